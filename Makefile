@@ -1,0 +1,31 @@
+# Thin wrapper over CMake: `make run` builds everything and starts VELDRAKE,
+# `make test` builds and runs every test (normal build, then sanitizers).
+BUILD      ?= build
+BUILD_SAN  ?= build-sanitize
+JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+APT_PACKAGES = cmake g++ make libgtest-dev libncurses-dev tmux
+
+.PHONY: all run test deps bench clean
+
+all: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: all
+	@if [ -x $(BUILD)/bin/veldrake ]; then cd $(BUILD)/bin && ./veldrake; \
+	else $(BUILD)/bin/verstamp; fi
+
+test: all
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B $(BUILD_SAN) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON >/dev/null
+	cmake --build $(BUILD_SAN) -j $(JOBS)
+	cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS)
+
+bench: all
+	$(BUILD)/bin/bench/run_all
+
+deps:
+	@sh tools/install-deps.sh $(APT_PACKAGES)
+
+clean:
+	rm -rf $(BUILD) $(BUILD_SAN)

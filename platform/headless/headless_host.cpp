@@ -1,0 +1,160 @@
+#include "platform/headless/headless_host.h"
+
+#include <ctime>
+
+namespace pc {
+
+namespace {
+constexpr double kMicrosPerTick = 1e6 * 65536.0 / 1193180.0;
+
+uint32_t TickOf(uint64_t micros) { return uint32_t(double(micros) / kMicrosPerTick); }
+}  // namespace
+
+uint8_t ScanCodeOfCharacter(uint8_t ch) {
+  static const char* const rows[] = {
+      "\x02" "1!", "\x03" "2@", "\x04" "3#", "\x05" "4$", "\x06" "5%", "\x07" "6^", "\x08" "7&",
+      "\x09" "8*", "\x0A" "9(", "\x0B" "0)", "\x0C" "-_", "\x0D" "=+", "\x10" "qQ", "\x11" "wW",
+      "\x12" "eE", "\x13" "rR", "\x14" "tT", "\x15" "yY", "\x16" "uU", "\x17" "iI", "\x18" "oO",
+      "\x19" "pP", "\x1A" "[{", "\x1B" "]}", "\x1E" "aA", "\x1F" "sS", "\x20" "dD", "\x21" "fF",
+      "\x22" "gG", "\x23" "hH", "\x24" "jJ", "\x25" "kK", "\x26" "lL", "\x27" ";:", "\x28" "'\"",
+      "\x29" "`~", "\x2B" "\\|", "\x2C" "zZ", "\x2D" "xX", "\x2E" "cC", "\x2F" "vV", "\x30" "bB",
+      "\x31" "nN", "\x32" "mM", "\x33" ",<", "\x34" ".>", "\x35" "/?", "\x39" "  "};
+  for (const char* row : rows) {
+    if (uint8_t(row[1]) == ch || uint8_t(row[2]) == ch) return uint8_t(row[0]);
+  }
+  switch (ch) {
+    case 13: return 0x1C;
+    case 27: return 0x01;
+    case 8: return 0x0E;
+    case 9: return 0x0F;
+    default: return 0;
+  }
+}
+
+HeadlessHost::HeadlessHost() { SetClock(2026, 12, 22, 10, 0, 0); }
+
+void HeadlessHost::SetClock(int year, int month, int day, int hour, int minute, int second) {
+  year_ = year;
+  month_ = month;
+  day_ = day;
+  startMicros_ = (uint64_t(hour) * 3600 + uint64_t(minute) * 60 + uint64_t(second)) * 1000000ull;
+  micros_ = 0;
+}
+
+LocalTime HeadlessHost::Now() const {
+  uint64_t total = startMicros_ + micros_;
+  uint64_t days = total / 86400000000ull;
+  uint64_t ofDay = total % 86400000000ull;
+  std::tm tm{};
+  tm.tm_year = year_ - 1900;
+  tm.tm_mon = month_ - 1;
+  tm.tm_mday = day_ + int(days);
+  tm.tm_hour = 12;
+  timegm(&tm);  // normalises the date and fills the day of the week
+  LocalTime t;
+  t.year = tm.tm_year + 1900;
+  t.month = tm.tm_mon + 1;
+  t.day = tm.tm_mday;
+  t.dayOfWeek = tm.tm_wday;
+  t.microsOfDay = ofDay;
+  uint64_t seconds = ofDay / 1000000ull;
+  t.hour = int(seconds / 3600);
+  t.minute = int(seconds / 60 % 60);
+  t.second = int(seconds % 60);
+  t.hundredths = int(ofDay / 10000ull % 100);
+  return t;
+}
+
+void HeadlessHost::AdvanceTicks(uint32_t ticks) {
+  // Step to the start of the next tick each time, so that every tick is seen.
+  for (uint32_t i = 0; i < ticks; ++i) {
+    uint32_t next = TickOf(startMicros_ + micros_) + 1;
+    uint64_t target = uint64_t(double(next) * kMicrosPerTick) + 1;
+    micros_ = target > startMicros_ ? target - startMicros_ : micros_ + 1;
+  }
+}
+
+void HeadlessHost::Key(uint8_t character, uint8_t scanCode, uint32_t atTick) {
+  script_.push_back({Action::Kind::Key, character, scanCode, 0, 0, atTick});
+}
+
+void HeadlessHost::Type(const std::string& text) {
+  for (char c : text) Key(uint8_t(c), ScanCodeOfCharacter(uint8_t(c)));
+}
+
+void HeadlessHost::Extended(uint8_t scanCode) { Key(0, scanCode); }
+
+void HeadlessHost::MoveTo(int column, int row, uint32_t atTick) {
+  script_.push_back({Action::Kind::Move, 0, 0, int16_t((column - 1) * 8), int16_t((row - 1) * 8),
+                     atTick});
+}
+
+void HeadlessHost::Press(int button, uint32_t atTick) {
+  script_.push_back({Action::Kind::Press, uint8_t(1 << button), 0, 0, 0, atTick});
+}
+
+void HeadlessHost::Release(int button, uint32_t atTick) {
+  script_.push_back({Action::Kind::Release, uint8_t(1 << button), 0, 0, 0, atTick});
+}
+
+void HeadlessHost::Click(int column, int row, int button) {
+  MoveTo(column, row);
+  Press(button);
+  Release(button);
+}
+
+void HeadlessHost::ShiftState(uint8_t flags, uint32_t atTick) {
+  script_.push_back({Action::Kind::Shift, flags, 0, 0, 0, atTick});
+}
+
+bool HeadlessHost::Due(const Action& action, const Machine& machine) const {
+  if (TickOf(micros_) < action.atTick) return false;
+  // A key waits until the program has taken the one before, as a typist would.
+  if (action.kind == Action::Kind::Key) return !machine.KeyWaiting();
+  return true;
+}
+
+void HeadlessHost::Apply(const Action& action, Machine& machine) {
+  switch (action.kind) {
+    case Action::Kind::Key:
+      machine.PushKey(action.a, action.b);
+      break;
+    case Action::Kind::Move:
+      pointerX_ = action.x;
+      pointerY_ = action.y;
+      machine.MouseInput(pointerX_, pointerY_, buttons_);
+      break;
+    case Action::Kind::Press:
+      buttons_ |= action.a;
+      machine.MouseInput(pointerX_, pointerY_, buttons_);
+      break;
+    case Action::Kind::Release:
+      buttons_ &= uint8_t(~action.a);
+      machine.MouseInput(pointerX_, pointerY_, buttons_);
+      break;
+    case Action::Kind::Shift:
+      machine.keyboardFlags = uint8_t((machine.keyboardFlags & 0xF0) | (action.a & 0x0F));
+      break;
+  }
+}
+
+void HeadlessHost::Present(const Machine&) { ++presents; }
+
+void HeadlessHost::PollInput(Machine& machine) {
+  if (!script_.empty() && Due(script_.front(), machine)) {
+    Apply(script_.front(), machine);
+    script_.pop_front();
+    stalledTicks_ = 0;
+  }
+}
+
+void HeadlessHost::WaitForInputOrTick(Machine& machine, const char* waitingFor) {
+  if (!script_.empty() && Due(script_.front(), machine)) return;
+  if (script_.empty() && ++stalledTicks_ > stallLimitTicks) {
+    throw ScriptExhausted(std::string("the input script ran out while the program waited for ") +
+                          (waitingFor ? waitingFor : "input"));
+  }
+  AdvanceTicks(1);
+}
+
+}  // namespace pc

@@ -1,0 +1,101 @@
+// A host that keeps everything in memory: a virtual clock, a scripted queue of keys and mouse
+// actions, and read-back of what the program showed. Tests and scripted runs use it.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/machine.h"
+
+namespace pc {
+
+// Thrown when a program waits for input that the script can no longer give.
+struct ScriptExhausted : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class HeadlessHost : public Host {
+ public:
+  HeadlessHost();
+
+  // ---- Set-up (before the machine is made) ----
+  HostCapabilities caps;
+  // Virtual wall clock at start; ticks advance it.
+  void SetClock(int year, int month, int day, int hour, int minute, int second);
+  // Idle ticks a wait may spend after the script has run out before the test fails.
+  uint32_t stallLimitTicks = 20000;
+
+  // ---- Script: each action is given to the program at or after its tick ----
+  // A key as the PC keyboard gives it: character and scan code.
+  void Key(uint8_t character, uint8_t scan, uint32_t atTick = 0);
+  // Shorthands: a typed text (each character with its letter or digit key's scan code),
+  // and a key without a character (scan code only).
+  void Type(const std::string& text);
+  void Extended(uint8_t scan);
+  // The pointer moves to a text cell (1-based), or a button (0 left, 1 right) goes down or up
+  // at the current position; Click is press then release at a cell.
+  void MoveTo(int column, int row, uint32_t atTick = 0);
+  void Press(int button, uint32_t atTick = 0);
+  void Release(int button, uint32_t atTick = 0);
+  void Click(int column, int row, int button = 0);
+  // Shift-state changes (Shift, Ctrl, Alt pressed alone), as flags of the keyboard byte.
+  void ShiftState(uint8_t flags, uint32_t atTick = 0);
+  bool ScriptDone() const { return script_.empty(); }
+
+  // ---- Read-back ----
+  std::string StandardOutput() const { return stdout_; }
+  std::vector<unsigned> tones;  // every tone started, in order (0 is silence)
+  int presents = 0;
+
+  // ---- Host ----
+  HostCapabilities Capabilities() const override { return caps; }
+  void Present(const Machine& machine) override;
+  void PollInput(Machine& machine) override;
+  void WaitForInputOrTick(Machine& machine, const char* waitingFor) override;
+  LocalTime Now() const override;
+  void Tone(unsigned hertz) override { tones.push_back(hertz); }
+  void WriteStdout(std::string_view bytes) override { stdout_.append(bytes); }
+  void Shutdown(const Machine&) override {}
+
+  // Advance the virtual clock by whole ticks.
+  void AdvanceTicks(uint32_t ticks);
+  uint64_t virtualMicros() const { return micros_; }
+
+ private:
+  struct Action {
+    enum class Kind { Key, Move, Press, Release, Shift } kind;
+    uint8_t a = 0, b = 0;
+    int16_t x = 0, y = 0;
+    uint32_t atTick = 0;  // relative to the first tick the program waited
+  };
+  bool Due(const Action& action, const Machine& machine) const;
+  void Apply(const Action& action, Machine& machine);
+
+  std::deque<Action> script_;
+  std::string stdout_;
+  uint64_t startMicros_ = 0;  // local time of day at start, with the date
+  int year_ = 2026, month_ = 12, day_ = 22;
+  uint64_t micros_ = 0;       // virtual microseconds since start
+  uint32_t stalledTicks_ = 0;
+  int16_t pointerX_ = 0, pointerY_ = 0;
+  uint8_t buttons_ = 0;
+};
+
+// The scan code of the key that types `ch` on a US keyboard (0 when none).
+uint8_t ScanCodeOfCharacter(uint8_t ch);
+
+// Key codes of keys without a character, as scan codes.
+namespace scan {
+constexpr uint8_t Esc = 0x01, Backspace = 0x0E, Tab = 0x0F, Enter = 0x1C;
+constexpr uint8_t F1 = 0x3B, F2 = 0x3C, F3 = 0x3D, F4 = 0x3E, F5 = 0x3F, F6 = 0x40, F7 = 0x41,
+                  F8 = 0x42, F9 = 0x43, F10 = 0x44;
+constexpr uint8_t Home = 0x47, Up = 0x48, PgUp = 0x49, Left = 0x4B, Right = 0x4D, End = 0x4F,
+                  Down = 0x50, PgDn = 0x51, Insert = 0x52, Delete = 0x53;
+constexpr uint8_t CtrlLeft = 0x73, CtrlRight = 0x74;
+}  // namespace scan
+
+}  // namespace pc

@@ -1,0 +1,59 @@
+// The seam between the PC the toolbox sees and where the screen and the input really are.
+// The terminal host draws in a real terminal; the headless host keeps everything in memory
+// with a virtual clock and a scripted input queue.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pc {
+
+class Machine;
+
+// What a host tells the machine about itself at start-up.
+struct HostCapabilities {
+  int rows = 25;              // text rows the display offers, 25 to 50
+  bool monochrome = false;    // a display without colour: the CRT port reads 3B4h
+  bool mouse = false;         // a mouse can report positions and buttons
+  bool vga = true;            // the display-combination service answers VGA
+  bool vesa = false;          // a VESA BIOS answers
+  bool stdoutIsTerminal = false;
+};
+
+// Local wall-clock time as DOS reports it.
+struct LocalTime {
+  int year = 1980, month = 1, day = 1, dayOfWeek = 2;  // dayOfWeek 0 = Sunday
+  int hour = 0, minute = 0, second = 0, hundredths = 0;
+  uint64_t microsOfDay = 0;   // microseconds since local midnight
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  virtual HostCapabilities Capabilities() const = 0;
+
+  // Show the machine's video memory, cursor and palette (a host may skip an unchanged frame).
+  virtual void Present(const Machine& machine) = 0;
+
+  // Deliver input that has arrived (keys, mouse) into the machine; never blocks.
+  virtual void PollInput(Machine& machine) = 0;
+
+  // Block until input arrives or the next timer tick is due. `waitingFor` names the wait
+  // loop, so that a scripted host can say what a program waited for when its script ran out.
+  virtual void WaitForInputOrTick(Machine& machine, const char* waitingFor) = 0;
+
+  virtual LocalTime Now() const = 0;
+
+  // The PC speaker: a tone of `hertz`, or silence when `hertz` is 0.
+  virtual void Tone(unsigned hertz) = 0;
+
+  // Standard output of the program, as bytes.
+  virtual void WriteStdout(std::string_view bytes) = 0;
+
+  // The program is ending: give the user's terminal back (leave the last screen visible).
+  virtual void Shutdown(const Machine& machine) = 0;
+};
+
+}  // namespace pc

@@ -1,0 +1,163 @@
+#include "platform/machine.h"
+
+#include <string>
+
+namespace pc {
+
+namespace {
+Machine* g_machine = nullptr;
+}
+
+Machine& TheMachine() { return *g_machine; }
+void InstallMachine(Machine* machine) { g_machine = machine; }
+
+std::array<uint8_t, 64 * 3> DefaultPalette() {
+  // Register bits: 0 blue, 1 green, 2 red at two thirds; 3 blue, 4 green, 5 red at one third.
+  std::array<uint8_t, 64 * 3> p{};
+  for (int reg = 0; reg < 64; ++reg) {
+    auto level = [reg](int high, int low) {
+      return uint8_t(((reg >> high) & 1) * 42 + ((reg >> low) & 1) * 21);
+    };
+    p[reg * 3 + 0] = level(2, 5);
+    p[reg * 3 + 1] = level(1, 4);
+    p[reg * 3 + 2] = level(0, 3);
+  }
+  return p;
+}
+
+Machine::Machine(Host& host) : host_(host) {
+  palette = DefaultPalette();
+  for (int i = 0; i < kVideoBytes; i += 2) {
+    video[i] = ' ';
+    video[i + 1] = 0x07;
+  }
+  ApplyCapabilities(host.Capabilities());
+}
+
+void Machine::ApplyCapabilities(const HostCapabilities& caps) {
+  int rows = caps.rows < 25 ? 25 : caps.rows > kMaxRows ? kMaxRows : caps.rows;
+  rowsMinusOne = uint8_t(rows - 1);
+  crtPort = caps.monochrome ? kMonoCrtPort : kColourCrtPort;
+  videoMode = caps.monochrome ? 7 : 3;
+  cursorShape = caps.monochrome ? 0x0B0C : 0x0607;
+  mouse.installed = caps.mouse;
+  vga = caps.vga;
+  vesa = caps.vesa;
+}
+
+uint32_t Machine::Ticks() const {
+  // 1193180 / 65536 ticks a second since local midnight.
+  uint64_t micros = host_.Now().microsOfDay;
+  uint64_t ticks = micros * 1193180ull / 65536ull / 1000000ull;
+  return uint32_t(ticks % kTicksPerDay);
+}
+
+KeyStroke Machine::ReadKey() {
+  while (keys_.empty()) ReleaseTimeSlice("a key (keyboard read)");
+  KeyStroke k = keys_.front();
+  keys_.pop_front();
+  return k;
+}
+
+void Machine::PushKey(uint8_t character, uint8_t scan) {
+  if (scan == kInsertScan && character == 0) keyboardFlags ^= kInsertFlag;
+  keys_.push_back({character, scan});
+}
+
+void Machine::MouseInput(int16_t x, int16_t y, uint8_t buttons) {
+  if (!mouse.installed) return;
+  for (int b = 0; b < 2; ++b) {
+    uint8_t bit = uint8_t(1 << b);
+    if ((mouse.buttons & bit) && !(buttons & bit)) {
+      mouse.releases[b].count++;
+      mouse.releases[b].x = x;
+      mouse.releases[b].y = y;
+    }
+  }
+  mouse.x = x;
+  mouse.y = y;
+  mouse.buttons = buttons & 3;
+}
+
+void Machine::Sound(unsigned hertz) {
+  toneHertz = hertz;
+  host_.Tone(hertz);
+}
+
+bool Machine::Allocate(uint32_t bytes) {
+  if (bytes > MaxAvail()) return false;
+  heapUsed += bytes;
+  return true;
+}
+
+void Machine::Free(uint32_t bytes) { heapUsed = bytes > heapUsed ? 0 : heapUsed - bytes; }
+
+void Machine::AllocateOrDie(uint32_t bytes) {
+  if (!Allocate(bytes)) RunError(203);
+}
+
+std::string Machine::ParamStr(int n) const {
+  if (n < 0 || n >= int(arguments.size())) return {};
+  return arguments[size_t(n)];
+}
+
+void Machine::RunExitRoutines() {
+  // Reverse order of registration; a routine may register no further ones.
+  while (!exitRoutines_.empty()) {
+    auto routine = std::move(exitRoutines_.back());
+    exitRoutines_.pop_back();
+    routine();
+  }
+}
+
+void Machine::EndProgram(int code) { throw ProgramExit{code}; }
+
+void Machine::RunError(int number) {
+  WriteStdout("Runtime error " + std::to_string(number) + "\r\n");
+  throw ProgramExit{number};
+}
+
+void Machine::FatalToolboxError(std::string_view line) {
+  for (int i = 0; i < kVideoBytes; i += 2) {
+    video[i] = ' ';
+    video[i + 1] = 0x07;
+  }
+  cursorColumn = 0;
+  cursorRow = 0;
+  std::string text(line);
+  text += "\r\n";
+  WriteStdout(text);
+  throw ProgramExit{0};
+}
+
+void Machine::ReleaseTimeSlice(const char* waitingFor) {
+  host_.Present(*this);
+  host_.WaitForInputOrTick(*this, waitingFor);
+  host_.PollInput(*this);
+}
+
+int RunProgram(Host& host, const std::vector<std::string>& arguments, int (*body)()) {
+  Machine machine(host);
+  machine.arguments = arguments;
+  Machine* previous = g_machine;
+  InstallMachine(&machine);
+  struct Uninstall {
+    Machine* previous;
+    ~Uninstall() { InstallMachine(previous); }
+  } uninstall{previous};
+  int code = 0;
+  try {
+    code = body();
+  } catch (const ProgramExit& exit) {
+    code = exit.code;
+  }
+  try {
+    machine.RunExitRoutines();
+  } catch (const ProgramExit&) {
+    // An exit routine that ends the program again changes nothing.
+  }
+  host.Shutdown(machine);
+  return code;
+}
+
+}  // namespace pc

@@ -1,0 +1,171 @@
+// The PC and DOS as the toolbox sees them: video memory, BIOS data, keyboard buffer, mouse
+// driver, timer, speaker, palette and font, heap budget, exit routines and the command line.
+// Pure semantics: everything that really happens goes through the Host.
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace pc {
+
+constexpr int kColumns = 80;
+constexpr int kMaxRows = 50;
+constexpr int kVideoBytes = kColumns * kMaxRows * 2;  // 8000: 80 x 50 cells
+constexpr uint32_t kTicksPerDay = 0x1800B0;           // the BIOS tick counter wraps here
+constexpr uint16_t kColourCrtPort = 0x3D4;
+constexpr uint16_t kMonoCrtPort = 0x3B4;
+
+// Keyboard flags byte (BIOS 0040:0017).
+constexpr uint8_t kRightShiftFlag = 0x01;
+constexpr uint8_t kLeftShiftFlag = 0x02;
+constexpr uint8_t kCtrlFlag = 0x04;
+constexpr uint8_t kAltFlag = 0x08;
+constexpr uint8_t kInsertFlag = 0x80;
+
+constexpr uint8_t kInsertScan = 0x52;
+
+// The attribute controller's default map from the 16 text colours to DAC registers.
+constexpr std::array<uint8_t, 16> kColourToDacRegister = {0,  1,  2,  3,  4,  5,  20, 7,
+                                                          56, 57, 58, 59, 60, 61, 62, 63};
+
+struct KeyStroke {
+  uint8_t character = 0;
+  uint8_t scan = 0;
+};
+
+// The mouse driver (interrupt 33h) as the toolbox calls it.
+struct MouseDriver {
+  bool installed = false;     // the host has a mouse
+  int showCounter = 0;        // the driver's own counter: the pointer is visible while > 0
+  int16_t x = 0, y = 0;       // pixels, 8 per cell
+  uint8_t buttons = 0;        // bit 0 left, bit 1 right
+  struct Release {
+    uint16_t count = 0;
+    int16_t x = 0, y = 0;
+  };
+  std::array<Release, 2> releases{};
+  uint16_t horizontalSpeed = 8, verticalSpeed = 16, doubleSpeedThreshold = 64;
+};
+
+// Program end: thrown by EndProgram/RunError/FatalToolboxError, caught by RunProgram,
+// so that a scenario test can run a whole program and read its exit code.
+struct ProgramExit {
+  int code;
+};
+
+class Machine {
+ public:
+  explicit Machine(Host& host);
+
+  Host& host() { return host_; }
+  const Host& host() const { return host_; }
+
+  // ---- Video memory and BIOS data area ----
+  std::array<uint8_t, kVideoBytes> video{};
+  uint8_t rowsMinusOne = 24;          // 0040:0084
+  uint16_t crtPort = kColourCrtPort;  // 0040:0063
+  uint16_t equipment = 0;             // 0040:0010: printers in bits 14-15, diskettes bit 0, 6-7
+  uint8_t keyboardFlags = 0;          // 0040:0017
+  uint8_t videoMode = 3;
+
+  // Cursor of page 0: shape (start line high byte, end line low byte) and 0-based position.
+  uint16_t cursorShape = 0x0607;
+  uint8_t cursorColumn = 0, cursorRow = 0;
+
+  // 64 DAC registers of 6-bit red, green, blue.
+  std::array<uint8_t, 64 * 3> palette{};
+  // Loaded font glyphs (8 x 16 bitmaps), and which codes have been loaded.
+  std::array<std::array<uint8_t, 16>, 256> glyphs{};
+  std::bitset<256> glyphLoaded;
+
+  bool vga = true;
+  bool vesa = false;
+  uint16_t vesaMode = 0x0003;
+
+  // ---- Clock ----
+  uint32_t Ticks() const;  // ticks since local midnight, about 18.2 a second
+  LocalTime Now() const { return host_.Now(); }
+
+  // ---- Keyboard buffer (BIOS interrupt 16h) ----
+  bool KeyWaiting() const { return !keys_.empty(); }
+  KeyStroke PeekKey() const { return keys_.empty() ? KeyStroke{} : keys_.front(); }
+  KeyStroke ReadKey();  // waits for a key when none is waiting
+  void FlushKeys() { keys_.clear(); }
+  // A key from the host; the Insert key toggles the Insert flag as the BIOS does.
+  void PushKey(uint8_t character, uint8_t scan);
+
+  // ---- Mouse driver ----
+  MouseDriver mouse;
+  // The host reports the pointer at a pixel position with buttons held.
+  void MouseInput(int16_t x, int16_t y, uint8_t buttons);
+
+  // ---- Speaker ----
+  void Sound(unsigned hertz);
+  void NoSound() { Sound(0); }
+  unsigned toneHertz = 0;
+
+  // ---- Heap budget ----
+  // The toolbox accounts the records it allocates; DOS answers with the largest free block.
+  uint32_t heapBudget = 512 * 1024;
+  uint32_t heapUsed = 0;
+  uint32_t MaxAvail() const { return heapUsed >= heapBudget ? 0 : heapBudget - heapUsed; }
+  uint32_t MemAvail() const { return MaxAvail(); }
+  bool Allocate(uint32_t bytes);  // false when the budget cannot meet it
+  void Free(uint32_t bytes);
+  // An allocation that cannot fail gracefully: run-time error 203 when the budget is out.
+  void AllocateOrDie(uint32_t bytes);
+
+  // ---- Program life ----
+  std::vector<std::string> arguments;  // parameter 0 is the program's full path in DOS form
+  int ParamCount() const { return arguments.empty() ? 0 : int(arguments.size()) - 1; }
+  std::string ParamStr(int n) const;
+
+  void AddExitRoutine(std::function<void()> routine) { exitRoutines_.push_back(std::move(routine)); }
+  void RunExitRoutines();
+
+  // Standard output of the program.
+  void WriteStdout(std::string_view text) { host_.WriteStdout(text); }
+
+  [[noreturn]] void EndProgram(int code);
+  // "Runtime error n" on standard output, then the program ends with n.
+  [[noreturn]] void RunError(int number);
+  // A programming error in the use of the toolbox: the screen is cleared, one line goes to
+  // standard output, and the program ends with exit code 0.
+  [[noreturn]] void FatalToolboxError(std::string_view line);
+
+  // ---- Waiting ----
+  // Every pass of every wait loop calls this once: present the screen, then block until input
+  // arrives or the next tick is due, and take the input in.
+  void ReleaseTimeSlice(const char* waitingFor);
+  // Present the screen now (when a program ends or hands over).
+  void Present() { host_.Present(*this); }
+
+  // The number of rows the host offered at start-up; the BIOS value follows it.
+  void ApplyCapabilities(const HostCapabilities& caps);
+
+ private:
+  Host& host_;
+  std::deque<KeyStroke> keys_;
+  std::vector<std::function<void()>> exitRoutines_;
+};
+
+// The one machine of the running program. Tests install a fresh one for each case.
+Machine& TheMachine();
+void InstallMachine(Machine* machine);
+
+// Runs a program body on a machine: installs it, runs the body, runs the exit routines on
+// every way out (normal end, EndProgram, RunError, fatal toolbox errors), shuts the host
+// down, and returns the exit code. `arguments[0]` is the program's host path.
+int RunProgram(Host& host, const std::vector<std::string>& arguments, int (*body)());
+
+// The default VGA text-mode palette of the 64 DAC registers.
+std::array<uint8_t, 64 * 3> DefaultPalette();
+
+}  // namespace pc

@@ -1,0 +1,92 @@
+#include "platform/machine.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/test_machine.h"
+
+using testing_support::TestMachine;
+
+TEST(Machine, TickCounterRunsAtTheBiosRateFromMidnight) {
+  TestMachine t;
+  t.host.SetClock(2026, 12, 22, 1, 0, 0);
+  auto& m = t.Start();
+  EXPECT_EQ(m.Ticks(), 65543u);  // one hour: 3600 x 1193180 / 65536
+  t.host.SetClock(2026, 12, 22, 23, 59, 59);
+  uint32_t before = m.Ticks();
+  EXPECT_GT(before, pc::kTicksPerDay - 20);
+  t.host.AdvanceTicks(25);
+  EXPECT_LT(m.Ticks(), 5u);  // wrapped at midnight
+  EXPECT_EQ(m.Now().day, 23);
+}
+
+TEST(Machine, InsertKeyTogglesTheInsertFlag) {
+  TestMachine t;
+  auto& m = t.Start();
+  m.PushKey(0, pc::kInsertScan);
+  EXPECT_TRUE(m.keyboardFlags & pc::kInsertFlag);
+  m.PushKey(0, pc::kInsertScan);
+  EXPECT_FALSE(m.keyboardFlags & pc::kInsertFlag);
+  EXPECT_TRUE(m.KeyWaiting());
+}
+
+TEST(Machine, ExitRoutinesRunInReverseOrderAlsoAfterARunTimeError) {
+  pc::HeadlessHost host;
+  static std::string order;
+  order.clear();
+  int code = pc::RunProgram(host, {"C:\\PROG"}, []() -> int {
+    auto& m = pc::TheMachine();
+    m.AddExitRoutine([] { order += "a"; });
+    m.AddExitRoutine([] { order += "b"; });
+    m.RunError(203);
+  });
+  EXPECT_EQ(code, 203);
+  EXPECT_EQ(order, "ba");
+  EXPECT_EQ(host.StandardOutput(), "Runtime error 203\r\n");
+}
+
+TEST(Machine, HeapBudgetAnswersTheLargestFreeBlock) {
+  TestMachine t;
+  auto& m = t.Start();
+  m.heapBudget = 10000;
+  EXPECT_TRUE(m.Allocate(8000));
+  EXPECT_EQ(m.MaxAvail(), 2000u);
+  EXPECT_FALSE(m.Allocate(8000));
+  m.Free(8000);
+  EXPECT_EQ(m.MemAvail(), 10000u);
+}
+
+TEST(Machine, MouseDriverRecordsButtonReleases) {
+  TestMachine t;
+  t.host.caps.mouse = true;
+  auto& m = t.Start();
+  m.MouseInput(16, 8, 1);
+  m.MouseInput(24, 8, 3);
+  m.MouseInput(32, 16, 0);
+  EXPECT_EQ(m.mouse.releases[0].count, 1);
+  EXPECT_EQ(m.mouse.releases[1].count, 1);
+  EXPECT_EQ(m.mouse.releases[0].x, 32);
+}
+
+TEST(HeadlessHost, AWaitThatCanNeverEndNamesWhatItWaitedFor) {
+  TestMachine t;
+  t.host.stallLimitTicks = 50;
+  auto& m = t.Start();
+  try {
+    m.ReadKey();
+    FAIL() << "the wait should have failed";
+  } catch (const pc::ScriptExhausted& e) {
+    EXPECT_NE(std::string(e.what()).find("keyboard read"), std::string::npos) << e.what();
+  }
+}
+
+TEST(HeadlessHost, KeysArriveOneAtATimeAsTheProgramTakesThem) {
+  TestMachine t;
+  t.host.Type("ab");
+  auto& m = t.Start();
+  m.ReleaseTimeSlice("test");
+  EXPECT_EQ(m.PeekKey().character, 'a');
+  m.ReleaseTimeSlice("test");
+  EXPECT_EQ(m.ReadKey().character, 'a');
+  EXPECT_EQ(m.ReadKey().character, 'b');
+  EXPECT_EQ(m.PeekKey().scan, 0);
+}
