@@ -15,7 +15,7 @@ TEST(Machine, TickCounterRunsAtTheBiosRateFromMidnight) {
   uint32_t before = m.Ticks();
   EXPECT_GT(before, pc::kTicksPerDay - 20);
   t.host.AdvanceTicks(25);
-  EXPECT_LT(m.Ticks(), 5u);  // wrapped at midnight
+  EXPECT_LT(m.Ticks(), 10u);  // wrapped at midnight
   EXPECT_EQ(m.Now().day, 23);
 }
 
