@@ -22,7 +22,7 @@ test: all
 	cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS)
 
 bench: all
-	$(BUILD)/bin/bench/run_all
+	for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
 
 deps:
 	@sh tools/install-deps.sh $(APT_PACKAGES)
