@@ -67,6 +67,10 @@ class Machine {
   Host& host() { return host_; }
   const Host& host() const { return host_; }
 
+  // Unique to this machine within the process, so that run-time state kept outside the
+  // machine (the console window) starts afresh with every program run.
+  const uint64_t serial;
+
   // ---- Video memory and BIOS data area ----
   std::array<uint8_t, kVideoBytes> video{};
   uint8_t rowsMinusOne = 24;          // 0040:0084
