@@ -1,0 +1,28 @@
+// DOS paths on the host: drive C: is the host root; its current directory is the process's.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dos {
+
+// "C:\\WORK\\FOO.TXT", "foo.txt", "..\\x", "c:/work" -> host path. Each component resolves
+// case-insensitively (8.3 alias first, then the host name equal but for case). With
+// `forCreate` a missing last component is kept as given. 0, 2 (last part missing) or
+// 3 (a directory part missing, or a drive other than C).
+int ResolvePath(const std::string& dosPath, std::string& hostPath, bool forCreate = false);
+// An absolute host path in its DOS form, with 8.3 names and aliases: "C:\\WORK\\LONGFI~1.TXT".
+std::string HostPathToDos(const std::string& hostPath);
+// The program's parameters; [0] is the DOS full path of the running program.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+// drive 0 = current, 1 = A, ...; "C:\\WORK\\MAIN". 0 or 15.
+int GetCurrentDirectory(int drive, std::string& dosPath);
+int SetCurrentDirectory(const std::string& dosPath);   // 0 or 3
+int CurrentDrive();                                    // 3 = C
+bool DriveValid(int drive);                            // 1 = A ...; only C exists
+// Free bytes for a program on the drive (0 = current), or -1 for an invalid drive.
+int64_t DiskFree(int drive);
+
+}  // namespace dos

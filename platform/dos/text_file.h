@@ -1,0 +1,25 @@
+// Reading text files line by line, the DOS way: CR or CR LF ends a line, a lone LF is a
+// character of the line, a line keeps 255 characters, Ctrl-Z ends the file.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace dos {
+
+constexpr size_t MaxTextLine = 255;
+
+struct TextFile {
+  int fd = -1;
+  std::vector<char> buffer;
+  size_t pos = 0, len = 0;
+  bool ended = false;         // end of file or Ctrl-Z reached
+};
+
+int OpenText(const std::string& dosPath, TextFile& t);   // relative to the current directory
+bool ReadLine(TextFile& t, std::string& line);           // false at end of file
+bool TextEof(const TextFile& t);
+void CloseText(TextFile& t);
+
+}  // namespace dos
