@@ -1,0 +1,72 @@
+// The toolbox's central wait: keyboard and mouse merged into one EventCode, with idle counting
+// that runs the screen saver at the idle time-out and an idle hook called on every pass. Also
+// the keyboard shift-state queries.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace kx {
+
+// A character code (high byte 0), or a scan code x 256 for a key without a character, or a
+// mouse button.
+using EventCode = uint16_t;
+constexpr EventCode kRightButtonEvent = 0x1C00;
+constexpr EventCode kLeftButtonEvent = 0x1D00;
+constexpr EventCode kUpEvent = 0x4800, kDownEvent = 0x5000, kLeftEvent = 0x4B00,
+                    kRightEvent = 0x4D00;
+
+// ---- Idle state, shared by every wait loop of the toolbox ----
+// Idle counts (each at least 19 timer ticks) until the saver runs; 0 switches the saver off.
+extern int32_t SaverTimeout;
+// Set at the start of every wait to (SaverTimeout != 0).
+extern bool SaverEnabled;
+// Idle counts so far in the current wait.
+extern int32_t IdleCount;
+// Called when IdleCount reaches SaverTimeout; empty does nothing.
+extern std::function<void()> SaverHook;
+// Called once per pass of a wait loop while IdleHookEnabled; empty is none.
+extern std::function<void()> IdleHook;
+extern bool IdleHookEnabled;
+// Lets EnableIdleHook switch the idle hook on.
+extern bool IdleHookAuto;
+
+// Settings of the screen saver, given their defaults by InitInput.
+constexpr std::size_t kSaverMessageMax = 80;
+extern std::string SaverMessage;  // the crawling text, at most kSaverMessageMax characters
+extern bool SaverFade;            // fade the palette out first, on a VGA
+
+// Start-up: the defaults above.
+void InitInput();
+
+// Idle machinery for every wait loop: ResetIdle at the start of a wait and on every pointer
+// movement, IdleTick once per pass.
+void ResetIdle();
+void IdleTick();
+
+// Waits for a key or (when mouseButtons) a mouse button. consumeKey false leaves the key in the
+// buffer and does not wait for a button's release. unusedFlag has no effect. mouseMoves turns
+// pointer movement by a cell into cursor-key codes.
+EventCode WaitEvent(bool consumeKey, bool unusedFlag, bool mouseButtons, bool mouseMoves);
+// WaitEvent as a byte: the low byte when non-zero (extended false), else the high byte
+// (extended true).
+uint8_t WaitEventChar(bool consumeKey, bool unusedFlag, bool mouseButtons, bool mouseMoves,
+                      bool& extended);
+// The key waiting in the buffer, not removed: 0 when none, else the character when non-zero,
+// else scan code x 256.
+EventCode PeekKeyCode();
+
+// Switches the idle hook on when IdleHookAuto allows it.
+void EnableIdleHook();
+
+// ---- Shift state ----
+uint8_t ShiftFlags();
+bool RightShiftDown();
+bool LeftShiftDown();
+bool CtrlDown();
+bool AltDown();
+bool InsertOn();
+
+}  // namespace kx
