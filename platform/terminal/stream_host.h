@@ -1,0 +1,22 @@
+// A host for command-line programs: the real local clock and standard output, no screen and
+// no input. Output is written at once, so progress on a terminal line shows as it happens.
+#pragma once
+
+#include "platform/host.h"
+
+namespace pc {
+
+class StreamHost : public Host {
+ public:
+  HostCapabilities Capabilities() const override;
+  void Present(const Machine&) override {}
+  void PollInput(Machine&) override {}
+  // Nothing can arrive: sleeps until the next timer tick is due.
+  void WaitForInputOrTick(Machine& machine, const char* waitingFor) override;
+  LocalTime Now() const override;
+  void Tone(unsigned) override {}
+  void WriteStdout(std::string_view bytes) override;
+  void Shutdown(const Machine&) override;
+};
+
+}  // namespace pc
