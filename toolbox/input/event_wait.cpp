@@ -1,0 +1,134 @@
+#include "toolbox/input/event_wait.h"
+
+#include "platform/machine.h"
+#include "toolbox/input/mouse.h"
+
+namespace kx {
+
+int32_t SaverTimeout = 180;
+bool SaverEnabled = true;
+int32_t IdleCount = 0;
+std::function<void()> SaverHook;
+std::function<void()> IdleHook;
+bool IdleHookEnabled = false;
+bool IdleHookAuto = true;
+std::string SaverMessage = "Press Any Key...";
+bool SaverFade = true;
+
+namespace {
+
+// An idle count needs more than this many timer ticks.
+constexpr int32_t kTicksPerIdleCount = 18;
+
+// The two tick readings of the current wait: the tick of the last count, and now.
+uint32_t lastCountTick = 0;
+uint32_t nowTick = 0;
+
+EventCode KeyCode(const pc::KeyStroke& key) {
+  return key.character != 0 ? EventCode(key.character) : EventCode(key.scan << 8);
+}
+
+}  // namespace
+
+void InitInput() {
+  SaverTimeout = 180;
+  IdleHook = nullptr;
+  IdleHookEnabled = false;
+  IdleHookAuto = true;
+  SaverMessage = "Press Any Key...";
+  SaverFade = true;
+  // The screen saver puts itself here when it is linked in; until then idle time-outs pass.
+  SaverHook = nullptr;
+}
+
+void ResetIdle() {
+  IdleCount = 0;
+  lastCountTick = nowTick = pc::TheMachine().Ticks();
+}
+
+void IdleTick() {
+  if (!SaverEnabled) return;
+  nowTick = pc::TheMachine().Ticks();
+  // Signed: after the counter wraps at midnight the difference is negative and counts nothing.
+  if (int32_t(nowTick - lastCountTick) <= kTicksPerIdleCount) return;
+  lastCountTick = nowTick;
+  ++IdleCount;
+  if (IdleCount < SaverTimeout) return;
+  if (MousePresent) HideMouse();
+  if (SaverHook) SaverHook();
+  if (MousePresent) ShowMouse();
+  ResetIdle();
+}
+
+EventCode WaitEvent(bool consumeKey, bool /*unusedFlag*/, bool mouseButtons, bool mouseMoves) {
+  auto& machine = pc::TheMachine();
+  ResetIdle();
+  SaverEnabled = SaverTimeout != 0;
+  EventCode code = 0;
+  bool done = false;
+  while (!done) {
+    PollMouse();
+    if (MousePrevX != MouseX || MousePrevY != MouseY) ResetIdle();
+    IdleTick();
+    if (machine.KeyWaiting()) {
+      code = consumeKey ? KeyCode(machine.ReadKey()) : PeekKeyCode();
+      done = true;
+    }
+    if (MousePresent && !done) {
+      if (mouseButtons) {
+        if (RightButtonDown()) {
+          code = kRightButtonEvent;
+          done = true;
+          if (consumeKey) WaitButtonRelease(1);
+        } else if (LeftButtonDown()) {
+          code = kLeftButtonEvent;
+          done = true;
+          if (consumeKey) WaitButtonRelease(0);
+        }
+      }
+      if (mouseMoves && (MouseCol != MousePrevCol || MouseRow != MousePrevRow)) {
+        if (MouseCol > MousePrevCol) {
+          code = kRightEvent;
+        } else if (MouseCol < MousePrevCol) {
+          code = kLeftEvent;
+        } else if (MouseRow < MousePrevRow) {
+          code = kUpEvent;
+        } else {
+          code = kDownEvent;
+        }
+        done = true;
+        PollMouse();  // the next movement is measured from here
+      }
+    }
+    if (IdleHookEnabled && IdleHook) IdleHook();
+    if (!done) machine.ReleaseTimeSlice("a key or mouse button (WaitEvent)");
+  }
+  return code;
+}
+
+uint8_t WaitEventChar(bool consumeKey, bool unusedFlag, bool mouseButtons, bool mouseMoves,
+                      bool& extended) {
+  EventCode code = WaitEvent(consumeKey, unusedFlag, mouseButtons, mouseMoves);
+  extended = (code & 0xFF) == 0;
+  return uint8_t(extended ? code >> 8 : code & 0xFF);
+}
+
+EventCode PeekKeyCode() {
+  auto& machine = pc::TheMachine();
+  if (!machine.KeyWaiting()) return 0;
+  return KeyCode(machine.PeekKey());
+}
+
+void EnableIdleHook() {
+  if (IdleHookAuto) IdleHookEnabled = true;
+}
+
+uint8_t ShiftFlags() { return pc::TheMachine().keyboardFlags; }
+bool RightShiftDown() { return (ShiftFlags() & pc::kRightShiftFlag) != 0; }
+bool LeftShiftDown() { return (ShiftFlags() & pc::kLeftShiftFlag) != 0; }
+bool CtrlDown() { return (ShiftFlags() & pc::kCtrlFlag) != 0; }
+// Read straight from the flags byte of the BIOS data area.
+bool AltDown() { return (pc::TheMachine().keyboardFlags & pc::kAltFlag) != 0; }
+bool InsertOn() { return (ShiftFlags() & pc::kInsertFlag) != 0; }
+
+}  // namespace kx
