@@ -9,6 +9,8 @@ namespace kx {
 void Beep();
 // Waits until `count` BIOS timer ticks have passed, also across midnight; 0 returns at once.
 void DelayTicks(uint32_t count);
+// Waits `ms` milliseconds on the machine's clock, also across midnight.
+void DelayMilliseconds(uint32_t ms);
 // Waits for the end of a vertical retrace; this display gives no retrace signal.
 void WaitRetraceEnd();
 

@@ -1,0 +1,46 @@
+#include "toolbox/console/beep_delay.h"
+
+#include "platform/machine.h"
+
+namespace kx {
+
+namespace {
+constexpr uint64_t kMicrosPerDay = 86400ull * 1000000ull;
+}
+
+void Beep() {
+  auto& machine = pc::TheMachine();
+  machine.Sound(750);
+  DelayTicks(2);
+  machine.NoSound();
+}
+
+void DelayTicks(uint32_t count) {
+  if (count == 0) return;
+  auto& machine = pc::TheMachine();
+  int64_t start = machine.Ticks();
+  for (;;) {
+    const int64_t now = machine.Ticks();
+    // The counter restarted at midnight: count the start from the day before.
+    if (now < start) start -= pc::kTicksPerDay;
+    if (now >= start + count) return;
+    machine.ReleaseTimeSlice("the end of a tick delay");
+  }
+}
+
+void DelayMilliseconds(uint32_t ms) {
+  auto& machine = pc::TheMachine();
+  const uint64_t start = machine.Now().microsOfDay;
+  const uint64_t wanted = uint64_t(ms) * 1000;
+  for (;;) {
+    const uint64_t now = machine.Now().microsOfDay;
+    const uint64_t elapsed = now >= start ? now - start : now + kMicrosPerDay - start;
+    if (elapsed >= wanted) return;
+    machine.ReleaseTimeSlice("the end of a millisecond delay");
+  }
+}
+
+// A display without a retrace signal is never in a retrace.
+void WaitRetraceEnd() {}
+
+}  // namespace kx
