@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/keyboard_layout.h"
 #include "platform/machine.h"
 
 namespace pc {
@@ -84,18 +85,5 @@ class HeadlessHost : public Host {
   int16_t pointerX_ = 0, pointerY_ = 0;
   uint8_t buttons_ = 0;
 };
-
-// The scan code of the key that types `ch` on a US keyboard (0 when none).
-uint8_t ScanCodeOfCharacter(uint8_t ch);
-
-// Key codes of keys without a character, as scan codes.
-namespace scan {
-constexpr uint8_t Esc = 0x01, Backspace = 0x0E, Tab = 0x0F, Enter = 0x1C;
-constexpr uint8_t F1 = 0x3B, F2 = 0x3C, F3 = 0x3D, F4 = 0x3E, F5 = 0x3F, F6 = 0x40, F7 = 0x41,
-                  F8 = 0x42, F9 = 0x43, F10 = 0x44;
-constexpr uint8_t Home = 0x47, Up = 0x48, PgUp = 0x49, Left = 0x4B, Right = 0x4D, End = 0x4F,
-                  Down = 0x50, PgDn = 0x51, Insert = 0x52, Delete = 0x53;
-constexpr uint8_t CtrlLeft = 0x73, CtrlRight = 0x74;
-}  // namespace scan
 
 }  // namespace pc

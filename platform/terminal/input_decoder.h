@@ -1,0 +1,56 @@
+// Turns the bytes a terminal sends into PC keyboard pairs and mouse reports: terminfo's key
+// strings, the common fixed forms (CSI and SS3 cursor and function keys, modifier parameters,
+// the Linux console's function keys), Alt as an ESC prefix, SGR mouse reports and UTF-8 text.
+// A sequence cut between two reads is kept until the rest arrives; an ESC that nothing follows
+// for 50 ms is the Esc key.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/terminal/terminal_caps.h"
+
+namespace pc {
+
+struct InputEvent {
+  enum class Kind : uint8_t { Key, Mouse } kind = Kind::Key;
+  KeyStroke key;            // Key: the BIOS pair
+  int column = 1, row = 1;  // Mouse: the 1-based cell of the pointer
+  uint8_t buttons = 0;      // Mouse: bit 0 left, bit 1 right held after this report
+};
+
+class InputDecoder {
+ public:
+  static constexpr uint64_t kEscapeTimeoutMillis = 50;
+
+  // `keys` are the terminal's own key strings (terminfo), matched before the fixed forms.
+  explicit InputDecoder(std::vector<KeySequence> keys = {});
+
+  // Bytes that arrived at `nowMillis`; complete keys and reports are appended to `out`.
+  void Feed(std::string_view bytes, uint64_t nowMillis, std::vector<InputEvent>& out);
+  // Time has passed: a partial sequence left alone for the time-out is settled (a lone ESC
+  // becomes the Esc key, an unfinished sequence is dropped).
+  void Expire(uint64_t nowMillis, std::vector<InputEvent>& out);
+  // When a partial sequence is held: the time by which Expire settles it.
+  bool Pending() const { return !pending_.empty(); }
+  uint64_t DeadlineMillis() const { return lastByteMillis_ + kEscapeTimeoutMillis; }
+
+ private:
+  // Decodes from the front of `pending_`: the bytes used (0 when more are needed).
+  size_t DecodeOne(bool final, std::vector<InputEvent>& out);
+  size_t DecodeEscape(bool final, std::vector<InputEvent>& out);
+  size_t DecodeCsi(bool final, std::vector<InputEvent>& out);
+  size_t DecodeSs3(bool final, std::vector<InputEvent>& out);
+  size_t DecodeUtf8(bool final, std::vector<InputEvent>& out);
+  void Drain(bool final, std::vector<InputEvent>& out);
+  void Mouse(int code, int column, int row, bool release, std::vector<InputEvent>& out);
+
+  std::vector<KeySequence> keys_;
+  std::string pending_;
+  uint64_t lastByteMillis_ = 0;
+  uint8_t buttons_ = 0;
+};
+
+}  // namespace pc

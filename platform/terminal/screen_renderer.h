@@ -1,0 +1,75 @@
+// The video memory as terminal output: each frame is the difference to the frame sent before,
+// with the cheapest cursor moves (relative, absolute, or rewriting a few unchanged cells) and
+// only the SGR changes needed. Also draws the mouse pointer, the cursor's shape and position,
+// and a notice when the terminal is smaller than 80 x 25.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+#include "platform/terminal/colour_map.h"
+#include "platform/terminal/terminal_caps.h"
+
+namespace pc {
+
+class ScreenRenderer {
+ public:
+  static constexpr int kMinRows = 25;
+
+  void Configure(const TerminalCaps& caps);
+  // The terminal's size; the next frame repaints everything.
+  void Resize(int rows, int columns);
+  // The terminal's contents are unknown (after a suspend): the next frame repaints everything.
+  void Invalidate();
+
+  // The bytes that bring the terminal to the machine's screen (empty when nothing changed).
+  std::string Frame(const Machine& machine);
+
+  // The bytes that end full-screen output: pen reset, cursor shown with the terminal's own
+  // shape, and the cursor at the start of row `row` (0-based), where the shell takes over.
+  std::string Leave(int row) const;
+
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
+  // Rows of the machine that the terminal shows.
+  int VisibleRows(const Machine& machine) const;
+  bool TooSmall() const { return columns_ < kColumns || rows_ < kMinRows; }
+
+  static constexpr const char* kTooSmallNotice =
+      "Please make this window at least 80 columns by 25 rows.";
+
+ private:
+  struct Cell {
+    char32_t ch = U' ';
+    Pen pen;
+    bool operator==(const Cell&) const = default;
+  };
+  Cell CellAt(const Machine& machine, int row, int column) const;
+  void MoveTo(std::string& out, int row, int column);
+  void Put(std::string& out, const Cell& cell);
+  void SetPen(std::string& out, const Pen& pen);
+  void DrawRow(std::string& out, const std::vector<Cell>& want, int row, bool full);
+  void DrawCursor(std::string& out, const Machine& machine, int visibleRows);
+
+  ColourDepth depth_ = ColourDepth::Sixteen;
+  bool backColourErase_ = false;
+  bool cursorShapes_ = false;
+  std::string hideCursor_ = "\x1b[?25l", showCursor_ = "\x1b[?25h";
+  int rows_ = 25, columns_ = 80;
+
+  // What the terminal shows now.
+  bool repaint_ = true;       // the next frame draws every cell
+  bool noticeShown_ = false;  // the terminal shows the too-small notice
+  std::vector<Cell> shown_;   // kColumns x rows_ cells
+  Pen pen_;
+  bool penKnown_ = false;
+  int cursorRow_ = -1, cursorColumn_ = -1;  // -1: unknown
+  bool pendingWrap_ = false;  // the last column was written: only CR and absolute moves
+  int cursorVisible_ = -1;    // -1 unknown, 0 hidden, 1 shown
+  int cursorStyle_ = -1;      // DECSCUSR style sent, -1 none
+};
+
+}  // namespace pc

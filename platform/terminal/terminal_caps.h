@@ -1,0 +1,50 @@
+// What the user's terminal can do, from its terminfo entry and the colour variables of the
+// environment: how many colours, whether it reports the mouse and takes cursor shapes, the
+// strings that switch its modes, and the sequences its keys send.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace pc {
+
+enum class ColourDepth {
+  Monochrome,  // no colour: the display is a monochrome adapter
+  Eight,       // 8 colours; bright foregrounds by bold
+  Sixteen,     // the 16 ANSI colours, bright ones by 90-97 and 100-107
+  Palette256,  // the xterm 256-colour palette
+  TrueColour,  // 24-bit colour
+};
+
+// A key sequence from terminfo and the PC key it stands for.
+struct KeySequence {
+  std::string bytes;
+  KeyStroke key;
+};
+
+struct TerminalCaps {
+  ColourDepth depth = ColourDepth::Sixteen;
+  bool mouse = false;         // SGR mouse reports are understood
+  bool cursorShapes = false;  // DECSCUSR sets block or underline cursors
+  bool backColourErase = false;  // erasing fills with the current background
+  std::string hideCursor = "\x1b[?25l";
+  std::string showCursor = "\x1b[?25h";
+  std::string keypadOn, keypadOff;
+  std::vector<KeySequence> keys;
+};
+
+// The environment variables that take part, as found (null when unset).
+struct ColourEnvironment {
+  const char* colorTerm = nullptr;  // COLORTERM
+  const char* noColor = nullptr;    // NO_COLOR (any value, even empty, turns colour off)
+};
+
+ColourEnvironment ColourEnvironmentFromProcess();
+
+// Reads the terminfo entry of `termName` (false when there is none) into `caps`.
+bool ReadTerminalCaps(const char* termName, const ColourEnvironment& env, TerminalCaps& caps);
+
+}  // namespace pc

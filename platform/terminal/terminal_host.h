@@ -1,0 +1,54 @@
+// The host that presents the machine in the user's real terminal: the video memory as UTF-8
+// text with the palette's colours, keys and SGR mouse reports as PC keyboard and mouse input,
+// the speaker as the terminal bell. The terminal is given back on every way out.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/host.h"
+#include "platform/terminal/input_decoder.h"
+#include "platform/terminal/screen_renderer.h"
+#include "platform/terminal/terminal_caps.h"
+
+namespace pc {
+
+class TerminalHost : public Host {
+ public:
+  TerminalHost();
+  ~TerminalHost() override;
+  TerminalHost(const TerminalHost&) = delete;
+  TerminalHost& operator=(const TerminalHost&) = delete;
+
+  // Takes over the terminal on standard input and output. False, with `error` set to the
+  // line to show the user, when they are not a terminal; nothing is changed then.
+  bool Open(std::string& error);
+
+  HostCapabilities Capabilities() const override;
+  void Present(const Machine& machine) override;
+  void PollInput(Machine& machine) override;
+  void WaitForInputOrTick(Machine& machine, const char* waitingFor) override;
+  LocalTime Now() const override;
+  void Tone(unsigned hertz) override;
+  void WriteStdout(std::string_view bytes) override;
+  void Shutdown(const Machine& machine) override;
+
+ private:
+  void TakeResize();
+  void WriteAll(std::string_view bytes) const;
+  void Restore();
+
+  bool open_ = false;
+  int machineRows_ = 25;
+  TerminalCaps caps_;
+  ScreenRenderer renderer_;
+  InputDecoder decoder_;
+  std::string keptStdout_;
+  unsigned lastTone_ = 0;
+  uint64_t lastBellMillis_ = 0;
+  bool belled_ = false;
+};
+
+}  // namespace pc
