@@ -31,6 +31,9 @@ bool IsCheckBox(const FormItem& item);
 // The visible picture with its input positions filled from `text` in order, ending before the
 // first input position that has no character.
 std::string FilledPicture(const FormItem& item);
+// The field's `width` cells as shown: literals, typed characters (passwordChar for a "P"
+// position) and fillChar in input positions not yet typed and in cells past the picture.
+std::string FieldCells(const FormItem& item, char passwordChar);
 
 // 0-based cell of the field where the cursor stands for `position`: the cell of that input
 // position, the last cell of the picture when the position lies beyond the last, the first

@@ -1,0 +1,297 @@
+#include "toolbox/forms/forms.h"
+
+#include <algorithm>
+
+#include "platform/console_window.h"
+#include "platform/machine.h"
+#include "toolbox/console/beep_delay.h"
+#include "toolbox/console/boxes.h"
+#include "toolbox/console/colours.h"
+#include "toolbox/console/message_box.h"
+#include "toolbox/console/screen.h"
+#include "toolbox/forms/form_field.h"
+#include "toolbox/input/event_wait.h"
+#include "toolbox/input/help_hook.h"
+#include "toolbox/input/mouse.h"
+#include "toolbox/input/text_helpers.h"
+
+namespace kx {
+
+FormState Form;
+char PasswordChar = '#';
+
+namespace {
+
+constexpr char kSaveAbortText[] = "Press F10 to Save, ESC To Abort";
+
+// Scan codes of the keys the form acts on.
+constexpr uint8_t kF1 = 59, kF2 = 60, kF9 = 67, kF10 = 68, kNumLockKey = 69, kScrollLockKey = 70;
+constexpr uint8_t kHome = 71, kUp = 72, kLeft = 75, kRight = 77, kEnd = 79, kDown = 80,
+                  kInsert = 82, kDelete = 83;
+constexpr uint8_t kRightButton = 28, kLeftButton = 29;
+// Characters that act alike whether or not they arrive as extended keys.
+constexpr uint8_t kTab = 9, kEnter = 13, kShiftTab = 15, kEsc = 27;
+constexpr uint8_t kBackspace = 8;
+
+std::string Cut(const std::string& text, size_t max) { return text.substr(0, max); }
+
+uint8_t ToByte(int value) { return uint8_t(std::clamp(value, 0, 255)); }
+
+// Misuse of the form by a program is signalled by the console bell, five times.
+void SoundFiveBells() {
+  for (int i = 0; i < 5; ++i) Beep();
+}
+
+// One run of the form: which field is current and where its cursor stands.
+struct Run {
+  int current = 0;   // index into Form.items
+  int position = 1;  // cursor position in the current field, counted in input positions
+};
+
+FormItem& Item(int index) { return Form.items[size_t(index)]; }
+
+int FieldScreenColumn(const FormItem& item) { return Form.left + item.fieldColumn; }
+int FieldScreenRow(const FormItem& item) { return Form.top + item.fieldRow; }
+
+void DrawField(const FormItem& item) {
+  WriteAt(FieldScreenColumn(item), FieldScreenRow(item), FieldCells(item, PasswordChar),
+          Form.fieldForeground, Form.fieldBackground);
+}
+
+void PlaceCursorAtCell(const FormItem& item, int cell) {
+  pc::GotoXY(FieldScreenColumn(item) + cell, FieldScreenRow(item));
+}
+
+void PlaceCursor(const Run& run) {
+  if (Form.itemCount == 0) return;
+  const FormItem& item = Item(run.current);
+  PlaceCursorAtCell(item, CursorCell(item, run.position));
+}
+
+void RedrawCurrentField(const Run& run) {
+  DrawField(Item(run.current));
+  PlaceCursor(run);
+}
+
+// Makes field `index` current: its help line on the bottom row, the cursor on its first
+// input position.
+void EnterField(Run& run, int index) {
+  run.current = index;
+  run.position = 1;
+  const FormItem& item = Item(index);
+  WriteAt(1, ScreenRows(), item.helpLine, MainText.fg, MainText.bg);
+  PlaceCursorAtCell(item, FirstInputCell(item));
+}
+
+void MoveToField(Run& run, int step) {
+  if (Form.itemCount == 0) return;
+  EnterField(run, (run.current + step + Form.itemCount) % Form.itemCount);
+}
+
+// True when the form may end saved; otherwise the user is told which field is missing and
+// that field becomes current.
+bool TrySave(Run& run) {
+  for (int i = 0; i < Form.itemCount; ++i) {
+    if (!Item(i).required || !Item(i).text.empty()) continue;
+    const std::string text = std::string(1, kLineBreak) + " You have not supplied a value " +
+                             kLineBreak + " where one is required. " + kLineBreak;
+    ShowPopup(5, 5, ErrorBox.fg, ErrorBox.bg, " Missing field ", text, " Press any key ",
+              kSingleFrame, 1, true);
+    EnterField(run, i);
+    return false;
+  }
+  return true;
+}
+
+enum class Outcome { GoOn, Saved, Abandoned };
+
+Outcome Click(Run& run, int x, int y) {
+  for (int i = 0; i < Form.itemCount; ++i) {
+    const FormItem& item = Item(i);
+    const int first = FieldScreenColumn(item);
+    if (y != FieldScreenRow(item) || x < first || x >= first + item.width) continue;
+    EnterField(run, i);
+    if (!IsCheckBox(item)) run.position = PositionOfCell(item, x - first);
+    RedrawCurrentField(run);
+    break;
+  }
+  if (y == Form.bottom && x >= Form.right - 26 && x <= Form.right - 16) {
+    return TrySave(run) ? Outcome::Saved : Outcome::GoOn;
+  }
+  if (y == Form.bottom && x >= Form.right - 13 && x <= Form.right - 2) return Outcome::Abandoned;
+  return Outcome::GoOn;
+}
+
+bool IsExitFunctionKey(uint8_t scanCode) {
+  return (scanCode >= kF2 && scanCode <= kF9) || scanCode == kNumLockKey ||
+         scanCode == kScrollLockKey;
+}
+
+void EditCurrentField(Run& run, FieldKey key) {
+  if (Form.itemCount == 0) return;
+  EditField(Item(run.current), run.position, key);
+  RedrawCurrentField(run);
+}
+
+// One event of the form's loop.
+Outcome Dispatch(Run& run, EventCode code, bool exitOnFunctionKeys) {
+  const bool extended = (code & 0xFF) == 0;
+  const auto key = uint8_t(extended ? code >> 8 : code & 0xFF);
+  if (extended && exitOnFunctionKeys && IsExitFunctionKey(key)) {
+    Form.exitKey = key;
+    return Outcome::Abandoned;
+  }
+  if (key == kTab || key == kEnter || (extended && key == kDown)) {
+    MoveToField(run, 1);
+  } else if (key == kShiftTab || (extended && key == kUp)) {
+    MoveToField(run, -1);
+  } else if (key == kEsc || (extended && key == kRightButton)) {
+    return Outcome::Abandoned;
+  } else if (!extended && key == kBackspace) {
+    EditCurrentField(run, FieldKey::Backspace);
+  } else if (extended) {
+    switch (key) {
+      case kF1:
+        if (!Form.helpFile.empty()) {
+          ShowHelpThroughHook(Form.helpFile,
+                              Form.itemCount > 0 ? Item(run.current).helpTopic : std::string());
+          PlaceCursor(run);
+        }
+        break;
+      case kF10:
+        return TrySave(run) ? Outcome::Saved : Outcome::GoOn;
+      case kLeftButton:
+        return Click(run, MouseCol, MouseRow);
+      case kHome: EditCurrentField(run, FieldKey::Home); break;
+      case kEnd: EditCurrentField(run, FieldKey::End); break;
+      case kLeft: EditCurrentField(run, FieldKey::Left); break;
+      case kRight: EditCurrentField(run, FieldKey::Right); break;
+      case kDelete: EditCurrentField(run, FieldKey::Delete); break;
+      case kInsert:          // the keyboard keeps the Insert state; the cursor shape shows it
+      case kScrollLockKey:
+        if (Form.itemCount > 0) RedrawCurrentField(run);
+        break;
+      default:
+        break;
+    }
+  } else if (Form.itemCount > 0) {
+    TypeIntoField(Item(run.current), run.position, key, InsertOn());
+    RedrawCurrentField(run);
+  }
+  return Outcome::GoOn;
+}
+
+}  // namespace
+
+void InitForms() {
+  Form = FormState{};
+  PasswordChar = '#';
+}
+
+void OpenForm(int left, int top, int right, int bottom, const std::string& title,
+              const std::string& bottomLinePrefix, int frameType, int frameForeground,
+              int frameBackground, int fieldForeground, int fieldBackground,
+              const std::string& helpFile) {
+  Form = FormState{};
+  Form.isOpen = true;
+  Form.left = ToByte(left);
+  Form.top = ToByte(top);
+  Form.right = ToByte(right);
+  Form.bottom = ToByte(bottom);
+  Form.title = Cut(title, kFormTextMax);
+  Form.bottomLine = Cut(bottomLinePrefix + kSaveAbortText, kFormTextMax);
+  Form.frameStyle = ToByte(frameType);
+  Form.frameForeground = ToByte(frameForeground);
+  Form.frameBackground = ToByte(frameBackground);
+  Form.fieldForeground = ToByte(fieldForeground);
+  Form.fieldBackground = ToByte(fieldBackground);
+  Form.helpFile = Cut(helpFile, kFieldTextMax);
+}
+
+void AddFormField(const std::string& label, const std::string& initialText, int labelColumn,
+                  int labelRow, int fieldColumn, int fieldRow, int width, char fillChar,
+                  const std::string& helpLine, const std::string& picture, bool required,
+                  const std::string& helpTopic) {
+  if (!Form.isOpen) {
+    SoundFiveBells();
+    return;
+  }
+  if (Form.itemCount >= kMaxFormItems) {
+    pc::TheMachine().FatalToolboxError("There are too many form items!");
+  }
+  FormItem& item = Form.items[Form.itemCount++];
+  item = FormItem{};
+  item.label = Cut(label, kFormTextMax);
+  item.initialText = Cut(initialText, kFormTextMax);
+  item.labelColumn = ToByte(labelColumn);
+  item.labelRow = ToByte(labelRow);
+  item.fieldColumn = ToByte(fieldColumn);
+  item.fieldRow = ToByte(fieldRow);
+  item.width = ToByte(width);
+  item.fillChar = fillChar;
+  item.helpLine = PadString(Cut(helpLine, kFormTextMax), int(kFormTextMax));
+  item.picture = WidenPicture(Cut(picture, kFormTextMax), item.width);
+  item.required = required;
+  item.helpTopic = Cut(helpTopic, kFieldTextMax);
+}
+
+bool RunForm(bool exitOnFunctionKeys) {
+  if (!Form.isOpen) {
+    SoundFiveBells();
+    return false;
+  }
+  Form.exitKey = 0;
+
+  const int windowLeft = pc::WindowLeft(), windowTop = pc::WindowTop();
+  const int windowRight = pc::WindowRight(), windowBottom = pc::WindowBottom();
+  const int cursorX = pc::WhereX(), cursorY = pc::WhereY();
+  pc::Window(1, 1, pc::kColumns, ScreenRows());
+  SavedScreen saved;
+  SaveScreen(saved);
+  const uint16_t shape = GetCursorShape();
+
+  DrawTitledFrame(Form.left, Form.top, Form.right, Form.bottom, Form.frameForeground,
+                  Form.frameBackground, Form.title, Form.bottomLine, Form.frameStyle, 1);
+  for (int i = 0; i < Form.itemCount; ++i) {
+    FormItem& item = Item(i);
+    WriteAt(Form.left + item.labelColumn, Form.top + item.labelRow, item.label,
+            Form.frameForeground, Form.frameBackground);
+    item.text = item.initialText;
+    DrawField(item);
+  }
+  ShowCursor();
+
+  Run run;
+  if (Form.itemCount > 0) EnterField(run, 0);
+  Outcome outcome = Outcome::GoOn;
+  while (outcome == Outcome::GoOn) {
+    if (InsertOn()) {
+      SetLineCursor();
+    } else {
+      SetBlockCursor();
+    }
+    if (MousePresent) ShowMouse();
+    const EventCode code = WaitEvent(true, true, true, false);
+    if (MousePresent) HideMouse();
+    outcome = Dispatch(run, code, exitOnFunctionKeys);
+  }
+
+  pc::Window(windowLeft + 1, windowTop + 1, windowRight + 1, windowBottom + 1);
+  pc::GotoXY(cursorX, cursorY);
+  SetCursorShape(shape);
+  RestoreScreen(saved);
+  return outcome == Outcome::Saved;
+}
+
+std::string GetFieldText(int n) {
+  if (n < 1 || n > Form.itemCount) return std::string();
+  return FilledPicture(Form.items[size_t(n - 1)]);
+}
+
+bool FieldChanged(int n) {
+  if (n < 1 || n > Form.itemCount) return false;
+  const FormItem& item = Form.items[size_t(n - 1)];
+  return item.text != item.initialText;
+}
+
+}  // namespace kx
