@@ -1,0 +1,15 @@
+// The printer codes form: the definition's name, fourteen control codes (with ESC written as
+// "esc") and two capability flags in one data-entry form, saved to its file with F10.
+#pragma once
+
+namespace veldrake {
+
+// True while the definition being edited was created by New in this pass of the command loop:
+// abandoning its form deletes the new file again.
+extern bool NewFileCreated;
+
+// Edits CurrentDefinition, freshly loaded from or written to CurrentFileName. A save that fails
+// shows why and returns to the form with everything typed still there. Clears NewFileCreated.
+void RunCodesForm();
+
+}  // namespace veldrake
