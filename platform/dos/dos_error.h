@@ -18,13 +18,15 @@ constexpr int WriteFault = 29;
 constexpr int ReadFault = 30;
 constexpr int SharingViolation = 32;
 constexpr int HandleDiskFull = 39;
+constexpr int GeneralFailure = 31;
 constexpr int FileExists = 80;
 constexpr int ReadPastEnd = 100;
 constexpr int DiskFull = 101;
 
-// Host errno -> DOS error number. Unknown errors are a general failure (31), never a bare 5.
+// Host errno -> DOS error number. Errors DOS has no number for are a general failure (31),
+// never a bare 5. A full disk is 39 here; a failed write reports it as 101 (WriteErrorFromErrno).
 int ErrorFromErrno(int err);
-// The same for a failed write: a full disk or quota is 101 and an I/O error a write fault.
+// The same for a failed write: a full disk or quota is 101 and an I/O error a write fault (29).
 int WriteErrorFromErrno(int err);
 
 // Fault injection: the next `count` operations of kind `op` fail with `error`.

@@ -23,7 +23,10 @@ struct SearchRec {
   std::shared_ptr<SearchState> state;   // what FindNext continues from
 };
 
-// 0 and the first match in rec.entry; 2 no match, 3 bad directory, 18 for a volume-label search.
+// 0 and the first match in rec.entry; 18 (no more files) when nothing matches, as DOS answers,
+// also for a volume-label search and for a pattern without a name ("C:\\"); 3 for a directory
+// that does not exist (or another drive). Normal files are always found; hidden, system and
+// directory entries only when the mask asks for them.
 int FindFirst(const std::string& dosPattern, uint8_t attrMask, SearchRec& rec);
 // 0 and the next match, or 18 when there are no more.
 int FindNext(SearchRec& rec);

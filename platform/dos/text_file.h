@@ -14,10 +14,11 @@ struct TextFile {
   int fd = -1;
   std::vector<char> buffer;
   size_t pos = 0, len = 0;
-  bool ended = false;         // end of file or Ctrl-Z reached
+  bool ended = false;         // nothing more to read from the file: its end or a Ctrl-Z
+  int error = 0;              // a read error met on the way (the text then ends there)
 };
 
-int OpenText(const std::string& dosPath, TextFile& t);   // relative to the current directory
+int OpenText(const std::string& dosPath, TextFile& t);   // 0 or the DOS error; relative paths from the current directory
 bool ReadLine(TextFile& t, std::string& line);           // false at end of file
 bool TextEof(const TextFile& t);
 void CloseText(TextFile& t);

@@ -1,0 +1,174 @@
+#include "platform/dos/dos_find.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/dos/dos_error.h"
+#include "platform/dos/dos_listing.h"
+#include "platform/dos/dos_names.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/dos_time.h"
+
+namespace dos {
+
+namespace {
+
+constexpr const char* kDosAttribName = "user.DOSATTRIB";
+constexpr uint8_t kStoredBits = Hidden | SysFile | Archive;
+
+uint32_t Le(const unsigned char* p, size_t bytes) {
+  uint32_t v = 0;
+  for (size_t i = bytes; i-- > 0;) v = v << 8 | p[i];
+  return v;
+}
+
+// The attribute bits stored in user.DOSATTRIB: the text form "0x22", or the binary forms
+// whose version word is repeated as the level word (3 and 4: flags word, then attributes).
+bool ParseDosAttrib(const unsigned char* value, size_t size, uint8_t& bits) {
+  if (size >= 3 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X')) {
+    uint32_t v = 0;
+    size_t digits = 0;
+    for (size_t i = 2; i < size && digits < 8; ++i, ++digits) {
+      unsigned char c = value[i];
+      int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
+            : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+      if (d < 0) break;
+      v = v << 4 | uint32_t(d);
+    }
+    if (digits == 0) return false;
+    bits = uint8_t(v & kStoredBits);
+    return true;
+  }
+  if (size >= 12) {
+    uint32_t version = Le(value, 2);
+    if ((version == 3 || version == 4) && Le(value + 2, 2) == version) {
+      bits = uint8_t(Le(value + 8, 4) & kStoredBits);
+      return true;
+    }
+  }
+  return false;
+}
+
+// `xattrs` starts true and turns false once the file system says it keeps no extended
+// attributes, so a long listing does not ask again for every file.
+uint8_t Attributes(const std::string& hostPath, const std::string& hostName, bool isDirectory,
+                   unsigned mode, bool& xattrs) {
+  uint8_t attr = isDirectory ? Directory : 0;
+  if ((mode & S_IWUSR) == 0) attr |= ReadOnly;
+  if (xattrs) {
+    unsigned char value[256];
+    ssize_t got = getxattr(hostPath.c_str(), kDosAttribName, value, sizeof value);
+    uint8_t bits = 0;
+    if (got > 0 && ParseDosAttrib(value, size_t(got), bits)) return uint8_t(attr | bits);
+    if (got < 0 && errno == ENOTSUP) xattrs = false;
+  }
+  if (!isDirectory) attr |= Archive;
+  if (!hostName.empty() && hostName[0] == '.') attr |= Hidden;
+  return attr;
+}
+
+DirEntry EntryOf(const struct stat& st, uint8_t attr, const std::string& dosName) {
+  DirEntry e;
+  e.attr = attr;
+  DateTime t = FromHostTime(st.st_mtim.tv_sec);
+  e.time = PackTime(t);
+  e.date = PackDate(t);
+  e.size = S_ISDIR(st.st_mode) ? 0 : st.st_size > 0xFFFFFFFFLL ? 0xFFFFFFFFu : uint32_t(st.st_size);
+  e.name = dosName;
+  return e;
+}
+
+bool MaskAllows(uint8_t attr, uint8_t mask) {
+  return (attr & (Hidden | SysFile | Directory) & ~mask) == 0;
+}
+
+}  // namespace
+
+struct SearchState {
+  std::shared_ptr<const Listing> listing;
+  int dirFd = -1;
+  std::string pattern;
+  uint8_t mask = 0;
+  int dotsLeft = 0;     // "." and ".." still to offer (inside subdirectories)
+  size_t next = 0;
+  bool xattrs = true;
+
+  ~SearchState() {
+    if (dirFd >= 0) close(dirFd);
+  }
+};
+
+namespace {
+
+int Advance(SearchState& s, DirEntry& entry) {
+  const std::string& dir = s.listing->hostDir;
+  while (s.dotsLeft > 0) {
+    const char* name = s.dotsLeft == 2 ? "." : "..";
+    --s.dotsLeft;
+    struct stat st{};
+    if (WildcardMatch(s.pattern, name) && fstatat(s.dirFd, name, &st, 0) == 0) {
+      entry = EntryOf(st, Directory, name);
+      return Ok;
+    }
+  }
+  const auto& names = s.listing->names;
+  while (s.next < names.size()) {
+    const HostName& n = names[s.next++];
+    if (n.dos.empty() || !WildcardMatch(s.pattern, n.dos)) continue;
+    struct stat st{};
+    if (fstatat(s.dirFd, n.host.c_str(), &st, 0) != 0) continue;  // gone, or a dangling link
+    std::string path = dir == "/" ? "/" + n.host : dir + "/" + n.host;
+    uint8_t attr = Attributes(path, n.host, S_ISDIR(st.st_mode), st.st_mode, s.xattrs);
+    if (!MaskAllows(attr, s.mask)) continue;
+    entry = EntryOf(st, attr, n.dos);
+    return Ok;
+  }
+  return NoMoreFiles;
+}
+
+}  // namespace
+
+uint8_t HostAttributes(const std::string& hostPath, const std::string& hostName, bool isDirectory,
+                       unsigned mode) {
+  bool xattrs = true;
+  return Attributes(hostPath, hostName, isDirectory, mode, xattrs);
+}
+
+int FindFirst(const std::string& dosPattern, uint8_t attrMask, SearchRec& rec) {
+  rec = SearchRec{};
+  size_t cut = dosPattern.find_last_of("\\/");
+  if (cut == std::string::npos && dosPattern.size() >= 2 && dosPattern[1] == ':') cut = 1;
+  std::string dirPart = cut == std::string::npos ? "." : dosPattern.substr(0, cut + 1);
+  std::string namePart = cut == std::string::npos ? dosPattern : dosPattern.substr(cut + 1);
+
+  std::string hostDir;
+  if (ResolvePath(dirPart, hostDir) != Ok) return PathNotFound;
+  auto state = std::make_shared<SearchState>();
+  int err = ReadListing(hostDir, state->listing);
+  if (err != Ok) return err == FileNotFound ? PathNotFound : err;
+  // A volume-label search finds nothing: host disks carry no label.
+  if (namePart.empty() || attrMask == VolumeId) return NoMoreFiles;
+  state->dirFd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (state->dirFd < 0) return errno == ENOENT ? PathNotFound : ErrorFromErrno(errno);
+  state->pattern = namePart;
+  state->mask = attrMask;
+  state->dotsLeft = hostDir != "/" && (attrMask & Directory) ? 2 : 0;
+  rec.state = state;
+  err = Advance(*state, rec.entry);
+  if (err != Ok) rec.state.reset();
+  return err;
+}
+
+int FindNext(SearchRec& rec) {
+  if (!rec.state) return NoMoreFiles;
+  int err = Advance(*rec.state, rec.entry);
+  if (err != Ok) rec.state.reset();
+  return err;
+}
+
+}  // namespace dos

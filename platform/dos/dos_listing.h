@@ -1,0 +1,37 @@
+// One host directory as DOS sees it: its entries sorted by host name with their 8.3 names,
+// and the lookup of a DOS name component in it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/dos/dos_names.h"
+
+namespace dos {
+
+struct Listing {
+  std::string hostDir;
+  std::vector<HostName> names;
+  // Built on the first lookup, since a wildcard search needs none of them.
+  mutable bool indexed = false;
+  mutable std::unordered_map<std::string, size_t> byDos;     // 8.3 name -> entry
+  mutable std::unordered_map<std::string, size_t> byUpper;   // upper-cased host name -> first entry
+  mutable std::unordered_map<std::string, size_t> byHost;    // exact host name -> entry
+};
+
+// The entries of a host directory ("." and ".." left out) as they are now: a file created by
+// another program a moment ago is in it. A listing read earlier is reused only while the
+// directory's change time proves nothing was added, removed or renamed since (see the .cpp).
+// Returns 0, or the DOS error for a directory that cannot be read (3 when it is missing).
+int ReadListing(const std::string& hostDir, std::shared_ptr<const Listing>& listing);
+
+// The entry a DOS name component names: first the entry with that 8.3 name, then the entry
+// whose host name is the same but for case (the one of exactly that case first); -1 for none.
+long FindComponent(const Listing& listing, const std::string& dosComponent);
+
+// The entry of exactly that host name; -1 for none.
+long FindHostName(const Listing& listing, const std::string& hostName);
+
+}  // namespace dos

@@ -1,0 +1,236 @@
+#include "platform/dos/dos_names.h"
+
+#include <array>
+#include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace dos {
+
+namespace {
+
+// The upper half of code page 437 as Unicode.
+constexpr std::array<char32_t, 128> kHigh = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8,
+    0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2,
+    0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1,
+    0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD,
+    0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562,
+    0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534,
+    0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560,
+    0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393,
+    0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6,
+    0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0,
+    0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
+
+const std::unordered_map<char32_t, uint8_t>& HighCodes() {
+  static const std::unordered_map<char32_t, uint8_t> codes = [] {
+    std::unordered_map<char32_t, uint8_t> m;
+    for (size_t i = 0; i < kHigh.size(); ++i) m.emplace(kHigh[i], uint8_t(128 + i));
+    return m;
+  }();
+  return codes;
+}
+
+uint8_t UpperCode(uint8_t c) {
+  if (c >= 'a' && c <= 'z') return uint8_t(c - 32);
+  switch (c) {  // the accented small letters that have a capital in the code page
+    case 0x81: return 0x9A;  // u umlaut
+    case 0x82: return 0x90;  // e acute
+    case 0x84: return 0x8E;  // a umlaut
+    case 0x86: return 0x8F;  // a ring
+    case 0x87: return 0x80;  // c cedilla
+    case 0x91: return 0x92;  // ae
+    case 0x94: return 0x99;  // o umlaut
+    case 0xA4: return 0xA5;  // n tilde
+    default: return c;
+  }
+}
+
+// A character allowed in a short name (after upper-casing).
+bool ShortNameChar(uint8_t c) {
+  if (c >= 128) return true;
+  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  switch (c) {
+    case '!': case '#': case '$': case '%': case '&': case '\'': case '(': case ')':
+    case '-': case '@': case '^': case '_': case '`': case '{': case '}': case '~':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// One part of a short name as an alias takes it: invalid characters become "_".
+std::string AliasPart(const std::string& text, size_t maxLength) {
+  std::string out;
+  for (char ch : text) {
+    if (out.size() == maxLength) break;
+    uint8_t c = uint8_t(ch);
+    if (c == ' ' || c == '.') continue;  // spaces and inner dots are dropped
+    out += ShortNameChar(c) ? char(c) : '_';
+  }
+  return out;
+}
+
+// An 8 + 3 name padded with blanks, as DOS compares names.
+std::array<char, 11> Padded(const std::string& name, bool pattern) {
+  std::array<char, 11> out;
+  out.fill(' ');
+  size_t dot = (name == "." || name == "..") ? std::string::npos : name.find('.');
+  std::string base = name.substr(0, dot);
+  std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+  auto fill = [&](const std::string& part, size_t at, size_t width) {
+    for (size_t i = 0; i < part.size() && i < width; ++i) {
+      if (pattern && part[i] == '*') {
+        for (size_t j = i; j < width; ++j) out[at + j] = '?';
+        return;
+      }
+      if (pattern && part[i] == '.') return;  // a second dot ends the extension
+      out[at + i] = char(UpperCode(uint8_t(part[i])));
+    }
+  };
+  fill(base, 0, 8);
+  fill(ext, 8, 3);
+  return out;
+}
+
+}  // namespace
+
+std::string DosUpper(const std::string& text) {
+  std::string out = text;
+  for (char& c : out) c = char(UpperCode(uint8_t(c)));
+  return out;
+}
+
+bool IsValid83(const std::string& name) {
+  size_t dot = name.find('.');
+  std::string base = name.substr(0, dot);
+  std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+  if (dot != std::string::npos && ext.empty()) return false;  // "FOO." is not a stored name
+  for (char c : base + ext) {
+    if (!ShortNameChar(uint8_t(c))) return false;
+  }
+  return true;
+}
+
+bool Utf8ToCp437(const std::string& utf8, std::string& cp437) {
+  cp437.clear();
+  cp437.reserve(utf8.size());
+  const auto& codes = HighCodes();
+  for (size_t i = 0; i < utf8.size();) {
+    uint8_t c = uint8_t(utf8[i]);
+    if (c < 0x80) {
+      cp437 += char(c);
+      ++i;
+      continue;
+    }
+    size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+    if (length == 0 || c >= 0xF8 || i + length > utf8.size()) return false;
+    char32_t ch = c & (0x3F >> (length - 1));
+    for (size_t k = 1; k < length; ++k) {
+      uint8_t follow = uint8_t(utf8[i + k]);
+      if ((follow & 0xC0) != 0x80) return false;
+      ch = (ch << 6) | (follow & 0x3F);
+    }
+    auto found = codes.find(ch);
+    if (found == codes.end()) return false;
+    cp437 += char(found->second);
+    i += length;
+  }
+  return true;
+}
+
+std::string Cp437ToUtf8(const std::string& cp437) {
+  std::string out;
+  out.reserve(cp437.size());
+  for (char ch : cp437) {
+    uint8_t c = uint8_t(ch);
+    if (c < 0x80) {
+      out += ch;
+      continue;
+    }
+    char32_t u = kHigh[c - 128];
+    if (u < 0x800) {
+      out += char(0xC0 | (u >> 6));
+    } else {
+      out += char(0xE0 | (u >> 12));
+      out += char(0x80 | ((u >> 6) & 0x3F));
+    }
+    out += char(0x80 | (u & 0x3F));
+  }
+  return out;
+}
+
+std::vector<HostName> AssignDosNames(const std::vector<std::string>& sortedHostNames) {
+  std::vector<HostName> names(sortedHostNames.size());
+  std::unordered_set<std::string> taken;
+  taken.reserve(sortedHostNames.size() * 2);
+  std::vector<size_t> needAlias;
+
+  // First the names that are valid 8.3 names as they stand; the first of several that are
+  // equal but for case keeps the plain name, the others get aliases.
+  for (size_t i = 0; i < sortedHostNames.size(); ++i) {
+    HostName& n = names[i];
+    n.host = sortedHostNames[i];
+    std::string cp437;
+    if (Utf8ToCp437(n.host, cp437)) n.upper = DosUpper(cp437);
+    if (!n.upper.empty() && IsValid83(n.upper) && taken.insert(n.upper).second) {
+      n.dos = n.upper;
+    } else {
+      needAlias.push_back(i);
+    }
+  }
+
+  // Then the aliases, in sorted order: basis of up to 6 characters, "~N", extension of up to 3.
+  // One counter per basis keeps this linear however many names share it.
+  std::unordered_map<std::string, unsigned> nextNumber;
+  for (size_t i : needAlias) {
+    HostName& n = names[i];
+    std::string cp437;
+    if (!Utf8ToCp437(n.host, cp437)) {
+      // Characters without a code page 437 form become "_", as VFAT does with them.
+      cp437.clear();
+      for (size_t k = 0; k < n.host.size(); ++k) {
+        uint8_t c = uint8_t(n.host[k]);
+        if (c < 0x80) {
+          cp437 += char(c);
+        } else if ((c & 0xC0) != 0x80) {
+          cp437 += '_';
+        }
+      }
+    }
+    std::string upper = DosUpper(cp437);
+    size_t start = upper.find_first_not_of(". ");
+    upper = start == std::string::npos ? std::string() : upper.substr(start);
+    size_t dot = upper.rfind('.');
+    std::string base = AliasPart(upper.substr(0, dot), 6);
+    std::string ext = dot == std::string::npos ? std::string() : AliasPart(upper.substr(dot + 1), 3);
+    if (base.empty()) base = "_";
+    std::string suffix = ext.empty() ? std::string() : "." + ext;
+    unsigned& number = nextNumber[base + suffix];
+    if (number == 0) number = 1;
+    for (; number <= 999999; ++number) {
+      std::string tail = "~" + std::to_string(number);
+      std::string candidate = base.substr(0, 8 - tail.size()) + tail + suffix;
+      if (taken.insert(candidate).second) {
+        n.dos = candidate;
+        ++number;
+        break;
+      }
+    }
+  }
+  return names;
+}
+
+bool WildcardMatch(const std::string& pattern, const std::string& dosName) {
+  std::array<char, 11> p = Padded(pattern, true);
+  std::array<char, 11> n = Padded(dosName, false);
+  for (size_t i = 0; i < 11; ++i) {
+    if (p[i] != '?' && p[i] != n[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace dos

@@ -1,0 +1,179 @@
+#include "platform/dos/dos_path.h"
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "platform/dos/dos_error.h"
+#include "platform/dos/dos_listing.h"
+#include "platform/dos/dos_names.h"
+
+namespace dos {
+
+namespace {
+
+constexpr int kDriveC = 3;
+
+bool Separator(char c) { return c == '\\' || c == '/'; }
+
+std::string WorkingDirectory() {
+  std::string buffer(PATH_MAX, '\0');
+  if (getcwd(buffer.data(), buffer.size()) == nullptr) return "/";
+  buffer.resize(buffer.find('\0'));
+  return buffer;
+}
+
+std::string Join(const std::string& dir, const std::string& name) {
+  return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+void Parent(std::string& hostDir) {
+  size_t slash = hostDir.rfind('/');
+  hostDir = slash == 0 || slash == std::string::npos ? "/" : hostDir.substr(0, slash);
+}
+
+std::vector<std::string> Split(const std::string& path, bool (*separator)(char)) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (char c : path) {
+    if (separator(c)) {
+      if (!part.empty()) parts.push_back(part);
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  if (!part.empty()) parts.push_back(part);
+  return parts;
+}
+
+// A name DOS would refuse to create: wildcards, the characters DOS keeps for itself, control bytes.
+bool CreatableName(const std::string& name) {
+  for (char ch : name) {
+    uint8_t c = uint8_t(ch);
+    if (c < 32 || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|' ||
+        c == ':' || c == 127) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int ResolvePath(const std::string& dosPath, std::string& hostPath, bool forCreate) {
+  hostPath.clear();
+  std::string rest = dosPath;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    char letter = char(rest[0] & ~0x20);
+    if (letter != 'C') return PathNotFound;
+    rest = rest.substr(2);
+  }
+  if (rest.empty() && dosPath.empty()) return PathNotFound;
+  std::string current = !rest.empty() && Separator(rest[0]) ? "/" : WorkingDirectory();
+  std::vector<std::string> parts = Split(rest, Separator);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    bool last = i + 1 == parts.size();
+    if (part == ".") continue;
+    if (part == "..") {
+      Parent(current);
+      continue;
+    }
+    std::shared_ptr<const Listing> listing;
+    int err = ReadListing(current, listing);
+    if (err != Ok) return err == FileNotFound ? PathNotFound : err;
+    long found = FindComponent(*listing, part);
+    if (found >= 0) {
+      current = Join(current, listing->names[size_t(found)].host);
+    } else if (last && forCreate && CreatableName(part)) {
+      current = Join(current, Cp437ToUtf8(part));
+    } else {
+      return last ? FileNotFound : PathNotFound;
+    }
+  }
+  hostPath = current;
+  return Ok;
+}
+
+std::string HostPathToDos(const std::string& hostPath) {
+  std::string absolute = !hostPath.empty() && hostPath[0] == '/' ? hostPath
+                                                                  : Join(WorkingDirectory(), hostPath);
+  std::string dosPath = "C:";
+  std::string current = "/";
+  for (const std::string& part : Split(absolute, [](char c) { return c == '/'; })) {
+    if (part == ".") continue;
+    if (part == "..") {
+      Parent(current);
+      size_t back = dosPath.rfind('\\');
+      if (back != std::string::npos) dosPath.resize(back);
+      continue;
+    }
+    std::string name;
+    std::shared_ptr<const Listing> listing;
+    if (ReadListing(current, listing) == Ok) {
+      long found = FindHostName(*listing, part);
+      if (found >= 0) name = listing->names[size_t(found)].dos;
+    }
+    if (name.empty()) {  // not on the disk (yet): its name upper-cased as far as it goes
+      std::string cp437;
+      Utf8ToCp437(part, cp437);
+      name = DosUpper(cp437);
+    }
+    dosPath += "\\" + name;
+    current = Join(current, part);
+  }
+  return dosPath.size() == 2 ? "C:\\" : dosPath;
+}
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  std::vector<std::string> args;
+  std::string exe(PATH_MAX, '\0');
+  ssize_t length = readlink("/proc/self/exe", exe.data(), exe.size());
+  if (length > 0) {
+    exe.resize(size_t(length));
+  } else {
+    exe = argc > 0 ? argv[0] : "";
+  }
+  args.push_back(HostPathToDos(exe));
+  for (int i = 1; i < argc; ++i) {
+    std::string cp437;
+    args.push_back(Utf8ToCp437(argv[i], cp437) ? cp437 : std::string(argv[i]));
+  }
+  return args;
+}
+
+int GetCurrentDirectory(int drive, std::string& dosPath) {
+  dosPath.clear();
+  if (drive != 0 && drive != kDriveC) return InvalidDrive;
+  dosPath = HostPathToDos(WorkingDirectory());
+  return Ok;
+}
+
+int SetCurrentDirectory(const std::string& dosPath) {
+  std::string hostPath;
+  int err = ResolvePath(dosPath, hostPath);
+  if (err != Ok) return PathNotFound;
+  if (chdir(hostPath.c_str()) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? PathNotFound : ErrorFromErrno(errno);
+  }
+  return Ok;
+}
+
+int CurrentDrive() { return kDriveC; }
+
+bool DriveValid(int drive) { return drive == 0 || drive == kDriveC; }
+
+int64_t DiskFree(int drive) {
+  if (!DriveValid(drive)) return -1;
+  // Drive C spans the host's mounts; the one that matters is where the work is: the
+  // current directory's file system.
+  struct statvfs fs{};
+  if (statvfs(".", &fs) != 0) return -1;
+  return int64_t(fs.f_bavail) * int64_t(fs.f_frsize);
+}
+
+}  // namespace dos

@@ -1,0 +1,93 @@
+#include "platform/dos/text_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/dos/dos_error.h"
+#include "platform/dos/dos_path.h"
+
+namespace dos {
+
+namespace {
+
+constexpr size_t kBufferSize = 16384;
+constexpr char kCtrlZ = 26;
+
+// Keeps at least one character buffered unless the text has ended, so that the end-of-file
+// test needs no read of its own.
+void Fill(TextFile& t) {
+  if (t.pos < t.len || t.ended) return;
+  t.pos = t.len = 0;
+  for (;;) {
+    ssize_t n = read(t.fd, t.buffer.data(), t.buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n < 0) t.error = errno == EIO ? ReadFault : ErrorFromErrno(errno);
+      t.ended = true;
+      return;
+    }
+    t.len = size_t(n);
+    break;
+  }
+  if (void* z = memchr(t.buffer.data(), kCtrlZ, t.len)) {
+    t.len = size_t(static_cast<char*>(z) - t.buffer.data());
+    t.ended = true;
+  }
+}
+
+}  // namespace
+
+int OpenText(const std::string& dosPath, TextFile& t) {
+  CloseText(t);
+  if (int fault = InjectedFault(Op::Open)) return fault;
+  std::string hostPath;
+  int err = ResolvePath(dosPath, hostPath);
+  if (err != Ok) return err;
+  int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return ErrorFromErrno(errno);
+  struct stat st{};
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close(fd);
+    return AccessDenied;
+  }
+  t.fd = fd;
+  t.buffer.assign(kBufferSize, 0);
+  Fill(t);
+  return Ok;
+}
+
+bool ReadLine(TextFile& t, std::string& line) {
+  line.clear();
+  if (t.fd < 0 || TextEof(t)) return false;
+  for (;;) {
+    if (t.pos == t.len) {
+      Fill(t);
+      if (t.pos == t.len) return true;  // the last line, without a line end
+    }
+    const char* start = t.buffer.data() + t.pos;
+    const void* cr = memchr(start, '\r', t.len - t.pos);
+    size_t take = cr ? size_t(static_cast<const char*>(cr) - start) : t.len - t.pos;
+    if (line.size() < MaxTextLine) line.append(start, std::min(take, MaxTextLine - line.size()));
+    t.pos += take;
+    if (cr) {
+      ++t.pos;
+      Fill(t);
+      if (t.pos < t.len && t.buffer[t.pos] == '\n') ++t.pos;
+      Fill(t);
+      return true;
+    }
+  }
+}
+
+bool TextEof(const TextFile& t) { return t.fd < 0 || (t.pos >= t.len && t.ended); }
+
+void CloseText(TextFile& t) {
+  if (t.fd >= 0) close(t.fd);
+  t = TextFile{};
+}
+
+}  // namespace dos
