@@ -38,12 +38,13 @@ class InputDecoder {
   uint64_t DeadlineMillis() const { return lastByteMillis_ + kEscapeTimeoutMillis; }
 
  private:
-  // Decodes from the front of `pending_`: the bytes used (0 when more are needed).
-  size_t DecodeOne(bool final, std::vector<InputEvent>& out);
-  size_t DecodeEscape(bool final, std::vector<InputEvent>& out);
-  size_t DecodeCsi(bool final, std::vector<InputEvent>& out);
-  size_t DecodeSs3(bool final, std::vector<InputEvent>& out);
-  size_t DecodeUtf8(bool final, std::vector<InputEvent>& out);
+  // Each decodes one key or report from the front of `in` and answers the bytes it used
+  // (0 when more bytes are needed; never 0 when `final`).
+  size_t DecodeOne(std::string_view in, bool final, std::vector<InputEvent>& out);
+  size_t DecodeEscape(std::string_view in, bool final, std::vector<InputEvent>& out);
+  size_t DecodeCsi(std::string_view in, bool final, std::vector<InputEvent>& out);
+  size_t DecodeSs3(std::string_view in, bool final, std::vector<InputEvent>& out);
+  size_t DecodeUtf8(std::string_view in, bool final, std::vector<InputEvent>& out);
   void Drain(bool final, std::vector<InputEvent>& out);
   void Mouse(int code, int column, int row, bool release, std::vector<InputEvent>& out);
 

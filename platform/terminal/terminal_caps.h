@@ -39,12 +39,13 @@ struct TerminalCaps {
 // The environment variables that take part, as found (null when unset).
 struct ColourEnvironment {
   const char* colorTerm = nullptr;  // COLORTERM
-  const char* noColor = nullptr;    // NO_COLOR (any value, even empty, turns colour off)
+  const char* noColor = nullptr;    // NO_COLOR: a non-empty value turns colour off
 };
 
 ColourEnvironment ColourEnvironmentFromProcess();
 
-// Reads the terminfo entry of `termName` (false when there is none) into `caps`.
+// Reads the terminfo entry of `termName` into `caps`. False when the entry cannot place the
+// cursor (a dumb terminal); without any entry the common ANSI forms are assumed.
 bool ReadTerminalCaps(const char* termName, const ColourEnvironment& env, TerminalCaps& caps);
 
 }  // namespace pc

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/host.h"
 #include "platform/terminal/input_decoder.h"
@@ -36,7 +37,11 @@ class TerminalHost : public Host {
   void Shutdown(const Machine& machine) override;
 
  private:
-  void TakeResize();
+  // Resizes and continues that the signal handlers reported.
+  void TakeEvents();
+  void Deliver(Machine& machine, const std::vector<InputEvent>& events);
+  // Modes off and the cursor at the start of `row`, where the shell takes over.
+  std::string LeaveBytes(int row) const;
   void WriteAll(std::string_view bytes) const;
   void Restore();
 

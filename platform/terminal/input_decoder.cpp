@@ -1,0 +1,358 @@
+#include "platform/terminal/input_decoder.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/keyboard_layout.h"
+#include "platform/terminal/cp437.h"
+
+namespace pc {
+
+namespace {
+
+// Longest parameter run accepted inside one sequence; longer is line noise and is dropped.
+constexpr size_t kMaxSequence = 64;
+constexpr int kMaxCell = 9999;
+
+void PushKey(std::vector<InputEvent>& out, uint8_t character, uint8_t scanCode) {
+  if (character == 0 && scanCode == 0) return;
+  InputEvent event;
+  event.key = {character, scanCode};
+  out.push_back(event);
+}
+
+// A byte below 80h as the PC keyboard would give it.
+KeyStroke KeyOfByte(uint8_t b) {
+  switch (b) {
+    case 0x0D: return {0x0D, scan::Enter};
+    case 0x09: return {0x09, scan::Tab};
+    case 0x08:
+    case 0x7F: return {0x08, scan::Backspace};
+    case 0x00: return {0x00, 0x03};  // Ctrl+@ is Ctrl+2
+    case 0x1C: return {0x1C, 0x2B};
+    case 0x1D: return {0x1D, 0x1B};
+    case 0x1E: return {0x1E, 0x07};
+    case 0x1F: return {0x1F, 0x0C};
+    default: break;
+  }
+  if (b >= 1 && b <= 26) return {b, ScanCodeOfCharacter(uint8_t('a' + b - 1))};
+  return {b, ScanCodeOfCharacter(b)};
+}
+
+// Alt with a typed character: no character, the key's scan code (Alt+digits have their own).
+KeyStroke AltKey(uint8_t b) {
+  if (b >= '1' && b <= '9') return {0, uint8_t(0x78 + b - '1')};
+  switch (b) {
+    case '0': return {0, 0x81};
+    case '-': return {0, 0x82};
+    case '=': return {0, 0x83};
+    case 0x7F:
+    case 0x08: return {0, scan::Backspace};
+    case 0x0D: return {0, scan::Enter};
+    case 0x09: return {0, 0xA5};
+    default: return {0, ScanCodeOfCharacter(b)};
+  }
+}
+
+// A cursor, editing or function key with xterm's modifier parameter (1 + shift 1, alt 2, ctrl 4).
+KeyStroke ModifiedKey(uint8_t base, int modifier) {
+  int bits = modifier > 1 ? modifier - 1 : 0;
+  bool shift = bits & 1, alt = bits & 2, ctrl = bits & 4;
+  if (base >= scan::F1 && base <= scan::F10) {
+    int n = base - scan::F1;
+    if (ctrl) return {0, uint8_t(0x5E + n)};
+    if (alt) return {0, uint8_t(0x68 + n)};
+    if (shift) return {0, uint8_t(0x54 + n)};
+    return {0, base};
+  }
+  if (base == scan::F11 || base == scan::F12) {
+    int n = base - scan::F11;
+    if (ctrl) return {0, uint8_t(0x89 + n)};
+    if (alt) return {0, uint8_t(0x8B + n)};
+    if (shift) return {0, uint8_t(0x87 + n)};
+    return {0, base};
+  }
+  struct Variants {
+    uint8_t base, ctrl, alt;
+  };
+  static constexpr Variants kVariants[] = {
+      {scan::Up, 0x8D, 0x98},   {scan::Down, 0x91, 0xA0},   {scan::Left, 0x73, 0x9B},
+      {scan::Right, 0x74, 0x9D}, {scan::Home, 0x77, 0x97},  {scan::End, 0x75, 0x9F},
+      {scan::PgUp, 0x84, 0x99}, {scan::PgDn, 0x76, 0xA1},   {scan::Insert, 0x92, 0xA2},
+      {scan::Delete, 0x93, 0xA3}};
+  for (const Variants& v : kVariants) {
+    if (v.base != base) continue;
+    if (ctrl) return {0, v.ctrl};
+    if (alt) return {0, v.alt};
+  }
+  return {0, base};
+}
+
+uint8_t CursorKeyOfFinal(char f) {
+  switch (f) {
+    case 'A': return scan::Up;
+    case 'B': return scan::Down;
+    case 'C': return scan::Right;
+    case 'D': return scan::Left;
+    case 'H': return scan::Home;
+    case 'F': return scan::End;
+    case 'P': return scan::F1;
+    case 'Q': return scan::F2;
+    case 'R': return scan::F3;
+    case 'S': return scan::F4;
+    default: return 0;
+  }
+}
+
+uint8_t TildeKey(int n) {
+  switch (n) {
+    case 1: case 7: return scan::Home;
+    case 2: return scan::Insert;
+    case 3: return scan::Delete;
+    case 4: case 8: return scan::End;
+    case 5: return scan::PgUp;
+    case 6: return scan::PgDn;
+    case 11: case 12: case 13: case 14: case 15: return uint8_t(scan::F1 + n - 11);
+    case 17: case 18: case 19: case 20: case 21: return uint8_t(scan::F6 + n - 17);
+    case 23: return scan::F11;
+    case 24: return scan::F12;
+    default: return 0;
+  }
+}
+
+// The numeric parameters of a sequence ("1;5" -> {1, 5}); an empty one is 0.
+std::vector<int> Parameters(std::string_view text) {
+  std::vector<int> values(1, 0);
+  for (char c : text) {
+    if (c == ';') {
+      if (values.size() < 16) values.push_back(0);
+    } else if (c >= '0' && c <= '9') {
+      values.back() = std::min(values.back() * 10 + (c - '0'), 100000);
+    }
+  }
+  return values;
+}
+
+bool IsParameterByte(char c) { return c >= 0x30 && c <= 0x3F; }
+bool IsIntermediateByte(char c) { return c >= 0x20 && c <= 0x2F; }
+bool IsFinalByte(char c) { return c >= 0x40 && c <= 0x7E; }
+
+}  // namespace
+
+InputDecoder::InputDecoder(std::vector<KeySequence> keys) : keys_(std::move(keys)) {}
+
+void InputDecoder::Feed(std::string_view bytes, uint64_t nowMillis, std::vector<InputEvent>& out) {
+  if (bytes.empty()) return;
+  pending_.append(bytes);
+  lastByteMillis_ = nowMillis;
+  Drain(false, out);
+}
+
+void InputDecoder::Expire(uint64_t nowMillis, std::vector<InputEvent>& out) {
+  if (pending_.empty() || nowMillis < DeadlineMillis()) return;
+  Drain(true, out);
+}
+
+void InputDecoder::Drain(bool final, std::vector<InputEvent>& out) {
+  std::string_view in(pending_);
+  size_t at = 0;
+  while (at < in.size()) {
+    size_t used = DecodeOne(in.substr(at), final, out);
+    if (used == 0) break;
+    at += used;
+  }
+  pending_.erase(0, at);
+}
+
+size_t InputDecoder::DecodeOne(std::string_view in, bool final, std::vector<InputEvent>& out) {
+  uint8_t b = uint8_t(in[0]);
+  if (b == 0x1B) return DecodeEscape(in, final, out);
+  if (b >= 0x80) return DecodeUtf8(in, final, out);
+  KeyStroke k = KeyOfByte(b);
+  PushKey(out, k.character, k.scan);
+  return 1;
+}
+
+size_t InputDecoder::DecodeEscape(std::string_view in, bool final, std::vector<InputEvent>& out) {
+  if (in.size() == 1) {
+    if (!final) return 0;
+    PushKey(out, 0x1B, scan::Esc);
+    return 1;
+  }
+  // The terminal's own key strings first, the longest that matches.
+  const KeySequence* match = nullptr;
+  bool longerPossible = false;
+  for (const KeySequence& key : keys_) {
+    std::string_view bytes(key.bytes);
+    if (in.substr(0, bytes.size()) == bytes) {
+      if (!match || bytes.size() > match->bytes.size()) match = &key;
+    } else if (in.size() < bytes.size() && bytes.substr(0, in.size()) == in) {
+      longerPossible = true;
+    }
+  }
+  if (match) {
+    PushKey(out, match->key.character, match->key.scan);
+    return match->bytes.size();
+  }
+  if (longerPossible && !final) return 0;
+
+  uint8_t next = uint8_t(in[1]);
+  if (next == '[') return DecodeCsi(in, final, out);
+  if (next == 'O') return DecodeSs3(in, final, out);
+  if ((next >= 0x20 && next < 0x7F) || next == 0x7F || next == 0x08 || next == 0x0D ||
+      next == 0x09) {
+    KeyStroke k = AltKey(next);
+    PushKey(out, k.character, k.scan);
+    return 2;
+  }
+  // ESC before anything else is the Esc key; what follows is decoded on its own.
+  PushKey(out, 0x1B, scan::Esc);
+  return 1;
+}
+
+size_t InputDecoder::DecodeCsi(std::string_view in, bool final, std::vector<InputEvent>& out) {
+  if (in.size() == 2) {
+    if (!final) return 0;
+    PushKey(out, 0, ScanCodeOfCharacter('['));  // Alt+[
+    return 2;
+  }
+  if (in[2] == '[') {
+    // The Linux console's F1-F5: ESC [ [ A to E.
+    if (in.size() < 4) return final ? in.size() : 0;
+    if (in[3] >= 'A' && in[3] <= 'E') {
+      PushKey(out, 0, uint8_t(scan::F1 + in[3] - 'A'));
+      return 4;
+    }
+    return 3;
+  }
+  size_t i = 2;
+  char marker = 0;
+  if (in[i] == '<' || in[i] == '=' || in[i] == '>' || in[i] == '?') marker = in[i++];
+  size_t parametersFrom = i;
+  while (i < in.size() && IsParameterByte(in[i]) && i < kMaxSequence) ++i;
+  size_t parametersTo = i;
+  while (i < in.size() && IsIntermediateByte(in[i]) && i < kMaxSequence) ++i;
+  if (i >= kMaxSequence) return i;
+  if (i == in.size()) return final ? in.size() : 0;
+  if (!IsFinalByte(in[i])) return i;  // broken off: the stray byte is decoded on its own
+  char f = in[i];
+  size_t length = i + 1;
+  bool bare = parametersFrom == parametersTo && parametersTo == i && marker == 0;
+
+  if (f == 'M' && bare) {
+    // A legacy mouse report: three bytes of button, column and row, each plus 32.
+    if (in.size() < 6) return final ? in.size() : 0;
+    int code = uint8_t(in[3]) - 32, column = uint8_t(in[4]) - 32, row = uint8_t(in[5]) - 32;
+    if ((code & 3) == 3 && !(code & 32)) {
+      buttons_ = 0;
+      Mouse(code | 32, column, row, false, out);
+    } else {
+      Mouse(code, column, row, false, out);
+    }
+    return 6;
+  }
+  std::vector<int> p = Parameters(in.substr(parametersFrom, parametersTo - parametersFrom));
+  if (marker == '<') {
+    if ((f == 'M' || f == 'm') && p.size() >= 3) Mouse(p[0], p[1], p[2], f == 'm', out);
+    return length;
+  }
+  if (marker != 0 || parametersTo != i) return length;  // reports we never asked for
+  int modifier = p.size() >= 2 ? p[1] : 1;
+  if (f == 'Z') {
+    PushKey(out, 0, scan::Tab);
+  } else if (f == '~') {
+    if (uint8_t key = TildeKey(p[0])) {
+      KeyStroke k = ModifiedKey(key, modifier);
+      PushKey(out, k.character, k.scan);
+    }
+  } else if (uint8_t key = CursorKeyOfFinal(f)) {
+    KeyStroke k = ModifiedKey(key, modifier);
+    PushKey(out, k.character, k.scan);
+  }
+  return length;
+}
+
+size_t InputDecoder::DecodeSs3(std::string_view in, bool final, std::vector<InputEvent>& out) {
+  if (in.size() == 2) {
+    if (!final) return 0;
+    PushKey(out, 0, ScanCodeOfCharacter('o'));  // Alt+O
+    return 2;
+  }
+  size_t i = 2;
+  while (i < in.size() && (std::isdigit(uint8_t(in[i])) || in[i] == ';') && i < kMaxSequence) ++i;
+  if (i >= kMaxSequence) return i;
+  if (i == in.size()) return final ? in.size() : 0;
+  bool withParameters = i > 2;
+  char f = in[i];
+  std::vector<int> p = Parameters(in.substr(2, i - 2));
+  int modifier = p.back() > 0 ? p.back() : 1;
+  if (uint8_t key = CursorKeyOfFinal(f)) {
+    KeyStroke k = ModifiedKey(key, modifier);
+    PushKey(out, k.character, k.scan);
+    return i + 1;
+  }
+  // The keypad in application mode types its characters.
+  static constexpr std::string_view kKeypadFinals = "jkmnopqrstuvwxyX";
+  static constexpr std::string_view kKeypadChars = "*+-./0123456789=";
+  if (size_t n = kKeypadFinals.find(f); n != std::string_view::npos) {
+    KeyStroke k = KeyOfByte(uint8_t(kKeypadChars[n]));
+    PushKey(out, k.character, k.scan);
+    return i + 1;
+  }
+  if (f == 'M') {
+    PushKey(out, 0x0D, scan::Enter);
+    return i + 1;
+  }
+  if (withParameters) return IsFinalByte(f) ? i + 1 : i;  // unknown: dropped
+  PushKey(out, 0, ScanCodeOfCharacter('o'));  // Alt+O, then the next byte on its own
+  return 2;
+}
+
+size_t InputDecoder::DecodeUtf8(std::string_view in, bool final, std::vector<InputEvent>& out) {
+  uint8_t lead = uint8_t(in[0]);
+  size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                  : lead >= 0xF0 && lead <= 0xF4                        ? 4
+                                                                        : 0;
+  if (length == 0) return 1;  // not a lead byte: dropped
+  char32_t ch = lead & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
+  for (size_t i = 1; i < length; ++i) {
+    if (i >= in.size()) return final ? i : 0;
+    uint8_t b = uint8_t(in[i]);
+    bool valid = b >= 0x80 && b <= 0xBF;
+    if (i == 1) {
+      if (lead == 0xE0) valid = valid && b >= 0xA0;
+      if (lead == 0xED) valid = valid && b < 0xA0;
+      if (lead == 0xF0) valid = valid && b >= 0x90;
+      if (lead == 0xF4) valid = valid && b < 0x90;
+    }
+    if (!valid) return i;  // a broken character is dropped; the stray byte decodes anew
+    ch = ch << 6 | (b & 0x3F);
+  }
+  int code = UnicodeToCp437(ch);
+  if (code >= 128) PushKey(out, uint8_t(code), 0);
+  return length;
+}
+
+void InputDecoder::Mouse(int code, int column, int row, bool release,
+                         std::vector<InputEvent>& out) {
+  if (code & (64 | 128)) return;  // wheel and extra buttons mean nothing to the driver
+  int button = code & 3;
+  uint8_t bit = button == 0 ? 1 : button == 2 ? 2 : 0;
+  if (code & 32) {
+    // Motion: with button 3 nothing is held; otherwise that button is.
+    if (button == 3) buttons_ = 0;
+    else buttons_ |= bit;
+  } else if (release) {
+    buttons_ &= uint8_t(~bit);
+  } else {
+    buttons_ |= bit;
+  }
+  InputEvent event;
+  event.kind = InputEvent::Kind::Mouse;
+  event.column = std::clamp(column, 1, kMaxCell);
+  event.row = std::clamp(row, 1, kMaxCell);
+  event.buttons = buttons_;
+  out.push_back(event);
+}
+
+}  // namespace pc

@@ -1,0 +1,249 @@
+#include "platform/terminal/screen_renderer.h"
+
+#include <algorithm>
+
+#include "platform/terminal/cp437.h"
+
+namespace pc {
+
+namespace {
+
+std::string Csi(int n, char final) {
+  return n == 1 ? std::string("\x1b[") + final : "\x1b[" + std::to_string(n) + final;
+}
+
+std::string Absolute(int row, int column) {
+  if (column == 0) return row == 0 ? "\x1b[H" : "\x1b[" + std::to_string(row + 1) + "H";
+  return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+}
+
+// The loaded glyphs of the editor's mark and faces, as the nearest ordinary characters.
+char32_t StandIn(uint8_t code) {
+  switch (code) {
+    case 250: return U'\u263A';
+    case 251: return U'\u263B';
+    case 252: return U'\u00A9';
+    case 253: return U' ';
+    default: return Cp437ToUnicode(code);
+  }
+}
+
+// Erasing with EL or ECH instead of writing blanks pays from these many changed blanks on.
+constexpr int kEraseLineFrom = 4;
+constexpr int kEraseCharsFrom = 10;
+
+}  // namespace
+
+void ScreenRenderer::Configure(const TerminalCaps& caps) {
+  depth_ = caps.depth;
+  backColourErase_ = caps.backColourErase;
+  cursorShapes_ = caps.cursorShapes;
+  hideCursor_ = caps.hideCursor;
+  showCursor_ = caps.showCursor;
+  Invalidate();
+}
+
+void ScreenRenderer::Resize(int rows, int columns) {
+  rows_ = std::max(rows, 1);
+  columns_ = std::max(columns, 1);
+  Invalidate();
+}
+
+void ScreenRenderer::Invalidate() {
+  repaint_ = true;
+  noticeShown_ = false;
+  shown_.assign(size_t(kColumns) * size_t(std::max(rows_, 1)), Cell{});
+  penKnown_ = false;
+  cursorRow_ = cursorColumn_ = -1;
+  pendingWrap_ = false;
+  cursorVisible_ = -1;
+  cursorStyle_ = -1;
+}
+
+int ScreenRenderer::VisibleRows(const Machine& machine) const {
+  return std::min(int(machine.rowsMinusOne) + 1, std::min(rows_, kMaxRows));
+}
+
+ScreenRenderer::Cell ScreenRenderer::CellAt(const Machine& machine, int row, int column) const {
+  size_t at = (size_t(row) * kColumns + size_t(column)) * 2;
+  uint8_t code = machine.video[at];
+  uint8_t attribute = machine.video[at + 1];
+  const MouseDriver& mouse = machine.mouse;
+  if (mouse.installed && mouse.showCounter > 0 && mouse.y / 8 == row && mouse.x / 8 == column) {
+    attribute ^= 0x77;  // the text pointer inverts the cell under it
+  }
+  bool invisible = false;
+  Cell cell;
+  cell.pen = PenOf(attribute, depth_, machine.palette, invisible);
+  if (invisible) {
+    cell.pen = Pen{};
+    return cell;
+  }
+  cell.ch = machine.glyphLoaded[code] ? StandIn(code) : Cp437ToUnicode(code);
+  return cell;
+}
+
+void ScreenRenderer::SetPen(std::string& out, const Pen& pen) {
+  out += SgrChange(pen_, penKnown_, pen, depth_);
+  pen_ = pen;
+  penKnown_ = true;
+}
+
+void ScreenRenderer::Put(std::string& out, const Cell& cell) {
+  SetPen(out, cell.pen);
+  AppendUtf8(out, cell.ch);
+  if (++cursorColumn_ >= columns_) {
+    cursorColumn_ = columns_ - 1;
+    pendingWrap_ = true;
+  }
+}
+
+void ScreenRenderer::MoveTo(std::string& out, int row, int column) {
+  bool known = cursorRow_ >= 0 && cursorColumn_ >= 0;
+  if (known && !pendingWrap_ && row == cursorRow_ && column == cursorColumn_) return;
+  std::string best = Absolute(row, column);
+  if (known) {
+    int fromColumn = pendingWrap_ ? 0 : cursorColumn_;
+    std::string horizontal = pendingWrap_ ? "\r" : "";
+    int dc = column - fromColumn;
+    if (dc > 0) {
+      std::string forward = Csi(dc, 'C');
+      if (row == cursorRow_ && penKnown_ && !pendingWrap_) {
+        // Rewriting the unchanged cells in between can be shorter than a move.
+        std::string rewrite;
+        bool shorter = true;
+        for (int c = fromColumn; c < column && shorter; ++c) {
+          const Cell& cell = shown_[size_t(row) * kColumns + size_t(c)];
+          shorter = cell.pen == pen_;
+          if (shorter) {
+            AppendUtf8(rewrite, cell.ch);
+            shorter = rewrite.size() < forward.size();
+          }
+        }
+        if (shorter) forward = rewrite;
+      }
+      horizontal += forward;
+    } else if (dc < 0) {
+      std::string back = -dc <= 3 ? std::string(size_t(-dc), '\b') : Csi(-dc, 'D');
+      std::string fromStart = column == 0 ? "\r" : "\r" + Csi(column, 'C');
+      horizontal += back.size() <= fromStart.size() ? back : fromStart;
+    }
+    std::string vertical;
+    int dr = row - cursorRow_;
+    if (dr == 1) vertical = "\n";
+    else if (dr > 1) vertical = Csi(dr, 'B');
+    else if (dr < 0) vertical = Csi(-dr, 'A');
+    // Horizontal first: a carriage return ends a pending wrap before the line feed.
+    std::string relative = horizontal + vertical;
+    if (relative.size() <= best.size()) best = relative;
+  }
+  out += best;
+  cursorRow_ = row;
+  cursorColumn_ = column;
+  pendingWrap_ = false;
+}
+
+void ScreenRenderer::DrawRow(std::string& out, const std::vector<Cell>& want, int row, bool full) {
+  size_t base = size_t(row) * kColumns;
+  int c = 0;
+  while (c < kColumns) {
+    if (!full && want[size_t(c)] == shown_[base + size_t(c)]) {
+      ++c;
+      continue;
+    }
+    const Cell& cell = want[size_t(c)];
+    bool erasable = cell.ch == U' ' && cell.pen.flags == 0 &&
+                    (backColourErase_ || cell.pen.bg == Pen::kDefault);
+    if (erasable) {
+      int end = c, changed = 0;
+      while (end < kColumns && want[size_t(end)] == cell) {
+        if (full || !(want[size_t(end)] == shown_[base + size_t(end)])) ++changed;
+        ++end;
+      }
+      bool toLineEnd = end == kColumns && columns_ == kColumns;
+      if ((toLineEnd && changed >= kEraseLineFrom) || changed >= kEraseCharsFrom) {
+        MoveTo(out, row, c);
+        SetPen(out, cell.pen);
+        out += toLineEnd ? std::string("\x1b[K") : Csi(end - c, 'X');
+        for (int i = c; i < end; ++i) shown_[base + size_t(i)] = cell;
+        c = end;
+        continue;
+      }
+    }
+    MoveTo(out, row, c);
+    Put(out, cell);
+    shown_[base + size_t(c)] = cell;
+    ++c;
+  }
+  if (full && columns_ > kColumns) {
+    // Columns right of the screen are cleared once, so that nothing of the shell stays there.
+    MoveTo(out, row, kColumns);
+    SetPen(out, Pen{});
+    out += "\x1b[K";
+  }
+}
+
+void ScreenRenderer::DrawCursor(std::string& out, const Machine& machine, int visibleRows) {
+  int start = machine.cursorShape >> 8 & 0x1F, end = machine.cursorShape & 0x1F;
+  bool visible = !(machine.cursorShape & 0x2000) && start <= end &&
+                 machine.cursorRow < visibleRows && machine.cursorColumn < kColumns;
+  if (!visible) {
+    if (cursorVisible_ != 0) out += hideCursor_;
+    cursorVisible_ = 0;
+    return;
+  }
+  bool mono = machine.crtPort == kMonoCrtPort;
+  int style = start >= (mono ? 10 : 5) ? 3 : 1;  // blinking underline, blinking block
+  if (cursorShapes_ && style != cursorStyle_) {
+    out += "\x1b[" + std::to_string(style) + " q";
+    cursorStyle_ = style;
+  }
+  MoveTo(out, machine.cursorRow, machine.cursorColumn);
+  if (cursorVisible_ != 1) out += showCursor_;
+  cursorVisible_ = 1;
+}
+
+std::string ScreenRenderer::Frame(const Machine& machine) {
+  std::string out;
+  if (TooSmall()) {
+    if (!noticeShown_) {
+      Invalidate();
+      out = "\x1b[m\x1b[H\x1b[2J";
+      out += std::string(kTooSmallNotice).substr(0, size_t(columns_));
+      noticeShown_ = true;
+      penKnown_ = true;
+      pen_ = Pen{};
+    }
+    return out;
+  }
+  int visible = VisibleRows(machine);
+  int start = machine.cursorShape >> 8 & 0x1F, end = machine.cursorShape & 0x1F;
+  bool willHide = (machine.cursorShape & 0x2000) || start > end || machine.cursorRow >= visible;
+  if (willHide && cursorVisible_ != 0) {
+    out += hideCursor_;  // hidden before drawing, so it does not travel over the screen
+    cursorVisible_ = 0;
+  }
+  bool full = repaint_;
+  std::vector<Cell> want(kColumns);
+  for (int row = 0; row < visible; ++row) {
+    for (int c = 0; c < kColumns; ++c) want[size_t(c)] = CellAt(machine, row, c);
+    DrawRow(out, want, row, full);
+  }
+  repaint_ = false;
+  DrawCursor(out, machine, visible);
+  return out;
+}
+
+std::string ScreenRenderer::Leave(int row) const {
+  std::string out = "\x1b[m";
+  if (cursorShapes_) out += "\x1b[0 q";
+  out += showCursor_;
+  if (row < rows_) {
+    out += Absolute(std::max(row, 0), 0);
+  } else {
+    out += Absolute(rows_ - 1, 0) + "\r\n";
+  }
+  return out;
+}
+
+}  // namespace pc

@@ -1,0 +1,241 @@
+#include "platform/terminal/terminal_host.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+#include "platform/machine.h"
+#include "platform/terminal/cp437.h"
+#include "platform/terminal/tty_session.h"
+
+namespace pc {
+
+namespace {
+
+// Mouse reports with buttons and every motion, in the SGR form.
+constexpr const char* kMouseOn = "\x1b[?1002h\x1b[?1003h\x1b[?1006h";
+constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1003l\x1b[?1002l";
+constexpr uint64_t kBellSpacingMillis = 100;
+
+uint64_t MonotonicMillis() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
+}
+
+void TerminalSize(int& rows, int& columns) {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    rows = size.ws_row;
+    columns = size.ws_col;
+  } else {
+    rows = 25;
+    columns = 80;
+  }
+}
+
+bool RowIsBlank(const Machine& machine, int row) {
+  for (int c = 0; c < kColumns; ++c) {
+    uint8_t ch = machine.video[(size_t(row) * kColumns + size_t(c)) * 2];
+    if (ch != ' ' && ch != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TerminalHost::TerminalHost() = default;
+
+TerminalHost::~TerminalHost() {
+  if (open_) Restore();
+}
+
+bool TerminalHost::Open(std::string& error) {
+  if (open_) return true;
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) ||
+      !ReadTerminalCaps(std::getenv("TERM"), ColourEnvironmentFromProcess(), caps_)) {
+    error = "veldrake: needs a terminal";
+    return false;
+  }
+  int rows = 25, columns = 80;
+  TerminalSize(rows, columns);
+  machineRows_ = std::clamp(rows, 25, kMaxRows);
+  renderer_.Configure(caps_);
+  renderer_.Resize(rows, columns);
+  decoder_ = InputDecoder(caps_.keys);
+  std::string enter = caps_.keypadOn;
+  if (caps_.mouse) enter += kMouseOn;
+  tty::SetLeaveBytes(LeaveBytes(std::min(machineRows_, rows)));
+  std::string reason;
+  if (!tty::Enter(STDIN_FILENO, STDOUT_FILENO, enter, reason)) {
+    error = "veldrake: needs a terminal (" + reason + ")";
+    return false;
+  }
+  open_ = true;
+  return true;
+}
+
+std::string TerminalHost::LeaveBytes(int row) const {
+  std::string bytes = caps_.mouse ? kMouseOff : "";
+  bytes += caps_.keypadOff;
+  bytes += renderer_.Leave(row);
+  return bytes;
+}
+
+HostCapabilities TerminalHost::Capabilities() const {
+  HostCapabilities caps;
+  caps.rows = machineRows_;
+  caps.monochrome = caps_.depth == ColourDepth::Monochrome;
+  caps.mouse = caps_.mouse;
+  caps.vga = true;
+  caps.vesa = false;
+  caps.stdoutIsTerminal = open_;
+  return caps;
+}
+
+void TerminalHost::TakeEvents() {
+  tty::Events events = tty::TakeEvents();
+  if (events.resized) {
+    int rows = 25, columns = 80;
+    TerminalSize(rows, columns);
+    renderer_.Resize(rows, columns);
+    // A crash now should leave the prompt below what the terminal shows of the screen.
+    tty::SetLeaveBytes(LeaveBytes(std::min(machineRows_, rows)));
+  }
+  if (events.continued) renderer_.Invalidate();
+}
+
+void TerminalHost::Present(const Machine& machine) {
+  if (!open_) return;
+  TakeEvents();
+  std::string frame = renderer_.Frame(machine);
+  if (!frame.empty()) WriteAll(frame);
+}
+
+void TerminalHost::Deliver(Machine& machine, const std::vector<InputEvent>& events) {
+  for (const InputEvent& event : events) {
+    if (event.kind == InputEvent::Kind::Key) {
+      machine.PushKey(event.key.character, event.key.scan);
+    } else {
+      int column = std::min(event.column, kColumns);
+      int row = std::min(event.row, int(machine.rowsMinusOne) + 1);
+      machine.MouseInput(int16_t((column - 1) * 8), int16_t((row - 1) * 8), event.buttons);
+    }
+  }
+}
+
+void TerminalHost::PollInput(Machine& machine) {
+  if (!open_) return;
+  TakeEvents();
+  std::vector<InputEvent> events;
+  char buffer[4096];
+  for (;;) {
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    if (poll(&in, 1, 0) <= 0 || !(in.revents & (POLLIN | POLLHUP | POLLERR))) break;
+    ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) {
+      // The terminal is gone: end as a hang-up does, with the terminal given back.
+      raise(SIGHUP);
+      break;
+    }
+    decoder_.Feed(std::string_view(buffer, size_t(n)), MonotonicMillis(), events);
+  }
+  decoder_.Expire(MonotonicMillis(), events);
+  Deliver(machine, events);
+}
+
+void TerminalHost::WaitForInputOrTick(Machine&, const char*) {
+  if (!open_) return;
+  // Until the next timer tick of the time of day (1193180 / 65536 a second).
+  uint64_t micros = Now().microsOfDay;
+  uint64_t tick = micros * 1193180ull / 65536ull / 1000000ull;
+  uint64_t next = ((tick + 1) * 65536ull * 1000000ull + 1193179ull) / 1193180ull;
+  int timeout = int(std::clamp<uint64_t>((next - std::min(next, micros) + 999) / 1000, 1, 60));
+  if (decoder_.Pending()) {
+    uint64_t now = MonotonicMillis(), deadline = decoder_.DeadlineMillis();
+    timeout = std::min(timeout, int(deadline > now ? deadline - now : 0));
+  }
+  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {tty::WakeFd(), POLLIN, 0}};
+  poll(fds, 2, timeout);
+}
+
+LocalTime TerminalHost::Now() const {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  std::tm tm{};
+  time_t seconds = ts.tv_sec;
+  localtime_r(&seconds, &tm);
+  LocalTime t;
+  t.year = tm.tm_year + 1900;
+  t.month = tm.tm_mon + 1;
+  t.day = tm.tm_mday;
+  t.dayOfWeek = tm.tm_wday;
+  t.hour = tm.tm_hour;
+  t.minute = tm.tm_min;
+  t.second = std::min(tm.tm_sec, 59);  // a leap second reads as the one before
+  t.hundredths = int(ts.tv_nsec / 10000000);
+  t.microsOfDay = (uint64_t(t.hour) * 3600 + uint64_t(t.minute) * 60 + uint64_t(t.second)) *
+                      1000000ull + uint64_t(ts.tv_nsec) / 1000u;
+  return t;
+}
+
+void TerminalHost::Tone(unsigned hertz) {
+  bool starts = hertz != 0 && lastTone_ == 0;
+  lastTone_ = hertz;
+  if (!starts || !open_) return;
+  uint64_t now = MonotonicMillis();
+  if (belled_ && now - lastBellMillis_ < kBellSpacingMillis) return;
+  belled_ = true;
+  lastBellMillis_ = now;
+  WriteAll("\a");
+}
+
+void TerminalHost::WriteStdout(std::string_view bytes) {
+  if (open_) {
+    keptStdout_.append(bytes);
+  } else {
+    WriteAll(Cp437TextToUtf8(std::string(bytes)));
+  }
+}
+
+void TerminalHost::Shutdown(const Machine& machine) {
+  if (!open_) return;
+  Present(machine);
+  int visible = renderer_.TooSmall() ? 1 : renderer_.VisibleRows(machine);
+  int row = machine.cursorRow;
+  // Text the program left for standard output starts on the cursor row when that row is
+  // empty (a cleared screen), else below it; the shell's prompt follows it.
+  if (keptStdout_.empty() || !RowIsBlank(machine, std::min(row, kMaxRows - 1))) ++row;
+  tty::SetLeaveBytes(LeaveBytes(std::min(row, visible)));
+  Restore();
+}
+
+void TerminalHost::Restore() {
+  tty::Leave();
+  open_ = false;
+  if (!keptStdout_.empty()) WriteAll(Cp437TextToUtf8(keptStdout_));
+  keptStdout_.clear();
+}
+
+void TerminalHost::WriteAll(std::string_view bytes) const {
+  const char* data = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = write(STDOUT_FILENO, data, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    data += n;
+    left -= size_t(n);
+  }
+}
+
+}  // namespace pc

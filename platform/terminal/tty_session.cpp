@@ -1,0 +1,186 @@
+#include "platform/terminal/tty_session.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+namespace pc::tty {
+
+namespace {
+
+constexpr size_t kMaxBytes = 512;
+
+// Everything the handlers touch is plain static data, prepared before they can run.
+struct State {
+  bool active = false;
+  int in = -1, out = -1;
+  termios saved{};
+  termios raw{};
+  int pipe[2] = {-1, -1};
+  char enter[kMaxBytes] = {};
+  size_t enterLength = 0;
+  char leave[2][kMaxBytes] = {};
+  volatile sig_atomic_t leaveLength[2] = {0, 0};
+  volatile sig_atomic_t leaveIndex = 0;
+  volatile sig_atomic_t resized = 0, continued = 0;
+};
+State g;
+
+constexpr std::array<int, 9> kEndSignals = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
+                                            SIGABRT, SIGBUS,  SIGFPE, SIGILL};
+constexpr std::array<int, 3> kOtherSignals = {SIGTSTP, SIGCONT, SIGWINCH};
+struct sigaction g_previous[32];
+
+void WriteFully(int fd, const char* bytes, size_t length) {
+  while (length > 0) {
+    ssize_t n = write(fd, bytes, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes += n;
+    length -= size_t(n);
+  }
+}
+
+void Wake() {
+  char c = 1;
+  if (g.pipe[1] >= 0) (void)!write(g.pipe[1], &c, 1);
+}
+
+void RestoreNow() {
+  int index = g.leaveIndex;
+  WriteFully(g.out, g.leave[index], size_t(g.leaveLength[index]));
+  tcsetattr(g.in, TCSANOW, &g.saved);
+}
+
+void EnterNow() {
+  tcsetattr(g.in, TCSANOW, &g.raw);
+  WriteFully(g.out, g.enter, g.enterLength);
+}
+
+void OnEndSignal(int sig) {
+  // Installed with SA_RESETHAND: the raise below takes the default action once we return.
+  int saved = errno;
+  if (g.active) RestoreNow();
+  raise(sig);
+  errno = saved;
+}
+
+void OnStop(int) {
+  int saved = errno;
+  if (g.active) RestoreNow();
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(SIGTSTP);  // stops here until continued
+  struct sigaction again {};
+  again.sa_handler = OnStop;
+  sigemptyset(&again.sa_mask);
+  sigaction(SIGTSTP, &again, nullptr);
+  errno = saved;
+}
+
+void OnContinue(int) {
+  int saved = errno;
+  if (g.active) {
+    EnterNow();
+    g.continued = 1;
+    Wake();
+  }
+  errno = saved;
+}
+
+void OnResize(int) {
+  int saved = errno;
+  g.resized = 1;
+  Wake();
+  errno = saved;
+}
+
+void Install(int sig, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  sigemptyset(&action.sa_mask);
+  sigaction(sig, &action, &g_previous[sig]);
+}
+
+}  // namespace
+
+bool Enter(int inFd, int outFd, const std::string& enterBytes, std::string& error) {
+  if (g.active) return true;
+  if (tcgetattr(inFd, &g.saved) != 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  if (pipe2(g.pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  g.in = inFd;
+  g.out = outFd;
+  g.raw = g.saved;
+  g.raw.c_iflag &= tcflag_t(~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON));
+  g.raw.c_oflag &= tcflag_t(~OPOST);
+  g.raw.c_lflag &= tcflag_t(~(ECHO | ECHONL | ICANON | ISIG | IEXTEN));
+  g.raw.c_cflag = (g.raw.c_cflag & tcflag_t(~(CSIZE | PARENB))) | CS8;
+  g.raw.c_cc[VMIN] = 1;
+  g.raw.c_cc[VTIME] = 0;
+  g.enterLength = std::min(enterBytes.size(), kMaxBytes);
+  std::memcpy(g.enter, enterBytes.data(), g.enterLength);
+  g.resized = 0;
+  g.continued = 0;
+  g.active = true;
+  for (int sig : kEndSignals) Install(sig, OnEndSignal, SA_RESETHAND);
+  Install(SIGTSTP, OnStop, 0);
+  Install(SIGCONT, OnContinue, SA_RESTART);
+  Install(SIGWINCH, OnResize, SA_RESTART);
+  EnterNow();
+  return true;
+}
+
+void SetLeaveBytes(const std::string& leaveBytes) {
+  // Fill the buffer the handlers are not reading, then switch them over to it.
+  int next = 1 - g.leaveIndex;
+  size_t length = std::min(leaveBytes.size(), kMaxBytes);
+  std::memcpy(g.leave[next], leaveBytes.data(), length);
+  g.leaveLength[next] = sig_atomic_t(length);
+  g.leaveIndex = next;
+}
+
+void Leave() {
+  if (!g.active) return;
+  RestoreNow();
+  g.active = false;
+  for (int sig : kEndSignals) sigaction(sig, &g_previous[sig], nullptr);
+  for (int sig : kOtherSignals) sigaction(sig, &g_previous[sig], nullptr);
+  close(g.pipe[0]);
+  close(g.pipe[1]);
+  g.pipe[0] = g.pipe[1] = -1;
+}
+
+bool Active() { return g.active; }
+
+int WakeFd() { return g.active ? g.pipe[0] : -1; }
+
+Events TakeEvents() {
+  Events events;
+  if (!g.active) return events;
+  char drain[64];
+  while (read(g.pipe[0], drain, sizeof drain) > 0) {
+  }
+  events.resized = g.resized != 0;
+  events.continued = g.continued != 0;
+  g.resized = 0;
+  g.continued = 0;
+  return events;
+}
+
+}  // namespace pc::tty

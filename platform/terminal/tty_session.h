@@ -1,0 +1,29 @@
+// The terminal's line settings and modes while the host is full-screen, and the way back on
+// every exit: a normal end, the end signals (restored, then raised again with the default
+// action), crashes (restored from a precomputed byte string, async-signal-safe), suspend
+// (restored while stopped, raw again on continue). Resizes and continues are reported through
+// flags and a wake-up pipe that the host's poll() watches.
+#pragma once
+
+#include <string>
+
+namespace pc::tty {
+
+// Saves the settings of `inFd`, puts it in raw mode, installs the signal handlers and writes
+// `enterBytes` (modes on) to `outFd`. False with `error` set when the settings cannot be read.
+bool Enter(int inFd, int outFd, const std::string& enterBytes, std::string& error);
+// The bytes that give the terminal back (modes off, cursor, pen); kept for the signal handlers.
+void SetLeaveBytes(const std::string& leaveBytes);
+// Gives the terminal back: writes the leave bytes, restores the settings and the handlers.
+void Leave();
+bool Active();
+
+// The read end of the wake-up pipe (-1 when not active); drained by TakeEvents.
+int WakeFd();
+struct Events {
+  bool resized = false;    // SIGWINCH
+  bool continued = false;  // SIGCONT: the terminal was someone else's meanwhile
+};
+Events TakeEvents();
+
+}  // namespace pc::tty
