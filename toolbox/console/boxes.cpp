@@ -61,7 +61,7 @@ void DrawTitledFrame(int x1, int y1, int x2, int y2, int fg, int bg, const std::
 
 void SaveScreen(SavedScreen& handle) {
   auto& machine = pc::TheMachine();
-  if (machine.MaxAvail() < kSavedScreenBytes || !machine.Allocate(kSavedScreenBytes)) {
+  if (!machine.Allocate(kSavedScreenBytes)) {
     machine.Sound(100);
     DelayMilliseconds(200);
     machine.Sound(200);

@@ -231,6 +231,17 @@ INSTANTIATE_TEST_SUITE_P(
                       ScrollCase{"right_to_the_widest", {Right, Right, Right, Right, Right, Right}, 1, 5}),
     [](const ::testing::TestParamInfo<ScrollCase>& c) { return std::string(c.param.name); });
 
+TEST_F(MessageBoxes, MarkupLinesScrollSidewaysAndStayInsideTheFrame) {
+  AddBoxLine("{F14}abcdefghij{N00}");
+  tm.host.Extended(pc::scan::Right);
+  tm.host.Extended(pc::scan::Right);
+  tm.host.Key(27, pc::scan::Esc);
+  ShowMessageBox(10, 5, 16, 7, 15, 1, "", "", kSingleFrame, 0, kBoxWait);  // inner width 5
+  EXPECT_EQ(tm.Row(6, 10, 17), "\xB3" "bcdef\xB3 ");
+  EXPECT_EQ(tm.Attr(11, 6), 0x1E);
+  EXPECT_EQ(tm.Attr(16, 6), 0x1F);
+}
+
 TEST_F(MessageBoxes, BlankFrameShowsNoIndicators) {
   for (int i = 1; i <= 10; ++i) AddBoxLine("L" + std::to_string(i));
   tm.host.Extended(pc::scan::Down);
