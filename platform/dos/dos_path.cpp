@@ -89,7 +89,8 @@ int ResolvePath(const std::string& dosPath, std::string& hostPath, bool forCreat
     long found = FindComponent(*listing, part);
     if (found >= 0) {
       current = Join(current, listing->names[size_t(found)].host);
-    } else if (last && forCreate && CreatableName(part)) {
+    } else if (last && forCreate) {
+      if (!CreatableName(part)) return PathNotFound;
       current = Join(current, Cp437ToUtf8(part));
     } else {
       return last ? FileNotFound : PathNotFound;

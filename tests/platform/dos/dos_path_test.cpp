@@ -1,0 +1,149 @@
+#include "platform/dos/dos_path.h"
+
+#include <sys/statvfs.h>
+
+#include <type_traits>
+
+#include "platform/dos/dos_error.h"
+#include "temp_dir.h"
+
+namespace {
+
+using dos_test::TempDirTest;
+
+class DosPath : public TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    MakeDir("Work");
+    MakeDir("Work/Sub");
+    Write("Work/Sub/Notes.txt", "n");
+    Write("Work/longfilename.text", "l");
+    Write("Work/Foo.txt", "upper");
+    Write("Work/foo.txt", "lower");
+    root = dos::HostPathToDos(dir);   // the test directory's own DOS form
+  }
+  std::string root;
+};
+
+TEST_F(DosPath, ResolvesCaseSlashesDotsAndAliases) {
+  struct Case { std::string path; std::string host; };
+  const Case cases[] = {
+      {"work\\sub\\notes.txt", "Work/Sub/Notes.txt"},
+      {"WORK/SUB/NOTES.TXT", "Work/Sub/Notes.txt"},
+      {"c:work\\Sub\\.\\notes.TXT", "Work/Sub/Notes.txt"},
+      {"work\\sub\\..\\sub\\notes.txt", "Work/Sub/Notes.txt"},
+      {root + "\\WORK\\SUB\\NOTES.TXT", "Work/Sub/Notes.txt"},
+      {"work\\LONGFI~1.TEX", "Work/longfilename.text"},          // the alias
+      {"work\\LongFileName.TEXT", "Work/longfilename.text"},     // the host name but for case
+      {"work\\FOO.TXT", "Work/Foo.txt"},                         // the 8.3 name goes first
+      {"work\\FOO~1.TXT", "Work/foo.txt"},                       // its twin by alias
+      {"work\\foo.txt", "Work/Foo.txt"},
+      {"work\\", "Work"},
+  };
+  for (const Case& c : cases) {
+    std::string host;
+    EXPECT_EQ(dos::ResolvePath(c.path, host), 0) << c.path;
+    EXPECT_EQ(host, Host(c.host)) << c.path;
+  }
+}
+
+TEST_F(DosPath, MissingPartsAndOtherDrives) {
+  struct Case { std::string path; int error; };
+  const Case cases[] = {
+      {"work\\nothere.txt", dos::FileNotFound},
+      {"work\\nodir\\notes.txt", dos::PathNotFound},
+      {"work\\sub\\notes.txt\\x", dos::PathNotFound},   // a file used as a directory
+      {"D:\\work", dos::PathNotFound},
+      {"a:notes.txt", dos::PathNotFound},
+      {"", dos::PathNotFound},
+  };
+  for (const Case& c : cases) {
+    std::string host = "unchanged";
+    EXPECT_EQ(dos::ResolvePath(c.path, host), c.error) << c.path;
+    EXPECT_EQ(host, "") << c.path;
+  }
+}
+
+TEST_F(DosPath, DotDotStopsAtTheRoot) {
+  std::string host;
+  ASSERT_EQ(dos::ResolvePath("C:\\..\\..\\tmp", host), 0);
+  EXPECT_EQ(host, "/tmp");
+  ASSERT_EQ(dos::ResolvePath("\\", host), 0);
+  EXPECT_EQ(host, "/");
+}
+
+TEST_F(DosPath, CreateKeepsTheLastNameAsGiven) {
+  std::string host;
+  EXPECT_EQ(dos::ResolvePath("work\\New File.DEF", host, true), 0);
+  EXPECT_EQ(host, Host("Work/New File.DEF"));
+  EXPECT_EQ(dos::ResolvePath("work\\caf\x82.def", host, true), 0);   // code page 437 e-acute
+  EXPECT_EQ(host, Host("Work/caf\xc3\xa9.def"));
+  EXPECT_EQ(dos::ResolvePath("work\\FOO.TXT", host, true), 0);      // an existing file is found
+  EXPECT_EQ(host, Host("Work/Foo.txt"));
+  EXPECT_EQ(dos::ResolvePath("nodir\\new.txt", host, true), dos::PathNotFound);
+  EXPECT_EQ(dos::ResolvePath("work\\*.txt", host, true), dos::PathNotFound);
+}
+
+TEST_F(DosPath, HostPathsShowInDosForm) {
+  EXPECT_EQ(root.substr(0, 7), "C:\\TMP\\");
+  EXPECT_EQ(dos::HostPathToDos(Host("Work/longfilename.text")), root + "\\WORK\\LONGFI~1.TEX");
+  EXPECT_EQ(dos::HostPathToDos(Host("Work/foo.txt")), root + "\\WORK\\FOO~1.TXT");
+  EXPECT_EQ(dos::HostPathToDos("/"), "C:\\");
+  EXPECT_EQ(dos::HostPathToDos("Work/Sub"), root + "\\WORK\\SUB");   // relative to the current directory
+  // Every form goes back to the same host file.
+  std::string host;
+  ASSERT_EQ(dos::ResolvePath(dos::HostPathToDos(Host("Work/foo.txt")), host), 0);
+  EXPECT_EQ(host, Host("Work/foo.txt"));
+}
+
+TEST_F(DosPath, CurrentDirectoryOfDriveC) {
+  std::string current;
+  EXPECT_EQ(dos::GetCurrentDirectory(0, current), 0);
+  EXPECT_EQ(current, root);
+  EXPECT_EQ(dos::SetCurrentDirectory("work\\sub"), 0);
+  EXPECT_EQ(dos::GetCurrentDirectory(3, current), 0);
+  EXPECT_EQ(current, root + "\\WORK\\SUB");
+  std::string host;
+  EXPECT_EQ(dos::ResolvePath("notes.txt", host), 0);
+  EXPECT_EQ(host, Host("Work/Sub/Notes.txt"));
+  EXPECT_EQ(dos::SetCurrentDirectory("nothere"), dos::PathNotFound);
+  EXPECT_EQ(dos::SetCurrentDirectory("notes.txt"), dos::PathNotFound);
+  EXPECT_EQ(dos::GetCurrentDirectory(1, current), dos::InvalidDrive);
+  EXPECT_EQ(current, "");
+}
+
+TEST_F(DosPath, OnlyDriveCExists) {
+  EXPECT_EQ(dos::CurrentDrive(), 3);
+  for (int drive = 1; drive <= 26; ++drive) EXPECT_EQ(dos::DriveValid(drive), drive == 3) << drive;
+  EXPECT_EQ(dos::DiskFree(1), -1);
+  EXPECT_EQ(dos::DiskFree(27), -1);
+}
+
+TEST_F(DosPath, FreeSpaceIsNotCutTo32Bits) {
+  static_assert(std::is_same_v<decltype(dos::DiskFree(0)), int64_t>);
+  struct statvfs fs{};
+  ASSERT_EQ(statvfs(".", &fs), 0);
+  int64_t expected = int64_t(fs.f_bavail) * int64_t(fs.f_frsize);
+  int64_t got = dos::DiskFree(0);
+  // Other programs write meanwhile; the count must agree well within a megabyte.
+  EXPECT_LT(std::llabs(got - expected), 1 << 20);
+  EXPECT_LT(std::llabs(dos::DiskFree(3) - got), 1 << 20);   // C is the current drive
+  if (expected <= 0xFFFFFFFFLL) GTEST_SKIP() << "this disk has under 4 GiB free";
+  EXPECT_GT(got, 0xFFFFFFFFLL);
+}
+
+TEST(DosProgramArguments, ProgramPathInDosFormThenParameters) {
+  char a0[] = "prog", a1[] = "*.EXE", a2[] = "caf\xc3\xa9", a3[] = "\xff";
+  char* argv[] = {a0, a1, a2, a3};
+  auto args = dos::ProgramArguments(4, argv);
+  ASSERT_EQ(args.size(), 4u);
+  EXPECT_EQ(args[0].substr(0, 3), "C:\\");
+  EXPECT_EQ(args[0].find('/'), std::string::npos);
+  EXPECT_EQ(args[0].substr(args[0].rfind('\\') + 1), "TEST_DOS");
+  EXPECT_EQ(args[1], "*.EXE");
+  EXPECT_EQ(args[2], "caf\x82");   // code page 437
+  EXPECT_EQ(args[3], "\xff");      // not UTF-8: passed on as it is
+}
+
+}  // namespace

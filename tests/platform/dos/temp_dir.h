@@ -1,0 +1,59 @@
+// A fresh host directory under /tmp for one test, made the current directory for its life.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/dos/dos_error.h"
+
+namespace dos_test {
+
+class TempDirTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char cwd[PATH_MAX];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    previous_ = cwd;
+    char pattern[] = "/tmp/dostest_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    dos::ClearFaults();
+  }
+  void TearDown() override {
+    dos::ClearFaults();
+    if (chdir(previous_.c_str()) != 0) ADD_FAILURE() << "cannot return to " << previous_;
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+
+  // Host path of a name inside the test directory.
+  std::string Host(const std::string& relative) const { return dir + "/" + relative; }
+
+  void Write(const std::string& relative, const std::string& content) {
+    std::ofstream out(Host(relative), std::ios::binary);
+    out << content;
+    ASSERT_TRUE(out.good()) << relative;
+  }
+  std::string Read(const std::string& relative) const {
+    std::ifstream in(Host(relative), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  void MakeDir(const std::string& relative) { ASSERT_EQ(mkdir(Host(relative).c_str(), 0755), 0); }
+
+  std::string dir;
+
+ private:
+  std::string previous_;
+};
+
+}  // namespace dos_test
