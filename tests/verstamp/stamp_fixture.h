@@ -1,0 +1,46 @@
+// A temporary directory of files with known times, and read-back of the times and contents,
+// for the stamper's tests.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+namespace stamp_test {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  // The directory as a DOS path: "C:\TMP\..." with backslashes.
+  std::string DosPath() const;
+
+ private:
+  std::string path_;
+};
+
+// A local date and time.
+struct Stamp {
+  int year, month, day, hour, minute, second;
+  bool operator==(const Stamp&) const = default;
+};
+std::string ToString(const Stamp& s);
+
+// A file with `content`, its modification and access times set to `modified` and `accessed`.
+void MakeFile(const std::string& path, const std::string& content,
+              const Stamp& modified = {2001, 2, 3, 4, 5, 6},
+              const Stamp& accessed = {2002, 3, 4, 5, 6, 8});
+void SetModifiedTime(const std::string& path, const Stamp& modified);
+Stamp ModifiedTime(const std::string& path);
+Stamp AccessedTime(const std::string& path);
+std::string Contents(const std::string& path);
+// Sets the DOS attribute extended attribute; false where the file system refuses it.
+bool SetDosAttributes(const std::string& path, const std::string& value);
+// Today in local time.
+Stamp Today();
+
+}  // namespace stamp_test

@@ -1,0 +1,132 @@
+// The stamper's body run in-process under the headless host: the cases that need a fault or a
+// controlled clock or heap.
+#include "verstamp/verstamp.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/dos/dos_error.h"
+#include "platform/headless/headless_host.h"
+#include "platform/machine.h"
+#include "tests/verstamp/stamp_fixture.h"
+
+namespace {
+
+using stamp_test::Stamp;
+using stamp_test::TempDir;
+
+struct Run {
+  int code;
+  std::string output;
+};
+
+Run RunStamper(pc::HeadlessHost& host, const std::vector<std::string>& parameters,
+               int (*body)() = verstamp::VerstampMain) {
+  std::vector<std::string> arguments = {"C:\\VERSTAMP.EXE"};
+  arguments.insert(arguments.end(), parameters.begin(), parameters.end());
+  Run run;
+  run.code = pc::RunProgram(host, arguments, body);
+  run.output = host.StandardOutput();
+  return run;
+}
+
+class VerstampInProcessTest : public ::testing::Test {
+ protected:
+  void TearDown() override { dos::ClearFaults(); }
+  TempDir dir;
+  pc::HeadlessHost host;
+};
+
+TEST(DirectoryPartTest, EndsAtTheLastSeparatorOrIsTheDrivePrefix) {
+  const struct {
+    const char* spec;
+    const char* directory;
+  } cases[] = {
+      {"*.EXE", ""},
+      {"C:\\TOOLS\\*.EXE", "C:\\TOOLS\\"},
+      {"src/*.c", "src/"},
+      {"a\\b/c\\*.*", "a\\b/c\\"},
+      {"a/b\\*.*", "a/b\\"},
+      {"A:*.TXT", "A:"},
+      {"a:", "a:"},
+      {"A:\\*.TXT", "A:\\"},
+      {"1:*.TXT", ""},
+      {"\\", "\\"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(verstamp::DirectoryPart(c.spec), c.directory) << c.spec;
+}
+
+TEST_F(VerstampInProcessTest, DateSwitchTakesTodayFromTheMachineClock) {
+  MakeFile(dir / "one.txt", "1");
+  host.SetClock(2031, 5, 17, 13, 14, 15);
+  const Run run = RunStamper(host, {dir.DosPath() + "\\*.TXT", "7", "8", "/D"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.output, "Ok.\n");
+  EXPECT_EQ(ModifiedTime(dir / "one.txt"), (Stamp{2031, 5, 17, 7, 8, 0}));
+}
+
+TEST_F(VerstampInProcessTest, RefusedTimeWriteIsReportedAsAnError) {
+  MakeFile(dir / "a.txt", "a");
+  MakeFile(dir / "b.txt", "b");
+  dos::FailNext(dos::Op::SetTime, dos::AccessDenied);
+  const Run run = RunStamper(host, {dir.DosPath() + "\\*.TXT", "3"});
+  EXPECT_EQ(run.code, 0);
+  // One of the two (the first found) was refused; the other is stamped.
+  const bool aRefused = ModifiedTime(dir / "a.txt").hour == 4;
+  const std::string refused = aRefused ? "A.TXT" : "B.TXT";
+  EXPECT_EQ(run.output, "IO Error on file : " + refused + "\nThere were errors with some files.\n");
+  EXPECT_EQ(ModifiedTime(dir / (aRefused ? "b.txt" : "a.txt")), (Stamp{2001, 2, 3, 3, 0, 0}));
+  EXPECT_EQ(ModifiedTime(dir / (aRefused ? "a.txt" : "b.txt")), (Stamp{2001, 2, 3, 4, 5, 6}));
+}
+
+TEST_F(VerstampInProcessTest, OpenFailureOnATerminalLeavesTheErrorLineAndGoesOnBelow) {
+  MakeFile(dir / "a.txt", "a");
+  host.caps.stdoutIsTerminal = true;
+  dos::FailNext(dos::Op::Open, dos::SharingViolation);
+  const Run run = RunStamper(host, {dir.DosPath() + "\\*.TXT", "3"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.output,
+            "Now stamping : "
+            "\rNow stamping : \x1b[KA.TXT"
+            "\r\x1b[KIO Error on file : A.TXT\r\n"
+            "Now stamping : "
+            "\r\x1b[K"
+            "\n\rThere were errors with some files.\n\r");
+  EXPECT_EQ(ModifiedTime(dir / "a.txt"), (Stamp{2001, 2, 3, 4, 5, 6}));
+}
+
+TEST_F(VerstampInProcessTest, FailingCloseEndsWithTheDosErrorNumber) {
+  MakeFile(dir / "a.txt", "a");
+  dos::FailNext(dos::Op::Close, dos::InvalidHandle);
+  const Run run = RunStamper(host, {dir.DosPath() + "\\*.TXT", "3"});
+  EXPECT_EQ(run.code, 6);
+  EXPECT_EQ(run.output, "Runtime error 6\r\n");
+}
+
+int StampWithTinyHeap() {
+  // Room for two nodes of the file list, not three.
+  pc::TheMachine().heapBudget = 2 * (43 + uint32_t(sizeof(void*))) + 10;
+  return verstamp::VerstampMain();
+}
+
+TEST_F(VerstampInProcessTest, FileListBeyondTheHeapIsRuntimeError203) {
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) MakeFile(dir / name, "x");
+  const Run run = RunStamper(host, {dir.DosPath() + "\\*.TXT", "3"}, StampWithTinyHeap);
+  EXPECT_EQ(run.code, 203);
+  EXPECT_EQ(run.output, "Runtime error 203\r\n");
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+    EXPECT_EQ(ModifiedTime(dir / name), (Stamp{2001, 2, 3, 4, 5, 6})) << name;
+  }
+}
+
+TEST_F(VerstampInProcessTest, TwoFilesFitTheSameTinyHeap) {
+  for (const char* name : {"a.txt", "b.txt"}) MakeFile(dir / name, "x");
+  const Run run = RunStamper(host, {dir.DosPath() + "\\*.TXT", "3"}, StampWithTinyHeap);
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.output, "Ok.\n");
+}
+
+}  // namespace
