@@ -1,0 +1,192 @@
+// The editor end to end on the headless host: New, the codes form, the bytes on disk.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/veldrake/scenario.h"
+#include "toolbox/console/colours.h"
+
+using namespace veldrake_test;
+
+namespace {
+
+const std::string E(1, char(27));
+
+// A definition file with a name, a few codes and another program's bytes in the tail.
+std::vector<uint8_t> Record(const std::string& name, size_t resetOffsetCode = 0,
+                            const std::string& reset = "") {
+  std::vector<uint8_t> record(2301, 0);
+  record[0] = uint8_t(name.size());
+  std::copy(name.begin(), name.end(), record.begin() + 1);
+  if (resetOffsetCode) {
+    record[resetOffsetCode] = uint8_t(reset.size());
+    std::copy(reset.begin(), reset.end(), record.begin() + long(resetOffsetCode) + 1);
+  }
+  for (size_t i = 377; i < record.size(); ++i) record[i] = uint8_t(i * 7 + 3);
+  return record;
+}
+
+constexpr size_t kResetOffset = 41;
+
+struct TypedField {
+  std::string typed;
+  size_t offset;
+  std::string stored;
+};
+
+}  // namespace
+
+TEST_F(Scenario, NewDefinitionTypedWithEscIsSavedFieldByField) {
+  // The fields in the order the form visits them, with the record offset of each.
+  const TypedField fields[] = {
+      {"Laser esc One", 0, "Laser esc One"},  // the name is never converted
+      {"esc(s1S", 104, E + "(s1S"},
+      {"esc(s0S", 125, E + "(s0S"},
+      {"ESC(s3B", 146, "ESC(s3B"},  // upper case stays letters
+      {"esc(s0B", 167, E + "(s0B"},
+      {"esc&d0D", 188, E + "&d0D"},
+      {"esc&d@", 209, E + "&d@"},
+      {"escE", 41, E + "E"},
+      {"esc&l0O", 62, E + "&l0O"},
+      {"esc&l1O", 83, E + "&l1O"},
+      {"escsc", 230, E + "sc"},
+      {"", 251, ""},
+      {"  ", 272, "Y"},  // check box: two presses
+      {"esc(s10H", 293, E + "(s10H"},
+      {"esc(s12H", 314, E + "(s12H"},
+      {"escescg", 335, E + E + "g"},
+      {" ", 356, "N"},  // check box: one press
+  };
+  NewFile("laser");
+  for (const auto& f : fields) Field(f.typed);
+  Key(pc::scan::F10);
+  Key(kAltX);
+  EXPECT_EQ(Run(), 0);
+
+  std::vector<uint8_t> record = ReadFile("laser.def");
+  ASSERT_EQ(record.size(), 2301u);
+  for (const auto& f : fields) {
+    EXPECT_EQ(FieldAt(record, f.offset), f.stored) << "field at offset " << f.offset;
+  }
+  for (size_t i = 377; i < record.size(); ++i) ASSERT_EQ(record[i], 0) << "tail byte " << i;
+}
+
+TEST_F(Scenario, CheckBoxesStoreEmptyThenNThenY) {
+  const struct {
+    int presses;
+    std::string stored;
+  } cases[] = {{0, ""}, {1, "N"}, {2, "Y"}};
+  for (const auto& c : cases) {
+    std::string name = "box" + std::to_string(c.presses);
+    NewFile(name);
+    Type("Box");
+    for (int i = 0; i < 12; ++i) Tab();  // to High ASCII
+    Type(std::string(size_t(c.presses), ' '));
+    Key(pc::scan::F10);
+  }
+  Key(kAltX);
+  EXPECT_EQ(Run(), 0);
+  for (const auto& c : cases) {
+    auto record = ReadFile("box" + std::to_string(c.presses) + ".def");
+    ASSERT_EQ(record.size(), 2301u);
+    EXPECT_EQ(FieldAt(record, 272), c.stored) << c.presses << " presses";
+  }
+}
+
+TEST_F(Scenario, FullFieldsKeepTheirLimits) {
+  const std::string name40 = "A name of exactly forty characters, 1234";
+  ASSERT_EQ(name40.size(), 40u);
+  NewFile("limits");
+  Key(pc::scan::Insert);      // insert mode: a full field refuses more
+  Field(name40 + "XYZ");
+  Field(std::string(17, 'k') + "esc");  // a full field ending in the letters e, s, c
+  Key(pc::scan::F10);
+  Key(kAltX);
+  EXPECT_EQ(Run(), 0);
+  auto record = ReadFile("limits.def");
+  ASSERT_EQ(record.size(), 2301u);
+  EXPECT_EQ(FieldAt(record, 0), name40);
+  EXPECT_EQ(FieldAt(record, 104), std::string(17, 'k') + E);
+}
+
+TEST_F(Scenario, NewThenEscDeletesTheNewFile) {
+  NewFile("gone");
+  Esc();
+  Key(kAltX);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_FALSE(FileExists("gone.def"));
+  // The form ran on the new file before it went.
+  EXPECT_NE(Row(AtKey(-2), 2).find("Printer Codes - Enter 'esc' for Escape Code "),
+            std::string::npos);
+}
+
+TEST_F(Scenario, NewOnAnExistingNameWarnsThenOpensItAndEscLeavesItUntouched) {
+  const auto original = Record("Old Printer", kResetOffset, E + "E");
+  WriteFile("old.def", original);
+  auto stamp = std::filesystem::last_write_time(PathOf("old.def"));
+  NewFile("old");
+  Esc();  // closes the warning
+  Esc();  // abandons the form
+  Key(kAltX);
+  EXPECT_EQ(Run(), 0);
+
+  const Screen& warning = AtKey(-3);
+  bool found = false;
+  for (int row = 1; row <= 25 && !found; ++row) {
+    size_t column = Row(warning, row).find(" File already exists! ");
+    if (column == std::string::npos) continue;
+    found = true;
+    EXPECT_EQ(Attr(warning, int(column) + 1, row), kx::ErrorBox.bg * 16 + kx::ErrorBox.fg);
+  }
+  EXPECT_TRUE(found) << Dump(warning);
+  const Screen& form = AtKey(-2);
+  EXPECT_EQ(Row(form, 4, 19, 29), "Old Printer");
+  EXPECT_EQ(Row(form, 12, 19, 22), "escE");
+
+  EXPECT_EQ(ReadFile("old.def"), original);
+  EXPECT_EQ(std::filesystem::last_write_time(PathOf("old.def")), stamp);
+}
+
+TEST_F(Scenario, ACutCodeIsKeptWholeUnlessItsFieldIsEdited) {
+  // 20 bytes with two ESC bytes: 24 characters of text, shown cut to 20.
+  const std::string reset = E + "(s0p10h12v0s0b" + E + "&l0O";
+  ASSERT_EQ(reset.size(), 20u);
+  const struct {
+    const char* what;
+    std::vector<uint8_t> editKeys;
+    std::string stored;
+  } cases[] = {
+      {"unchanged", {}, reset},
+      {"first letter deleted", {pc::scan::Delete}, "sc(s0p10h12v0s0b" + E},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host = RecordingHost();
+    nextKeyTick = 0;
+    host.caps.mouse = true;
+    const auto original = Record("Cut", kResetOffset, reset);
+    WriteFile("cut.def", original);
+    NewFile("cut");
+    Esc();
+    for (int i = 0; i < 7; ++i) Tab();  // to Reset
+    for (uint8_t scan : c.editKeys) Key(scan);
+    Key(pc::scan::F10);
+    Key(kAltX);
+    EXPECT_EQ(Run(), 0);
+
+    const Screen& form = AtKey(6);  // the first Tab: the form as it opened
+    EXPECT_EQ(Row(form, 12, 3, 17), "Reset         \xAF") << Dump(form);
+    EXPECT_EQ(Row(form, 11, 3, 17), "Underline Off :");
+    EXPECT_EQ(Row(form, 12, 19, 38), "esc(s0p10h12v0s0besc");
+
+    auto record = ReadFile("cut.def");
+    ASSERT_EQ(record.size(), 2301u);
+    EXPECT_EQ(FieldAt(record, kResetOffset), c.stored);
+    // Everything else, the tail included, is the bytes the file had.
+    record[kResetOffset] = original[kResetOffset];
+    std::copy_n(original.begin() + kResetOffset + 1, 20, record.begin() + kResetOffset + 1);
+    EXPECT_EQ(record, original);
+  }
+}

@@ -1,0 +1,99 @@
+// The editor's menu bar, short cuts, About box and closing box on the headless host.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/veldrake/scenario.h"
+
+using namespace veldrake_test;
+
+namespace {
+
+bool ScreenHolds(const Screen& screen, const std::string& text) {
+  for (int row = 1; row <= 25; ++row) {
+    if (Row(screen, row).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST_F(Scenario, EveryWayOfQuittingLeavesTheProgramInformationBox) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<uint8_t, uint8_t>> keys;  // character, scan code
+  } cases[] = {
+      {"Alt+X", {{0, kAltX}}},
+      {"Alt+Q", {{0, kAltQ}}},
+      // "!" has the code of Alt+F: it opens the File menu; Down twice skips the separator.
+      {"menu", {{'!', 0x02}, {0, pc::scan::Down}, {0, pc::scan::Down}, {13, pc::scan::Enter}}},
+      {"hot letter", {{0, kAltF}, {'q', 0x10}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host = RecordingHost();
+    nextKeyTick = 0;
+    for (auto [character, scan] : c.keys) KeyPair(character, scan);
+    EXPECT_EQ(Run(), 0);
+    const Screen& end = host.last;
+    EXPECT_NE(Row(end, 4).find("Program Information"), std::string::npos) << Dump(end);
+    EXPECT_NE(Row(end, 22).find("Program Information"), std::string::npos) << Dump(end);
+    EXPECT_EQ(uint8_t(Row(end, 4)[17]), 218);  // corners at columns 18 and 62
+    EXPECT_EQ(uint8_t(Row(end, 22)[61]), 217);
+    EXPECT_NE(Row(end, 6).find("VELDRAKE"), std::string::npos);
+    EXPECT_NE(Row(end, 7).find("Version 1.21"), std::string::npos);
+    EXPECT_EQ(Attr(end, 20, 10), 0x30);  // black on cyan
+    EXPECT_EQ(Row(end, 2), std::string(80, ' '));
+    EXPECT_EQ(Row(end, 23, 1, 17), std::string(17, ' '));
+    EXPECT_EQ(host.cursorColumn, 1);
+    EXPECT_EQ(host.cursorRow, 23);
+  }
+}
+
+TEST_F(Scenario, StartUpShowsTheBarTheTitleBoxAndTheStatusLine) {
+  Key(kAltX);
+  EXPECT_EQ(Run(), 0);
+  const Screen& start = AtKey(0);
+  EXPECT_EQ(Row(start, 1, 1, 20), " File Menu  Help    ");
+  EXPECT_EQ(Row(start, 25).substr(0, 65),
+            " Press ALT+Highlighted Character or left click on menu F1 = Help.");
+  EXPECT_TRUE(ScreenHolds(start, "Printer Definition Utility"));
+  EXPECT_TRUE(ScreenHolds(start, "VELDRAKE.EXE"));
+  EXPECT_TRUE(ScreenHolds(start, "\xFC\xFD"));
+  EXPECT_EQ(Attr(start, 40, 24), 0x1F);  // the desktop: white on blue
+}
+
+TEST_F(Scenario, AboutBoxHasFifteenLinesToRowTwentyAndTheScreenComesBack) {
+  Key(kAltH);
+  Type("a");
+  Esc();
+  Key(kAltX);
+  EXPECT_EQ(Run(), 0);
+  const Screen& before = AtKey(0);
+  const Screen& about = AtKey(2);
+  EXPECT_EQ(uint8_t(Row(about, 3)[17]), 218) << Dump(about);
+  EXPECT_NE(Row(about, 3).find("About"), std::string::npos);
+  EXPECT_EQ(uint8_t(Row(about, 20)[17]), 192);
+  EXPECT_EQ(uint8_t(Row(about, 20)[61]), 217);
+  EXPECT_NE(Row(about, 20).find("Press any key"), std::string::npos);
+  EXPECT_NE(Row(about, 4).find("VELDRAKE Version 1.21 by "), std::string::npos);
+  EXPECT_NE(Row(about, 12).find("Available from:"), std::string::npos);
+  EXPECT_NE(Row(about, 18).find("FidoNet"), std::string::npos);
+  EXPECT_EQ(Attr(about, 19, 10), 0x30);
+  EXPECT_EQ(AtKey(3), before) << Dump(AtKey(3));
+}
+
+TEST_F(Scenario, HotLetterInTheOpenFileMenuStartsNew) {
+  Key(kAltF);
+  Type("n");
+  Esc();
+  Key(kAltX);
+  EXPECT_EQ(Run(), 0);
+  const Screen& menu = AtKey(1);
+  EXPECT_EQ(Row(menu, 3, 3, 31), " New Definition File   Alt+N ");
+  EXPECT_EQ(uint8_t(Row(menu, 5)[2]), 196);  // the separator
+  const Screen& form = AtKey(2);
+  EXPECT_NE(Row(form, 3).find(" New Definition File "), std::string::npos) << Dump(form);
+  EXPECT_EQ(Row(form, 5, 14, 27), "New File Name:");
+}

@@ -1,0 +1,124 @@
+#include "tests/veldrake/scenario.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/dos/dos.h"
+#include "veldrake/veldrake_main.h"
+
+namespace veldrake_test {
+
+void RecordingHost::PollInput(pc::Machine& machine) {
+  bool keyBefore = machine.KeyWaiting();
+  HeadlessHost::PollInput(machine);
+  if (!keyBefore && machine.KeyWaiting()) atKey.push_back(machine.video);
+}
+
+void RecordingHost::Shutdown(const pc::Machine& machine) {
+  last = machine.video;
+  cursorColumn = machine.cursorColumn + 1;
+  cursorRow = machine.cursorRow + 1;
+}
+
+std::string Row(const Screen& screen, int row, int fromColumn, int toColumn) {
+  std::string text;
+  for (int c = fromColumn; c <= toColumn; ++c) {
+    text += char(screen[size_t(((row - 1) * 80 + (c - 1)) * 2)]);
+  }
+  return text;
+}
+
+uint8_t Attr(const Screen& screen, int column, int row) {
+  return screen[size_t(((row - 1) * 80 + (column - 1)) * 2 + 1)];
+}
+
+std::string Dump(const Screen& screen) {
+  std::string text;
+  for (int r = 1; r <= 25; ++r) text += Row(screen, r) + "\n";
+  return text;
+}
+
+void Scenario::SetUp() {
+  char pattern[] = "/tmp/veldrake_test_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  directory = pattern;
+  previousDirectory = std::filesystem::current_path();
+  std::filesystem::current_path(directory);
+  dos::ClearFaults();
+  host.caps.mouse = true;
+}
+
+void Scenario::TearDown() {
+  dos::ClearFaults();
+  std::filesystem::current_path(previousDirectory);
+  std::filesystem::remove_all(directory);
+}
+
+void Scenario::KeyPair(uint8_t character, uint8_t scan) {
+  nextKeyTick += 4;
+  host.Key(character, scan, nextKeyTick);
+}
+
+void Scenario::Type(const std::string& text) {
+  for (char c : text) KeyPair(uint8_t(c), pc::ScanCodeOfCharacter(uint8_t(c)));
+}
+
+void Scenario::NewFile(const std::string& name) {
+  Key(kAltN);
+  Type(name);
+  Key(pc::scan::F10);
+}
+
+void Scenario::Field(const std::string& text) {
+  Type(text);
+  Tab();
+}
+
+int Scenario::Run() {
+  std::string program = dos::HostPathToDos(directory) + "\\VELDRAKE.EXE";
+  int code = -1;
+  try {
+    code = pc::RunProgram(host, {program}, veldrake::VeldrakeMain);
+  } catch (const pc::ScriptExhausted& e) {
+    ADD_FAILURE() << e.what() << "\nlast screen seen:\n"
+                  << (host.atKey.empty() ? std::string() : Dump(host.atKey.back()));
+  }
+  return code;
+}
+
+std::vector<uint8_t> Scenario::ReadFile(const std::string& name) const {
+  std::ifstream in(PathOf(name), std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void Scenario::WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) const {
+  std::ofstream out(PathOf(name), std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+bool Scenario::FileExists(const std::string& name) const {
+  return std::filesystem::exists(PathOf(name));
+}
+
+const Screen& Scenario::AtKey(int k) const {
+  static const Screen none{};
+  int index = k < 0 ? int(host.atKey.size()) + k : k;
+  if (index < 0 || index >= int(host.atKey.size())) {
+    ADD_FAILURE() << "no screen for key " << k << " of " << host.atKey.size();
+    return none;
+  }
+  return host.atKey[size_t(index)];
+}
+
+std::string FieldAt(const std::vector<uint8_t>& record, size_t offset) {
+  if (offset >= record.size()) return {};
+  size_t length = record[offset];
+  return std::string(record.begin() + long(offset) + 1,
+                     record.begin() + long(std::min(record.size(), offset + 1 + length)));
+}
+
+}  // namespace veldrake_test

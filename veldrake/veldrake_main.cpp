@@ -1,0 +1,188 @@
+#include "veldrake/veldrake_main.h"
+
+#include <array>
+
+#include "platform/console_window.h"
+#include "platform/dos/dos.h"
+#include "platform/machine.h"
+#include "toolbox/console/message_box.h"
+#include "toolbox/console/screen.h"
+#include "toolbox/forms/forms.h"
+#include "toolbox/input/event_wait.h"
+#include "toolbox/input/mouse.h"
+#include "toolbox/menus/menu_bar.h"
+#include "toolbox/menus/menu_model.h"
+#include "veldrake/codes_form.h"
+#include "veldrake/credit_boxes.h"
+#include "veldrake/definition_file.h"
+#include "veldrake/error_box.h"
+#include "veldrake/printer.h"
+
+namespace veldrake {
+
+std::string ProgramDirectory;
+
+namespace {
+
+constexpr char kHelpFile[] = "VELDRAKE.HLP";
+
+enum Command : uint16_t {
+  NewCommand = 101,
+  OpenCommand = 102,
+  QuitCommand = 105,
+  AboutCommand = 301,
+  HelpContentsCommand = 304,
+  ViewDocumentationCommand = 305,
+};
+
+// Scan codes of the short cuts the menu bar hands back.
+constexpr uint8_t kAltQ = 16, kAltO = 24, kAltX = 45, kAltN = 49;
+
+constexpr int kWhite = 15, kBlue = 1, kBlack = 0, kCyan = 3;
+
+struct Glyph {
+  uint8_t code;
+  std::array<uint8_t, 16> rows;
+};
+constexpr Glyph kGlyphs[] = {
+    {252, {0x07, 0x18, 0x23, 0x46, 0x4C, 0x8C, 0x8C, 0x8C, 0x4C, 0x46, 0x23, 0x18, 0x07, 0, 0, 0}},
+    {253, {0xE0, 0x18, 0xC4, 0x62, 0x22, 0x01, 0x01, 0x01, 0x22, 0x62, 0xC4, 0x18, 0xE0, 0, 0, 0}},
+    {250, {0x00, 0x22, 0x7F, 0x22, 0x7F, 0x22, 0x00, 0x08, 0x08, 0x00, 0x41, 0x22, 0x1C, 0, 0, 0}},
+    {251, {0x00, 0x00, 0x66, 0x66, 0x00, 0x18, 0x18, 0x18, 0x18, 0x81, 0x42, 0x66, 0x3C, 0, 0, 0}},
+};
+
+const std::string kBreak(1, kx::kLineBreak);
+const std::string kCentre(1, kx::kCentreMark);
+
+void StartModules() {
+  kx::InitForms();
+  kx::InitInput();
+  kx::InitScreen();
+  kx::InitMouse();
+  kx::InitMenus();
+  InitPrinter();
+  InitCredits();
+}
+
+std::string DirectoryOfProgram() {
+  std::string path = pc::TheMachine().ParamStr(0);
+  while (!path.empty() && path.back() != '\\') path.pop_back();
+  return path;
+}
+
+void ShowTitleBox() {
+  const std::string circledC = "\xFC\xFD";
+  kx::ClearBoxLines();
+  kx::AddBoxLine(kBreak + kCentre + "Printer Definition Utility" + kBreak + kCentre +
+                 "{F14}VELDRAKE.EXE" + kBreak + kCentre + kVersion + kBreak);
+  kx::AddBoxLine(kCentre + circledC + " " + YearText + " {F14}" + MakerName + " \xFA");
+  kx::AddBoxLine(kCentre + circledC + " " + YearText + " {F14}" + DistributorName + " \xFB" +
+                 kBreak);
+  kx::ShowMessageBox(0, 0, 0, 0, kWhite, kBlue, "", "", 2, 1, kx::kBoxClear);
+}
+
+void DeclareMenus() {
+  kx::AddMenu("&File Menu");
+  kx::AddMenuItem(1, "&New Definition File   Alt+N", NewCommand,
+                  " Create a NEW Printer Definition File", false, "New Definition File");
+  kx::AddMenuItem(1, "&Open Existing File    Alt+O ", OpenCommand,
+                  " Open an EXISTING Printer Definition File", false, "Open Existing File");
+  kx::AddMenuItem(1, "-", 104, "", false, "");
+  kx::AddMenuItem(1, "&Quit                  Alt+Q", QuitCommand, " Quit Program", false, "Quit");
+  kx::AddMenu("&Help");
+  kx::AddMenuItem(2, "&About ... ", AboutCommand, " About this program", false, "About");
+  kx::AddMenuItem(2, "-", 302, "", false, "");
+  kx::AddMenuItem(2, "&Help Contents", HelpContentsCommand, " Help Contents", false, "Contents");
+  kx::AddMenuItem(2, "&View Documentation", ViewDocumentationCommand,
+                  " View VELDRAKE.DOC in the internal file viewer", false, "View Documentation");
+}
+
+uint16_t ShortCut(uint16_t command) {
+  if (!kx::LastMenuKeyExtended) return command;
+  switch (kx::LastMenuKey) {
+    case kAltQ:
+    case kAltX: return QuitCommand;
+    case kAltO: return OpenCommand;
+    case kAltN: return NewCommand;
+    default: return command;
+  }
+}
+
+bool FileExists(const std::string& path) {
+  uint8_t attr = 0;
+  return dos::GetAttr(path, attr) == dos::Ok;
+}
+
+// The codes form on CurrentFileName; a file that cannot be read is reported instead.
+void EditExistingFile() {
+  int error = LoadDefinitionFile(CurrentFileName);
+  if (error != dos::Ok) {
+    ShowFileError("Cannot open", CurrentFileName, error);
+    return;
+  }
+  RunCodesForm();
+}
+
+void NewDefinitionFile() {
+  kx::OpenForm(4, 3, 40, 9, " New Definition File ", "", 0, kWhite, kBlue, kBlack, kCyan,
+               kHelpFile);
+  kx::AddFormField("New File Name:", "", 10, 2, 13, 4, 8, char(176), " Enter a file name", "A",
+                   true, "New File Name");
+  if (!kx::RunForm(false)) return;
+  CurrentFileName = (kx::GetFieldText(1) + ".def").substr(0, kFileNameMax);
+  if (FileExists(CurrentFileName)) {
+    ShowErrorBox(" File already exists! ");
+    EditExistingFile();
+    return;
+  }
+  int error = CreateDefinitionFile(CurrentFileName);
+  if (error != dos::Ok) {
+    ShowFileError("Cannot create", CurrentFileName, error);
+    return;
+  }
+  NewFileCreated = true;
+  RunCodesForm();
+}
+
+void ShowAbout() {
+  ShowAboutBox(std::string("{F14}") + kProgramName + " " + kVersion + " by " + AuthorName,
+               MakerName + " " + ProgramYears, "For use with programs built on Kestrix", true);
+}
+
+void Dispatch(uint16_t command) {
+  switch (command) {
+    case NewCommand: NewDefinitionFile(); break;
+    case AboutCommand: ShowAbout(); break;
+    case OpenCommand:
+    case HelpContentsCommand:
+    case ViewDocumentationCommand:
+    default: break;
+  }
+}
+
+}  // namespace
+
+int VeldrakeMain() {
+  StartModules();
+  pc::ClrScr();
+  ProgramDirectory = DirectoryOfProgram();
+  kx::FillArea(1, 1, 80, kx::ScreenRows(), kWhite, kBlue, ' ');
+  for (const Glyph& glyph : kGlyphs) kx::LoadGlyph(glyph.code, glyph.rows);
+  ShowTitleBox();
+  kx::MenuStatusLine = (kx::MenuStatusLine + " F1 = Help.").substr(0, 80);
+  DeclareMenus();
+  NewFileCreated = false;
+
+  uint16_t command = 0;
+  while (command != QuitCommand) {
+    command = ShortCut(kx::RunMenuBar(true, kHelpFile, "Contents"));
+    Dispatch(command);
+  }
+
+  pc::ClrScr();
+  ShowProgramInformation(kProgramName, AuthorName, kVersion, MakerName, YearText, true);
+  pc::GotoXY(1, 23);
+  return 0;
+}
+
+}  // namespace veldrake
