@@ -1,0 +1,165 @@
+#include "platform/dos/dos_find.h"
+
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/xattr.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+
+#include "platform/dos/dos_path.h"
+#include "platform/dos/dos_time.h"
+#include "temp_dir.h"
+
+namespace {
+
+using dos_test::TempDirTest;
+
+class DosFind : public TempDirTest {
+ protected:
+  // name -> attribute byte of every entry a search finds, in the order found.
+  std::vector<std::pair<std::string, int>> Find(const std::string& pattern, uint8_t mask) {
+    std::vector<std::pair<std::string, int>> found;
+    dos::SearchRec rec;
+    for (int err = dos::FindFirst(pattern, mask, rec); err == 0; err = dos::FindNext(rec)) {
+      found.emplace_back(rec.entry.name, rec.entry.attr);
+    }
+    return found;
+  }
+  // The test directory is itself a subdirectory: without the directory bit "." and ".." stay out.
+  static constexpr uint8_t kFiles = dos::ReadOnly | dos::Hidden | dos::SysFile | dos::Archive;
+  std::vector<std::string> Names(const std::string& pattern, uint8_t mask = kFiles) {
+    std::vector<std::string> names;
+    for (const auto& f : Find(pattern, mask)) names.push_back(f.first);
+    return names;
+  }
+};
+
+using NameList = std::vector<std::string>;
+
+TEST_F(DosFind, WildcardsOverShortNamesAndAliases) {
+  Write("hp.def", "x");
+  Write("Epson FX-80 printer.def", "x");
+  Write("readme", "x");
+  Write("readme.txt", "x");
+  Write("notes.text", "x");
+  EXPECT_EQ(Names("*.*"), (NameList{"EPSONF~1.DEF", "HP.DEF", "NOTES~1.TEX", "README", "README.TXT"}));
+  EXPECT_EQ(Names("*.DEF"), (NameList{"EPSONF~1.DEF", "HP.DEF"}));
+  EXPECT_EQ(Names("*.def"), (NameList{"EPSONF~1.DEF", "HP.DEF"}));
+  EXPECT_EQ(Names("*"), (NameList{"README"}));
+  EXPECT_EQ(Names("READM?.*"), (NameList{"README", "README.TXT"}));
+  EXPECT_EQ(Names("HP.DEF"), (NameList{"HP.DEF"}));
+  EXPECT_EQ(Names("epsonf~1.def"), (NameList{"EPSONF~1.DEF"}));
+  EXPECT_EQ(Names(dos::HostPathToDos(dir) + "\\*.DEF"), (NameList{"EPSONF~1.DEF", "HP.DEF"}));
+}
+
+TEST_F(DosFind, ResultsForNothingFoundAndBadDirectories) {
+  Write("a.txt", "x");
+  dos::SearchRec rec;
+  EXPECT_EQ(dos::FindFirst("*.zip", dos::AnyFile, rec), dos::NoMoreFiles);
+  EXPECT_EQ(dos::FindFirst("nodir\\*.*", dos::AnyFile, rec), dos::PathNotFound);
+  EXPECT_EQ(dos::FindFirst("a.txt\\*.*", dos::AnyFile, rec), dos::PathNotFound);
+  EXPECT_EQ(dos::FindFirst("D:\\*.*", dos::AnyFile, rec), dos::PathNotFound);
+  EXPECT_EQ(dos::FindFirst("C:\\", dos::AnyFile, rec), dos::NoMoreFiles);   // a ready drive
+  EXPECT_EQ(dos::FindFirst("*.*", dos::VolumeId, rec), dos::NoMoreFiles);  // no volume labels
+  ASSERT_EQ(dos::FindFirst("a.txt", dos::AnyFile, rec), 0);
+  EXPECT_EQ(dos::FindNext(rec), dos::NoMoreFiles);
+  EXPECT_EQ(dos::FindNext(rec), dos::NoMoreFiles);   // and stays so
+}
+
+TEST_F(DosFind, MasksSelectHiddenSystemAndDirectoriesAsDosDoes) {
+  Write("plain.txt", "x");
+  Write(".hidden", "x");
+  MakeDir("sub");
+  using Found = std::vector<std::pair<std::string, int>>;
+  EXPECT_EQ(Find("*.*", 0), (Found{{"PLAIN.TXT", dos::Archive}}));
+  EXPECT_EQ(Find("*.*", dos::ReadOnly | dos::Archive), (Found{{"PLAIN.TXT", dos::Archive}}));
+  EXPECT_EQ(Find("*.*", dos::Hidden),
+            (Found{{"HIDDEN~1", dos::Hidden | dos::Archive}, {"PLAIN.TXT", dos::Archive}}));
+  EXPECT_EQ(Find("*.*", dos::Directory), (Found{{".", dos::Directory}, {"..", dos::Directory},
+                                                {"PLAIN.TXT", dos::Archive}, {"SUB", dos::Directory}}));
+  // Inside a subdirectory "." and ".." come first when directories are asked for.
+  Write("sub/in.txt", "x");
+  EXPECT_EQ(Names("sub\\*.*", dos::AnyFile), (NameList{".", "..", "IN.TXT"}));
+  EXPECT_EQ(Names("sub\\*.*", dos::Archive), (NameList{"IN.TXT"}));
+  EXPECT_EQ(Names("sub\\*.txt"), (NameList{"IN.TXT"}));
+  EXPECT_EQ(Names("C:\\*.*", dos::Directory).front().find('.'), std::string::npos);  // none at the root
+}
+
+TEST_F(DosFind, ReadOnlyFromTheOwnerWriteBit) {
+  Write("locked.txt", "x");
+  ASSERT_EQ(chmod(Host("locked.txt").c_str(), 0444), 0);
+  MakeDir("ro");
+  ASSERT_EQ(chmod(Host("ro").c_str(), 0555), 0);
+  using Found = std::vector<std::pair<std::string, int>>;
+  EXPECT_EQ(Find("*.*", kFiles | dos::Directory),
+            (Found{{".", dos::Directory}, {"..", dos::Directory}, {"LOCKED.TXT", dos::ReadOnly | dos::Archive}, {"RO", dos::ReadOnly | dos::Directory}}));
+}
+
+TEST_F(DosFind, AttributesFromDosAttribExtendedAttribute) {
+  Write("sys.bin", "x");
+  Write("bare.txt", "x");
+  Write("binary.dat", "x");
+  const char text[] = "0x27";   // read-only in it is left out: that comes from the permissions
+  if (setxattr(Host("sys.bin").c_str(), "user.DOSATTRIB", text, 4, 0) != 0) {
+    if (errno == ENOTSUP || errno == EOPNOTSUPP) GTEST_SKIP() << "no extended attributes here";
+    FAIL() << strerror(errno);
+  }
+  ASSERT_EQ(setxattr(Host("bare.txt").c_str(), "user.DOSATTRIB", "0x0", 3, 0), 0);
+  // The binary form: version 3, level 3, flags, then the attributes word.
+  const unsigned char blob[16] = {3, 0, 3, 0, 1, 0, 0, 0, 0x22, 0, 0, 0, 0, 0, 0, 0};
+  ASSERT_EQ(setxattr(Host("binary.dat").c_str(), "user.DOSATTRIB", blob, sizeof blob, 0), 0);
+  using Found = std::vector<std::pair<std::string, int>>;
+  EXPECT_EQ(Find("*.*", kFiles), (Found{{"BARE.TXT", 0},
+                                              {"BINARY.DAT", dos::Hidden | dos::Archive},
+                                              {"SYS.BIN", dos::Hidden | dos::SysFile | dos::Archive}}));
+  // A normal search leaves hidden and system files out; a file with no bits at all is found.
+  EXPECT_EQ(Names("*.*", 0), (NameList{"BARE.TXT"}));
+}
+
+TEST_F(DosFind, TimeAndSizeOfTheEntry) {
+  Write("a.txt", "12345");
+  dos::DateTime when{2021, 6, 15, 13, 45, 31};
+  timeval times[2] = {{0, 0}, {dos::ToHostTime(when), 0}};
+  ASSERT_EQ(utimes(Host("a.txt").c_str(), times), 0);
+  dos::SearchRec rec;
+  ASSERT_EQ(dos::FindFirst("A.TXT", dos::AnyFile, rec), 0);
+  EXPECT_EQ(rec.entry.size, 5u);
+  EXPECT_EQ(rec.entry.time, dos::PackTime(when));
+  EXPECT_EQ(rec.entry.date, dos::PackDate(when));
+  dos::DateTime back = dos::Unpack(rec.entry.time, rec.entry.date);
+  EXPECT_EQ(back.second, 30);   // two-second units
+}
+
+TEST_F(DosFind, SizesOver4GiBClamp) {
+  Write("huge.img", "");
+  if (truncate(Host("huge.img").c_str(), 5LL << 30) != 0) GTEST_SKIP() << "no sparse files here";
+  dos::SearchRec rec;
+  ASSERT_EQ(dos::FindFirst("huge.img", dos::AnyFile, rec), 0);
+  EXPECT_EQ(rec.entry.size, 0xFFFFFFFFu);
+}
+
+TEST_F(DosFind, DirectoryIsReadAfreshAtEachSearch) {
+  Write("one.txt", "x");
+  EXPECT_EQ(Names("*.*"), (NameList{"ONE.TXT"}));
+  Write("two.txt", "x");
+  EXPECT_EQ(Names("*.*"), (NameList{"ONE.TXT", "TWO.TXT"}));
+  ASSERT_EQ(unlink(Host("one.txt").c_str()), 0);
+  EXPECT_EQ(Names("*.*"), (NameList{"TWO.TXT"}));
+}
+
+TEST_F(DosFind, AnOldDirectoryIsStillSeenAfresh) {
+  // A directory last changed long ago may have its listing reused; any change must still show.
+  MakeDir("old");
+  Write("old/first.txt", "x");
+  timeval past[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimes(Host("old").c_str(), past), 0);
+  EXPECT_EQ(Names("old\\*.txt"), (NameList{"FIRST.TXT"}));
+  EXPECT_EQ(Names("old\\*.txt"), (NameList{"FIRST.TXT"}));
+  Write("old/second.txt", "x");
+  ASSERT_EQ(utimes(Host("old").c_str(), past), 0);   // even with the time set back
+  EXPECT_EQ(Names("old\\*.txt"), (NameList{"FIRST.TXT", "SECOND.TXT"}));
+}
+
+}  // namespace
