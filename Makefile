@@ -3,7 +3,7 @@
 BUILD      ?= build
 BUILD_SAN  ?= build-sanitize
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
-APT_PACKAGES = cmake g++ make libgtest-dev libncurses-dev tmux
+APT_PACKAGES = cmake g++ make libgtest-dev libncurses-dev tmux libvterm-dev pkg-config
 
 .PHONY: all run test deps bench clean
 

@@ -1,0 +1,65 @@
+// A small program under the terminal host for the end-to-end tests: a blue desktop with a
+// menu line, a framed form, an error pop-up; then it collects events until Esc and writes
+// their codes to standard output. With "wait" it waits for events until it is ended.
+#include <cstdio>
+#include <string>
+
+#include "platform/machine.h"
+#include "platform/terminal/terminal_host.h"
+#include "toolbox/console/boxes.h"
+#include "toolbox/console/colours.h"
+#include "toolbox/console/message_box.h"
+#include "toolbox/console/screen.h"
+#include "toolbox/input/event_wait.h"
+#include "toolbox/input/text_helpers.h"
+#include "toolbox/input/mouse.h"
+
+namespace {
+
+bool g_wait = false;
+
+std::string Hex(unsigned code) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", code & 0xFFFF);
+  return text;
+}
+
+int DemoBody() {
+  kx::InitScreen();
+  kx::InitInput();
+  kx::InitMouse();
+  int rows = kx::ScreenRows();
+  kx::FillArea(1, 1, 80, rows, 15, 1, ' ');
+  kx::WriteAt(1, 1, kx::PadString(" File  Edit  Help", 80), 0, 3);
+  kx::DrawFrame(10, 5, 70, 15, 0, 3, 1, 1);
+  kx::WriteAt(12, 7, "Name:", 0, 3);
+  kx::HideCursor();
+  if (kx::MousePresent) kx::ShowMouse();
+  kx::ShowPopup(20, 9, kx::ErrorBox.fg, kx::ErrorBox.bg, "Error", "Disk not ready", "", 1, 1,
+                false);
+  std::string codes;
+  for (;;) {
+    kx::EventCode code = kx::WaitEvent(true, true, true, false);
+    if (g_wait) continue;
+    codes += " " + Hex(code);
+    if (code == 0x001B) break;
+  }
+  pc::Machine& machine = pc::TheMachine();
+  machine.cursorRow = 22;
+  machine.cursorColumn = 0;
+  machine.WriteStdout("events:" + codes + "\r\n");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  g_wait = argc > 1 && std::string(argv[1]) == "wait";
+  pc::TerminalHost host;
+  std::string error;
+  if (!host.Open(error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  return pc::RunProgram(host, {argv[0]}, DemoBody);
+}

@@ -1,0 +1,310 @@
+#include "platform/terminal/screen_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "platform/headless/headless_host.h"
+#include "platform/terminal/colour_map.h"
+#include "platform/terminal/cp437.h"
+#include "tests/platform/terminal/vterm_screen.h"
+
+namespace pc {
+namespace {
+
+using testing::VtermScreen;
+
+TerminalCaps Caps(ColourDepth depth, bool bce = true) {
+  TerminalCaps caps;
+  caps.depth = depth;
+  caps.backColourErase = bce;
+  caps.cursorShapes = true;
+  return caps;
+}
+
+struct Fixture {
+  explicit Fixture(ColourDepth depth, int termRows = 25, int termColumns = 80, int rows = 25)
+      : machine((host.caps.rows = rows, host)), screen(termRows, termColumns) {
+    renderer.Configure(Caps(depth));
+    renderer.Resize(termRows, termColumns);
+  }
+  void Put(int row, int column, uint8_t ch, uint8_t attribute) {
+    size_t at = (size_t(row) * kColumns + size_t(column)) * 2;
+    machine.video[at] = ch;
+    machine.video[at + 1] = attribute;
+  }
+  std::string Frame() {
+    std::string bytes = renderer.Frame(machine);
+    screen.Feed(bytes);
+    return bytes;
+  }
+  // Every cell the terminal shows equals the machine's cell: its glyph and its exact colours.
+  void ExpectScreenMatches(int visibleRows) {
+    for (int row = 0; row < visibleRows; ++row) {
+      for (int c = 0; c < kColumns; ++c) {
+        size_t at = (size_t(row) * kColumns + size_t(c)) * 2;
+        uint8_t attribute = machine.video[at + 1];
+        ASSERT_EQ(screen.Char(row, c), Cp437ToUnicode(machine.video[at]))
+            << "row " << row << " column " << c;
+        Rgb fg = TextColourRgb(machine.palette, attribute & 15);
+        Rgb bg = TextColourRgb(machine.palette, attribute >> 4);
+        auto shownFg = screen.Fg(row, c), shownBg = screen.Bg(row, c);
+        ASSERT_EQ(Rgb(shownBg.r, shownBg.g, shownBg.b), bg) << "row " << row << " column " << c;
+        if (machine.video[at] != ' ' && machine.video[at] != 0 && machine.video[at] != 255) {
+          ASSERT_EQ(Rgb(shownFg.r, shownFg.g, shownFg.b), fg) << "row " << row << " column " << c;
+        }
+      }
+    }
+  }
+  HeadlessHost host;
+  Machine machine;
+  ScreenRenderer renderer;
+  VtermScreen screen;
+};
+
+TEST(ScreenRenderer, FirstFrameThenSmallDiffs) {
+  Fixture f(ColourDepth::TrueColour);
+  for (int c = 0; c < kColumns; ++c) f.Put(0, c, uint8_t('A' + c % 26), 0x30);
+  std::string first = f.Frame();
+  f.ExpectScreenMatches(25);
+  EXPECT_EQ(f.Frame(), "");  // nothing changed, nothing sent
+
+  // One cell far from the cursor: one absolute move and the character, then the cursor home.
+  f.Put(5, 10, 'X', 0x07);
+  EXPECT_EQ(f.Frame(), "\x1b[6;11HX\x1b[H");
+  // Two cells with two unchanged blanks between, same colours: the blanks are rewritten
+  // (two bytes) instead of a move.
+  f.Put(7, 10, 'A', 0x07);
+  f.Put(7, 13, 'B', 0x07);
+  EXPECT_EQ(f.Frame(), "\x1b[8;11HA  B\x1b[H");
+  // A colour change costs only the SGR that differs: here the background alone.
+  f.Put(5, 11, 'Y', 0x17);
+  EXPECT_EQ(f.Frame(), "\x1b[6;12H\x1b[48;2;0;0;170mY\x1b[H");
+  f.ExpectScreenMatches(25);
+}
+
+TEST(ScreenRenderer, RandomFramesAndDiffsShowExactlyTheMachineScreen) {
+  struct Case {
+    int termRows, termColumns;
+    bool bce;
+  } cases[] = {{25, 80, true}, {25, 80, false}, {30, 100, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.termColumns);
+    Fixture f(ColourDepth::TrueColour, k.termRows, k.termColumns);
+    f.renderer.Configure(Caps(ColourDepth::TrueColour, k.bce));
+    f.renderer.Resize(k.termRows, k.termColumns);
+    std::mt19937 random(7);
+    for (int round = 0; round < 60; ++round) {
+      int kind = round % 3;
+      int changes = kind == 0 ? 2000 : kind == 1 ? 40 : 300;
+      for (int i = 0; i < changes; ++i) {
+        int row = int(random() % 25), c = int(random() % 80);
+        // Runs of one blank colour (erasable) mixed with text, box lines and glyphs.
+        int len = int(random() % 30) + 1;
+        uint8_t attribute = uint8_t(random() % 4 == 0 ? random() : 0x17);
+        uint8_t ch = random() % 2 ? ' ' : uint8_t(random() % 256);
+        for (int j = 0; j < len && c + j < 80; ++j) f.Put(row, c + j, ch, attribute);
+      }
+      if (round == 30) f.machine.palette[1 * 3 + 2] = 20;  // register 1 (blue) darker
+      f.machine.cursorRow = uint8_t(random() % 25);
+      f.machine.cursorColumn = uint8_t(random() % 80);
+      f.Frame();
+      f.ExpectScreenMatches(25);
+      ASSERT_EQ(f.screen.CursorRow(), f.machine.cursorRow);
+      ASSERT_EQ(f.screen.CursorColumn(), f.machine.cursorColumn);
+    }
+  }
+}
+
+TEST(ScreenRenderer, ColourDepths) {
+  struct Case {
+    ColourDepth depth;
+    uint8_t attribute;
+    const char* sgr;
+  } cases[] = {
+      {ColourDepth::TrueColour, 0x4F, "\x1b[0;38;2;255;255;255;48;2;170;0;0m"},
+      {ColourDepth::TrueColour, 0x06, "\x1b[0;38;2;170;85;0;48;2;0;0;0m"},  // brown: register 20
+      {ColourDepth::Palette256, 0x4F, "\x1b[0;38;5;231;48;5;124m"},
+      {ColourDepth::Palette256, 0x18, "\x1b[0;38;5;240;48;5;19m"},
+      {ColourDepth::Palette256, 0xC0, "\x1b[0;38;5;16;48;5;203m"},
+      // ANSI order: DOS red (4) is ANSI 1, DOS blue (1) is ANSI 4.
+      {ColourDepth::Sixteen, 0x14, "\x1b[0;31;44m"},
+      {ColourDepth::Sixteen, 0x41, "\x1b[0;34;41m"},
+      {ColourDepth::Sixteen, 0x1E, "\x1b[0;93;44m"},
+      {ColourDepth::Sixteen, 0xC7, "\x1b[0;37;101m"},  // bright background, not blink
+      {ColourDepth::Eight, 0x1E, "\x1b[0;1;33;44m"},
+      {ColourDepth::Monochrome, 0x70, "\x1b[0;7m"},
+      {ColourDepth::Monochrome, 0x0F, "\x1b[0;1m"},
+      {ColourDepth::Monochrome, 0x01, "\x1b[0;4m"},
+      {ColourDepth::Monochrome, 0x07, "\x1b[m"},
+  };
+  auto palette = DefaultPalette();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(int(k.attribute));
+    bool invisible = false;
+    Pen pen = PenOf(k.attribute, k.depth, palette, invisible);
+    EXPECT_EQ(SgrChange(Pen{}, false, pen, k.depth), k.sgr);
+  }
+  // Changes carry only what differs, and switch off what goes.
+  bool invisible = false;
+  Pen bold = PenOf(0x0F, ColourDepth::Monochrome, palette, invisible);
+  Pen reverse = PenOf(0x70, ColourDepth::Monochrome, palette, invisible);
+  Pen underline = PenOf(0x09, ColourDepth::Monochrome, palette, invisible);
+  EXPECT_EQ(SgrChange(bold, true, reverse, ColourDepth::Monochrome), "\x1b[0;7m");  // shorter
+  EXPECT_EQ(SgrChange(underline, true, bold, ColourDepth::Monochrome), "\x1b[24m");
+  Pen a = PenOf(0x1F, ColourDepth::Sixteen, palette, invisible);
+  Pen b = PenOf(0x1E, ColourDepth::Sixteen, palette, invisible);
+  EXPECT_EQ(SgrChange(a, true, b, ColourDepth::Sixteen), "\x1b[93m");
+  EXPECT_EQ(SgrChange(a, true, a, ColourDepth::Sixteen), "");
+}
+
+TEST(ScreenRenderer, NearestXterm256) {
+  struct Case {
+    Rgb rgb;
+    int index;
+  } cases[] = {{{0, 0, 0}, 16},       {{255, 255, 255}, 231}, {{170, 0, 0}, 124},
+               {{85, 85, 85}, 240},   {{0, 0, 170}, 19},      {{128, 128, 128}, 244},
+               {{255, 85, 255}, 207}, {{8, 8, 8}, 232}};
+  for (const Case& k : cases) EXPECT_EQ(NearestXterm256(k.rgb), k.index) << int(k.rgb.r);
+}
+
+TEST(ScreenRenderer, PaletteChangeShowsInTrueColourOnly) {
+  Fixture f(ColourDepth::TrueColour);
+  f.Put(3, 3, 'Q', 0x1F);
+  f.Frame();
+  f.machine.palette[1 * 3 + 2] = 0;  // blue faded to black
+  EXPECT_NE(f.Frame(), "");
+  EXPECT_EQ(f.screen.Bg(3, 3).b, 0);
+  EXPECT_EQ(f.screen.Fg(3, 3).r, 255);
+
+  Fixture ansi(ColourDepth::Sixteen);
+  ansi.Put(3, 3, 'Q', 0x1F);
+  ansi.Frame();
+  ansi.machine.palette[1 * 3 + 2] = 0;
+  EXPECT_EQ(ansi.Frame(), "");
+}
+
+TEST(ScreenRenderer, MonochromeAttributes) {
+  Fixture f(ColourDepth::Monochrome);
+  f.Put(0, 0, 'R', 0x70);
+  f.Put(0, 1, 'B', 0x0F);
+  f.Put(0, 2, 'U', 0x01);
+  f.Put(0, 3, 'I', 0x00);  // invisible
+  f.Put(0, 4, 'N', 0x07);
+  f.Frame();
+  EXPECT_TRUE(f.screen.Reverse(0, 0));
+  EXPECT_TRUE(f.screen.Bold(0, 1));
+  EXPECT_FALSE(f.screen.Reverse(0, 1));
+  EXPECT_TRUE(f.screen.Underline(0, 2));
+  EXPECT_EQ(f.screen.Char(0, 3), U' ');
+  EXPECT_FALSE(f.screen.Bold(0, 4) || f.screen.Underline(0, 4) || f.screen.Reverse(0, 4));
+  EXPECT_TRUE(f.screen.Fg(0, 4).isDefault);
+}
+
+TEST(ScreenRenderer, GlyphsPointerAndStandIns) {
+  Fixture f(ColourDepth::TrueColour);
+  const uint8_t codes[] = {0xC9, 0xCD, 0xB0, 0xDB, 0x01, 0x1B, 0x7F, 0x00, 0xE1, 0xFE, 0x10};
+  const char32_t glyphs[] = {U'╔', U'═', U'░', U'█', U'☺', U'←', U'⌂', U' ', U'ß', U'■', U'►'};
+  for (int i = 0; i < 11; ++i) f.Put(1, i, codes[i], 0x07);
+  // The editor's loaded glyphs: the circled C over two cells and the two faces.
+  for (int code : {250, 251, 252, 253}) f.machine.glyphLoaded[size_t(code)] = true;
+  f.Put(2, 0, 252, 0x07);
+  f.Put(2, 1, 253, 0x07);
+  f.Put(2, 2, 250, 0x07);
+  f.Put(2, 3, 251, 0x07);
+  f.Put(2, 4, 250, 0x07);
+  // The pointer inverts the cell under it (pixel 80, 24 is cell column 11, row 4).
+  f.machine.mouse.installed = true;
+  f.machine.mouse.showCounter = 1;
+  f.machine.mouse.x = 80;
+  f.machine.mouse.y = 24;
+  f.Put(3, 10, 'P', 0x1E);
+  f.Frame();
+  for (int i = 0; i < 11; ++i) EXPECT_EQ(f.screen.Char(1, i), glyphs[i]) << i;
+  EXPECT_EQ(f.screen.Text(2, 0, 4), "© ☺☻");
+  // 1Eh ^ 77h = 69h: bright blue (85, 85, 255) on brown (170, 85, 0).
+  EXPECT_EQ(f.screen.Bg(3, 10).r, 170);
+  EXPECT_EQ(f.screen.Bg(3, 10).g, 85);
+  EXPECT_EQ(f.screen.Fg(3, 10).r, 85);
+  EXPECT_EQ(f.screen.Fg(3, 10).b, 255);
+  f.machine.mouse.showCounter = 0;  // hidden: the cell shows its own colours again
+  f.Frame();
+  EXPECT_EQ(f.screen.Bg(3, 10).b, 170);
+  EXPECT_EQ(f.screen.Fg(3, 10).r, 255);
+}
+
+TEST(ScreenRenderer, CursorShapes) {
+  struct Case {
+    uint16_t shape;
+    bool mono;
+    bool visible;
+    int vtermShape;  // 1 block, 2 underline
+  } cases[] = {
+      {0x0607, false, true, 2}, {0x0007, false, true, 1}, {0x0407, false, true, 1},
+      {0x2607, false, false, 0}, {0x0706, false, false, 0}, {0x0B0C, true, true, 2},
+      {0x060D, true, true, 1},   {0x000D, true, true, 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.shape);
+    Fixture f(k.mono ? ColourDepth::Monochrome : ColourDepth::TrueColour);
+    f.machine.crtPort = k.mono ? kMonoCrtPort : kColourCrtPort;
+    f.machine.cursorShape = k.shape;
+    f.machine.cursorRow = 4;
+    f.machine.cursorColumn = 9;
+    f.Frame();
+    EXPECT_EQ(f.screen.cursorVisible, k.visible);
+    if (k.visible) {
+      EXPECT_EQ(f.screen.cursorShape, k.vtermShape);
+      EXPECT_EQ(f.screen.CursorRow(), 4);
+      EXPECT_EQ(f.screen.CursorColumn(), 9);
+    }
+  }
+}
+
+TEST(ScreenRenderer, TerminalSizes) {
+  // Smaller than 80 x 25: one notice, then a full repaint once the window is large enough.
+  Fixture f(ColourDepth::TrueColour);
+  f.Put(0, 0, 'Z', 0x1F);
+  f.renderer.Resize(20, 70);
+  std::string notice = f.renderer.Frame(f.machine);
+  EXPECT_NE(notice.find("Please make this window at least 80 columns"), std::string::npos);
+  EXPECT_EQ(f.renderer.Frame(f.machine), "");
+  f.renderer.Resize(25, 80);
+  f.screen.Feed(notice);
+  f.Frame();
+  f.ExpectScreenMatches(25);
+
+  // A terminal taller than the machine's rows: the rows below are left alone.
+  Fixture tall(ColourDepth::TrueColour, 30, 80, 25);
+  tall.screen.Feed("\x1b[28;1Hshell");
+  tall.Frame();
+  EXPECT_EQ(tall.screen.Text(27, 0, 5), "shell");
+  // A machine of 50 rows in a 30-row terminal: drawing stops at row 30, and a cursor below
+  // it is hidden.
+  Fixture shorter(ColourDepth::TrueColour, 30, 80, 50);
+  shorter.Put(45, 0, 'Q', 0x07);
+  shorter.machine.cursorRow = 40;
+  std::string bytes = shorter.Frame();
+  EXPECT_EQ(bytes.find('Q'), std::string::npos);
+  EXPECT_FALSE(shorter.screen.cursorVisible);
+}
+
+TEST(ScreenRenderer, LeavePlacesTheCursorForTheShell) {
+  Fixture f(ColourDepth::TrueColour, 25, 80);
+  f.machine.cursorShape = 0x2000;
+  f.Put(0, 0, 'A', 0x4F);
+  f.Frame();
+  f.screen.Feed(f.renderer.Leave(23));
+  EXPECT_TRUE(f.screen.cursorVisible);
+  EXPECT_EQ(f.screen.CursorRow(), 23);
+  EXPECT_EQ(f.screen.CursorColumn(), 0);
+  f.screen.Feed("x");
+  EXPECT_TRUE(f.screen.Bg(23, 0).isDefault);  // the pen is reset
+  // Below the last row: the terminal scrolls one line so the prompt starts on a fresh one.
+  f.screen.Feed(f.renderer.Leave(25));
+  EXPECT_EQ(f.screen.CursorRow(), 24);
+  EXPECT_EQ(f.screen.Char(22, 0), U'x');  // everything moved up one row
+}
+
+}  // namespace
+}  // namespace pc

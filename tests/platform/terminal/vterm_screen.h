@@ -1,0 +1,53 @@
+// A terminal emulator in the test process: what the user would see after a stream of
+// output bytes — characters, exact colours, attributes, the cursor and the terminal's modes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace pc::testing {
+
+struct ShownColour {
+  bool isDefault = false;
+  bool indexed = false;
+  int index = -1;  // when indexed
+  uint8_t r = 0, g = 0, b = 0;  // the RGB the emulator resolves it to
+};
+
+class VtermScreen {
+ public:
+  VtermScreen(int rows, int columns);
+  ~VtermScreen();
+  VtermScreen(const VtermScreen&) = delete;
+  VtermScreen& operator=(const VtermScreen&) = delete;
+
+  void Feed(std::string_view bytes);
+
+  // 0-based positions.
+  char32_t Char(int row, int column) const;
+  std::string Text(int row, int column, int count) const;  // UTF-8
+  ShownColour Fg(int row, int column) const;
+  ShownColour Bg(int row, int column) const;
+  bool Bold(int row, int column) const;
+  bool Underline(int row, int column) const;
+  bool Reverse(int row, int column) const;
+  int CursorRow() const;
+  int CursorColumn() const;
+
+  bool cursorVisible = true;
+  int cursorShape = 0;  // 1 block, 2 underline
+  bool cursorBlink = false;
+  int mouseMode = 0;    // 0 off
+  int bells = 0;
+  int rows, columns;
+
+ private:
+  VTerm* vt_;
+  VTermScreen* screen_;
+};
+
+}  // namespace pc::testing
