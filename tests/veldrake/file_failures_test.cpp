@@ -1,0 +1,163 @@
+// A definition file is the user's data: failures to read, write or create one are reported in
+// an error box and the editor carries on, with nothing on disk lost.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/dos/dos_error.h"
+#include "tests/veldrake/scenario.h"
+#include "toolbox/console/colours.h"
+
+using namespace veldrake_test;
+
+namespace {
+
+// The row of the screen that holds `text`, or 0.
+int RowHolding(const Screen& screen, const std::string& text) {
+  for (int row = 1; row <= 25; ++row) {
+    if (Row(screen, row).find(text) != std::string::npos) return row;
+  }
+  return 0;
+}
+
+void ExpectErrorBox(const Screen& screen, const std::string& first, const std::string& reason) {
+  int row = RowHolding(screen, first);
+  ASSERT_NE(row, 0) << Dump(screen);
+  EXPECT_EQ(RowHolding(screen, reason), row + 2) << Dump(screen);
+  int column = int(Row(screen, row).find(first)) + 1;
+  EXPECT_EQ(Attr(screen, column, row), kx::ErrorBox.bg * 16 + kx::ErrorBox.fg);
+}
+
+std::vector<uint8_t> Definition(const std::string& name) {
+  std::vector<uint8_t> record(2301, 0);
+  record[0] = uint8_t(name.size());
+  std::copy(name.begin(), name.end(), record.begin() + 1);
+  for (size_t i = 377; i < record.size(); ++i) record[i] = uint8_t(i % 251);
+  return record;
+}
+
+std::vector<std::string> FilesIn(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+}  // namespace
+
+TEST_F(Scenario, AFileThatCannotBeReadIsReportedAndNothingIsWritten) {
+  const struct {
+    const char* what;
+    size_t size;
+    dos::Op op;
+    int error;
+    const char* reason;
+  } cases[] = {
+      {"short file", 100, dos::Op::Open, 0, "Shorter than one printer definition"},
+      {"empty file", 0, dos::Op::Open, 0, "Shorter than one printer definition"},
+      {"open refused", 2301, dos::Op::Open, dos::AccessDenied, "Access denied"},
+      {"read fails", 2301, dos::Op::Read, dos::ReadFault, "Read fault"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host = RecordingHost();
+    nextKeyTick = 0;
+    std::vector<uint8_t> bytes = Definition("Bad");
+    bytes.resize(c.size);
+    WriteFile("bad.def", bytes);
+    dos::ClearFaults();
+    if (c.error) dos::FailNext(c.op, c.error);
+    NewFile("bad");
+    Esc();  // " File already exists! "
+    Esc();  // the error box
+    Key(kAltX);
+    EXPECT_EQ(Run(), 0);
+    ExpectErrorBox(AtKey(-2), "Cannot open bad.def", c.reason);
+    EXPECT_EQ(RowHolding(AtKey(-1), "Printer Codes"), 0) << "back at the menu bar";
+    EXPECT_EQ(ReadFile("bad.def"), bytes);
+  }
+}
+
+TEST_F(Scenario, AFailedSaveKeepsTheFormAndTheFile) {
+  const struct {
+    const char* what;
+    dos::Op op;
+    int error;
+    const char* reason;
+  } cases[] = {
+      {"disk full", dos::Op::Write, dos::DiskFull, "Disk full"},
+      {"read-only directory", dos::Op::Create, dos::AccessDenied, "Access denied"},
+      {"rename refused", dos::Op::Rename, dos::AccessDenied, "Access denied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto original = Definition("Keep");
+    for (bool retry : {false, true}) {
+      host = RecordingHost();
+      nextKeyTick = 0;
+      WriteFile("keep.def", original);
+      dos::ClearFaults();
+      dos::FailNext(c.op, c.error);
+      NewFile("keep");
+      Esc();                    // " File already exists! "
+      Type("Sl");               // overwrites the first two letters of the name
+      Key(pc::scan::F10);       // fails
+      Esc();                    // the error box
+      if (retry) {
+        Key(pc::scan::F10);     // the fault has passed
+      } else {
+        Esc();                  // abandon
+      }
+      Key(kAltX);
+      EXPECT_EQ(Run(), 0);
+
+      ExpectErrorBox(AtKey(-3), "Cannot save keep.def", c.reason);
+      EXPECT_EQ(Row(AtKey(-2), 4, 19, 22), "Slep") << "the typed name is still in the form";
+      EXPECT_EQ(FilesIn(directory), std::vector<std::string>{"keep.def"});
+      auto record = ReadFile("keep.def");
+      if (retry) {
+        auto expected = original;
+        expected[1] = 'S';
+        expected[2] = 'l';
+        EXPECT_EQ(record, expected);
+      } else {
+        EXPECT_EQ(record, original);
+      }
+    }
+  }
+}
+
+TEST_F(Scenario, ANewNameThatCannotBeCreatedIsReported) {
+  const struct {
+    const char* what;
+    std::string name;
+    dos::Op op;
+    int error;
+    std::string shown;
+    const char* reason;
+  } cases[] = {
+      {"wildcard in the name", "a*b", dos::Op::Open, 0, "Cannot create a*b.def", "Path not found"},
+      {"missing directory", "nodir\\x", dos::Op::Open, 0, "Cannot create nodir\\x.def",
+       "Path not found"},
+      {"creation refused", "denied", dos::Op::Create, dos::AccessDenied, "Cannot create denied.def",
+       "Access denied"},
+      {"disk full", "full", dos::Op::Write, dos::DiskFull, "Cannot create full.def", "Disk full"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host = RecordingHost();
+    nextKeyTick = 0;
+    dos::ClearFaults();
+    if (c.error) dos::FailNext(c.op, c.error);
+    NewFile(c.name);
+    Esc();
+    Key(kAltX);
+    EXPECT_EQ(Run(), 0);
+    ExpectErrorBox(AtKey(-2), c.shown, c.reason);
+    EXPECT_EQ(RowHolding(AtKey(-1), "Printer Codes"), 0) << "back at the menu bar";
+    EXPECT_TRUE(FilesIn(directory).empty()) << "no half-made file is left";
+  }
+}
