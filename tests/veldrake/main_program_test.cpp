@@ -97,3 +97,19 @@ TEST_F(Scenario, HotLetterInTheOpenFileMenuStartsNew) {
   EXPECT_NE(Row(form, 3).find(" New Definition File "), std::string::npos) << Dump(form);
   EXPECT_EQ(Row(form, 5, 14, 27), "New File Name:");
 }
+
+TEST_F(Scenario, TheMouseOpensTheMenuAndChoosesQuit) {
+  Click(4, 1);  // "File Menu"
+  Click(4, 6);  // " Quit "
+  EXPECT_EQ(Run(), 0);
+  EXPECT_NE(Row(host.last, 4).find("Program Information"), std::string::npos) << Dump(host.last);
+}
+
+TEST_F(Scenario, AClickOnEscToAbortAbandonsTheNewFile) {
+  NewFile("clicked");
+  Click(70, 24);  // "ESC To Abort" on the codes form's bottom line
+  Key(kAltX);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_NE(Row(AtKey(-1), 1).find("File Menu"), std::string::npos);
+  EXPECT_FALSE(FileExists("clicked.def"));
+}

@@ -67,6 +67,13 @@ void Scenario::Type(const std::string& text) {
   for (char c : text) KeyPair(uint8_t(c), pc::ScanCodeOfCharacter(uint8_t(c)));
 }
 
+void Scenario::Click(int column, int row) {
+  nextKeyTick += 4;
+  host.MoveTo(column, row, nextKeyTick);
+  host.Press(0, nextKeyTick);
+  host.Release(0, nextKeyTick + 1);
+}
+
 void Scenario::NewFile(const std::string& name) {
   Key(kAltN);
   Type(name);

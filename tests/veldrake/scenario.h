@@ -49,6 +49,8 @@ class Scenario : public ::testing::Test {
   void KeyPair(uint8_t character, uint8_t scan);
   void Key(uint8_t scan) { KeyPair(0, scan); }
   void Type(const std::string& text);
+  // A left click on a cell, at the pace of the keys.
+  void Click(int column, int row);
   void Esc() { KeyPair(27, pc::scan::Esc); }
   void Tab() { KeyPair(9, pc::scan::Tab); }
   // Runs the editor over the script; fails the test when the script runs out first.
