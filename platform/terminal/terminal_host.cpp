@@ -120,15 +120,19 @@ void TerminalHost::Present(const Machine& machine) {
   if (!frame.empty()) WriteAll(frame);
 }
 
-void TerminalHost::Deliver(Machine& machine, const std::vector<InputEvent>& events) {
-  for (const InputEvent& event : events) {
+void TerminalHost::Deliver(Machine& machine) {
+  while (!undelivered_.empty()) {
+    InputEvent event = undelivered_.front();
+    undelivered_.pop_front();
     if (event.kind == InputEvent::Kind::Key) {
       machine.PushKey(event.key.character, event.key.scan);
-    } else {
-      int column = std::min(event.column, kColumns);
-      int row = std::min(event.row, int(machine.rowsMinusOne) + 1);
-      machine.MouseInput(int16_t((column - 1) * 8), int16_t((row - 1) * 8), event.buttons);
+      continue;
     }
+    int column = std::min(event.column, kColumns);
+    int row = std::min(event.row, int(machine.rowsMinusOne) + 1);
+    bool press = (event.buttons & ~machine.mouse.buttons & 3) != 0;
+    machine.MouseInput(int16_t((column - 1) * 8), int16_t((row - 1) * 8), event.buttons);
+    if (press) return;
   }
 }
 
@@ -136,6 +140,7 @@ void TerminalHost::PollInput(Machine& machine) {
   if (!open_) return;
   TakeEvents();
   std::vector<InputEvent> events;
+  decoder_.Expire(MonotonicMillis(), events);  // an Esc that waited out its time comes first
   char buffer[4096];
   for (;;) {
     pollfd in{STDIN_FILENO, POLLIN, 0};
@@ -150,11 +155,12 @@ void TerminalHost::PollInput(Machine& machine) {
     decoder_.Feed(std::string_view(buffer, size_t(n)), MonotonicMillis(), events);
   }
   decoder_.Expire(MonotonicMillis(), events);
-  Deliver(machine, events);
+  undelivered_.insert(undelivered_.end(), events.begin(), events.end());
+  Deliver(machine);
 }
 
 void TerminalHost::WaitForInputOrTick(Machine&, const char*) {
-  if (!open_) return;
+  if (!open_ || !undelivered_.empty()) return;
   // Until the next timer tick of the time of day (1193180 / 65536 a second).
   uint64_t micros = Now().microsOfDay;
   uint64_t tick = micros * 1193180ull / 65536ull / 1000000ull;

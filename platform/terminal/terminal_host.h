@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,7 +40,9 @@ class TerminalHost : public Host {
  private:
   // Resizes and continues that the signal handlers reported.
   void TakeEvents();
-  void Deliver(Machine& machine, const std::vector<InputEvent>& events);
+  // Gives the decoded input to the machine in order; a button press ends a pass, so that a
+  // press and its release that arrived together are still seen as a press first.
+  void Deliver(Machine& machine);
   // Modes off and the cursor at the start of `row`, where the shell takes over.
   std::string LeaveBytes(int row) const;
   void WriteAll(std::string_view bytes) const;
@@ -50,6 +53,7 @@ class TerminalHost : public Host {
   TerminalCaps caps_;
   ScreenRenderer renderer_;
   InputDecoder decoder_;
+  std::deque<InputEvent> undelivered_;
   std::string keptStdout_;
   unsigned lastTone_ = 0;
   uint64_t lastBellMillis_ = 0;

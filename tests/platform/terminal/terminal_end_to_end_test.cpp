@@ -1,0 +1,236 @@
+// The terminal host in a real pseudo-terminal: a small program draws through the toolbox, the
+// terminal's cells are read back through an emulator, keys and clicks go in as a terminal
+// sends them, and the terminal must be given back on every way out.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "tests/platform/terminal/vterm_screen.h"
+
+namespace pc {
+namespace {
+
+using testing::VtermScreen;
+
+const std::string kDemo = std::string(PROGRAM_DIR) + "/terminal_demo";
+
+class PtyProgram {
+ public:
+  explicit PtyProgram(const std::string& argument) : screen(25, 80) {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) ADD_FAILURE() << "openpty";
+    tcgetattr(slave_, &before);
+    pid_ = fork();
+    if (pid_ == 0) {
+      setsid();
+      ioctl(slave_, TIOCSCTTY, 0);
+      dup2(slave_, 0);
+      dup2(slave_, 1);
+      dup2(slave_, 2);
+      close(master_);
+      setenv("TERM", "xterm-256color", 1);
+      setenv("COLORTERM", "truecolor", 1);
+      unsetenv("NO_COLOR");
+      execl(kDemo.c_str(), kDemo.c_str(), argument.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~PtyProgram() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    close(master_);
+    close(slave_);
+  }
+
+  // Reads what the program writes until `done` holds (or 10 seconds pass).
+  bool WaitFor(const std::function<bool()>& done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      ReadSome(20);
+    }
+    return true;
+  }
+  bool WaitForText(int row, const std::string& text) {
+    return WaitFor([&] { return screen.Text(row, 0, 80).find(text) != std::string::npos; });
+  }
+  // Waits for the program's end, reading the rest of its output; the wait status.
+  int WaitForExit() {
+    int status = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) return -1;
+      ReadSome(20);
+    }
+    exited_ = true;
+    while (ReadSome(50)) {
+    }
+    return status;
+  }
+  void Send(const std::string& bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+  pid_t pid() const { return pid_; }
+
+  // The terminal's settings now, as the slave side holds them.
+  termios Now() const {
+    termios t{};
+    tcgetattr(slave_, &t);
+    return t;
+  }
+  void ExpectSettingsRestored() const {
+    termios now = Now();
+    EXPECT_EQ(now.c_lflag, before.c_lflag);
+    EXPECT_EQ(now.c_iflag, before.c_iflag);
+    EXPECT_EQ(now.c_oflag, before.c_oflag);
+    EXPECT_EQ(now.c_cflag, before.c_cflag);
+  }
+  // Modes the program switched on are off again after its output ends.
+  void ExpectModesRestored() {
+    EXPECT_TRUE(screen.cursorVisible);
+    EXPECT_EQ(screen.mouseMode, 0);
+    size_t keypadOn = output.rfind("\x1b[?1h"), keypadOff = output.rfind("\x1b[?1l");
+    EXPECT_NE(keypadOff, std::string::npos);
+    EXPECT_TRUE(keypadOn == std::string::npos || keypadOff > keypadOn);
+    EXPECT_NE(output.rfind("\x1b[0 q"), std::string::npos);  // the terminal's own cursor shape
+    // The pen is back to the terminal's default: what the shell writes next is plain.
+    int row = screen.CursorRow(), column = screen.CursorColumn();
+    screen.Feed("Z");
+    EXPECT_TRUE(screen.Fg(row, column).isDefault);
+    EXPECT_TRUE(screen.Bg(row, column).isDefault);
+    EXPECT_FALSE(screen.Bold(row, column));
+    EXPECT_FALSE(screen.Reverse(row, column));
+  }
+
+  VtermScreen screen;
+  std::string output;
+  termios before{};
+
+ private:
+  bool ReadSome(int timeoutMillis) {
+    pollfd fd{master_, POLLIN, 0};
+    if (poll(&fd, 1, timeoutMillis) <= 0) return false;
+    char buffer[8192];
+    ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    output.append(buffer, size_t(n));
+    screen.Feed(std::string_view(buffer, size_t(n)));
+    return true;
+  }
+
+  int master_ = -1, slave_ = -1;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+};
+
+int ColumnOf(const VtermScreen& screen, int row, const std::string& text) {
+  std::string line = screen.Text(row, 0, 80);
+  size_t at = line.find(text);
+  if (at == std::string::npos) return -1;
+  // Count characters, not bytes, up to the match.
+  int column = 0;
+  for (size_t i = 0; i < at; ++i) column += (uint8_t(line[i]) & 0xC0) != 0x80;
+  return column;
+}
+
+TEST(TerminalEndToEnd, DrawsReadsKeysAndClicksAndLeavesTheLastScreen) {
+  PtyProgram program("");
+  ASSERT_TRUE(program.WaitForText(9, "Disk not ready")) << program.screen.Text(9, 0, 80);
+  VtermScreen& s = program.screen;
+
+  // The error pop-up in the error colours (4Fh): VGA white on VGA red, exactly.
+  int column = ColumnOf(s, 9, "Disk");
+  ASSERT_GE(column, 0);
+  EXPECT_EQ(s.Fg(9, column).r, 255);
+  EXPECT_EQ(s.Fg(9, column).g, 255);
+  EXPECT_EQ(s.Fg(9, column).b, 255);
+  EXPECT_EQ(s.Bg(9, column).r, 170);
+  EXPECT_EQ(s.Bg(9, column).g, 0);
+  EXPECT_EQ(s.Bg(9, column).b, 0);
+  // The desktop is blue, the menu line black on cyan, the form framed in box characters.
+  EXPECT_EQ(s.Bg(20, 3).b, 170);
+  EXPECT_EQ(s.Bg(20, 3).r, 0);
+  EXPECT_EQ(s.Bg(0, 40).g, 170);
+  EXPECT_EQ(s.Bg(0, 40).b, 170);
+  EXPECT_EQ(s.Text(0, 0, 17), " File  Edit  Help");
+  EXPECT_EQ(s.Text(4, 9, 3), "╔══");
+  EXPECT_EQ(s.Text(14, 9, 1), "╚");
+  EXPECT_FALSE(s.cursorVisible);
+  EXPECT_NE(s.mouseMode, 0);
+
+  // A key closes the pop-up and the screen under it comes back.
+  program.Send(" ");
+  ASSERT_TRUE(program.WaitFor([&] { return s.Text(9, 0, 80).find("Disk") == std::string::npos; }));
+  EXPECT_EQ(s.Bg(9, column).b, 170);  // the form's cyan again
+  EXPECT_EQ(s.Bg(9, column).g, 170);
+
+  // Keys as xterm sends them, a click as an SGR press and release in one write, then a lone
+  // Esc that only the time-out tells from a sequence.
+  program.Send("\x1bOP" "a" "\x1b[A" "\x1bx" "\x1b[1;5C" "\x1b[<0;5;3M\x1b[<0;5;3m");
+  program.Send("\x1b");
+  int status = program.WaitForExit();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  // What the program wrote to standard output is on its cursor row (row 23), below the last
+  // screen, and the shell's prompt would follow on the next row.
+  EXPECT_EQ(s.Text(22, 0, 44), "events: 3B00 0061 4800 2D00 7400 1D00 001B  ");
+  EXPECT_EQ(s.CursorRow(), 23);
+  EXPECT_EQ(s.CursorColumn(), 0);
+  EXPECT_EQ(s.Text(4, 9, 3), "╔══");  // the last screen stays
+  EXPECT_EQ(s.Bg(20, 3).b, 170);
+  program.ExpectModesRestored();
+  program.ExpectSettingsRestored();
+}
+
+TEST(TerminalEndToEnd, ContinueRedrawsAndTerminateRestoresTheTerminal) {
+  PtyProgram program("wait");
+  ASSERT_TRUE(program.WaitForText(9, "Disk not ready"));
+  // While it waited someone else used the terminal; a continue paints everything again.
+  program.screen.Feed("\x1b[H\x1b[2J");
+  kill(program.pid(), SIGCONT);
+  ASSERT_TRUE(program.WaitForText(9, "Disk not ready"));
+  EXPECT_EQ(program.screen.Text(0, 0, 17), " File  Edit  Help");
+
+  kill(program.pid(), SIGTERM);
+  int status = program.WaitForExit();
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  // No alternate screen: the last screen stays, moved up one row so that the prompt gets a
+  // line of its own below it.
+  EXPECT_EQ(program.screen.Text(3, 9, 3), "╔══");
+  EXPECT_EQ(program.screen.CursorRow(), 24);
+  EXPECT_EQ(program.screen.CursorColumn(), 0);
+  program.ExpectModesRestored();
+  program.ExpectSettingsRestored();
+}
+
+TEST(TerminalEndToEnd, RefusesWhenNotATerminal) {
+  std::string errors = ::testing::TempDir() + "/terminal_demo_errors.txt";
+  std::string command = kDemo + " </dev/null >/dev/null 2>" + errors;
+  int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::ifstream in(errors);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "veldrake: needs a terminal\n");
+}
+
+}  // namespace
+}  // namespace pc
