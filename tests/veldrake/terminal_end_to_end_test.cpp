@@ -1,0 +1,223 @@
+// The built editor in a real pseudo-terminal (tmux): what a person sees, with the colours, a
+// mouse click, a definition created and saved, and the closing box left above the prompt.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string Output(const std::string& command) {
+  std::string text;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return text;
+  char buffer[4096];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, got);
+  pclose(pipe);
+  return text;
+}
+
+// Single quotes for the shell.
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+struct Cell {
+  std::string text;  // one character, UTF-8
+  std::string fg, bg;  // "r;g;b" of the 24-bit colours, empty for the default
+};
+using Cells = std::vector<std::vector<Cell>>;
+
+// The screen of `capture-pane -p -e`: characters with the colours their SGR codes gave them.
+Cells ParseCapture(const std::string& capture) {
+  Cells rows(1);
+  std::string fg, bg;
+  for (size_t i = 0; i < capture.size();) {
+    unsigned char c = static_cast<unsigned char>(capture[i]);
+    if (c == '\n') {
+      rows.emplace_back();
+      ++i;
+    } else if (c == 0x1B && i + 1 < capture.size() && capture[i + 1] == '[') {
+      size_t end = capture.find_first_of("ABCDEFGHJKSTfmhl", i + 2);
+      if (end == std::string::npos) break;
+      if (capture[end] == 'm') {
+        std::vector<std::string> params;
+        std::string params_text = capture.substr(i + 2, end - i - 2);
+        size_t start = 0;
+        for (;;) {
+          size_t semi = params_text.find(';', start);
+          params.push_back(params_text.substr(start, semi - start));
+          if (semi == std::string::npos) break;
+          start = semi + 1;
+        }
+        for (size_t p = 0; p < params.size(); ++p) {
+          if (params[p] == "0" || params[p].empty()) {
+            fg.clear();
+            bg.clear();
+          } else if ((params[p] == "38" || params[p] == "48") && p + 4 < params.size() &&
+                     params[p + 1] == "2") {
+            std::string rgb = params[p + 2] + ";" + params[p + 3] + ";" + params[p + 4];
+            (params[p] == "38" ? fg : bg) = rgb;
+            p += 4;
+          } else if (params[p] == "39") {
+            fg.clear();
+          } else if (params[p] == "49") {
+            bg.clear();
+          }
+        }
+      }
+      i = end + 1;
+    } else {
+      size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+      rows.back().push_back({capture.substr(i, length), fg, bg});
+      i += length;
+    }
+  }
+  return rows;
+}
+
+std::string RowText(const Cells& cells, int row) {
+  std::string text;
+  if (row < 1 || row > int(cells.size())) return text;
+  for (const Cell& cell : cells[size_t(row - 1)]) text += cell.text;
+  return text;
+}
+
+const Cell& CellAt(const Cells& cells, int column, int row) {
+  static const Cell none;
+  if (row < 1 || row > int(cells.size())) return none;
+  const auto& line = cells[size_t(row - 1)];
+  return column >= 1 && column <= int(line.size()) ? line[size_t(column - 1)] : none;
+}
+
+const char* const kWhite = "255;255;255";
+const char* const kBlue = "0;0;170";
+const char* const kBlack = "0;0;0";
+const char* const kCyan = "0;170;170";
+const char* const kYellow = "255;255;85";
+
+class TerminalEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (Output("tmux -V 2>/dev/null").empty()) GTEST_SKIP() << "tmux is not installed";
+    char pattern[] = "/tmp/veldrake_tty_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory = pattern;
+    socket = "veldrake_e2e_" + std::to_string(getpid());
+    std::string program = std::string(PROGRAM_DIR) + "/veldrake";
+    ASSERT_TRUE(std::filesystem::exists(program)) << program;
+    // After the editor ends the shell writes a prompt line of its own below it.
+    std::string script = "cd " + Quoted(directory) + " && TERM=tmux-256color COLORTERM=truecolor " +
+                         Quoted(program) + "; echo \"PROMPT exit=$?\"; sleep 60";
+    Tmux("new-session -d -x 80 -y 25 -s vd " + Quoted(script));
+  }
+
+  void TearDown() override {
+    if (socket.empty()) return;
+    Tmux("kill-server");
+    std::filesystem::remove_all(directory);
+  }
+
+  std::string Tmux(const std::string& arguments) {
+    return Output("tmux -f /dev/null -L " + socket + " " + arguments + " 2>&1");
+  }
+  void Send(const std::string& keys) { Tmux("send-keys -t vd " + keys); }
+  void SendText(const std::string& text) { Tmux("send-keys -t vd -l " + Quoted(text)); }
+  // An SGR mouse report: the left button down and up at a cell.
+  void Click(int column, int row) {
+    std::string at = std::to_string(column) + ";" + std::to_string(row);
+    SendText("\x1b[<0;" + at + "M");
+    SendText("\x1b[<0;" + at + "m");
+  }
+
+  Cells Screen() { return ParseCapture(Tmux("capture-pane -p -e -t vd")); }
+  // The screen once `text` shows on `row` (0: anywhere), within a few seconds.
+  Cells WaitFor(const std::string& text, int row = 0) {
+    Cells cells;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      cells = Screen();
+      for (int r = 1; r <= int(cells.size()); ++r) {
+        if ((row == 0 || r == row) && RowText(cells, r).find(text) != std::string::npos) {
+          return cells;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::string dump;
+    for (int r = 1; r <= int(cells.size()); ++r) dump += RowText(cells, r) + "\n";
+    ADD_FAILURE() << "\"" << text << "\" never showed; the screen:\n" << dump;
+    return cells;
+  }
+
+  std::string directory;
+  std::string socket;
+};
+
+}  // namespace
+
+TEST_F(TerminalEndToEnd, CreateASavedDefinitionWithKeysAndClicksThenQuitToThePrompt) {
+  Cells start = WaitFor("Press ALT+Highlighted Character", 25);
+  EXPECT_EQ(RowText(start, 1).substr(0, 16), " File Menu  Help");
+  const Cell& hot = CellAt(start, 2, 1);
+  EXPECT_EQ(hot.text, "F");
+  EXPECT_EQ(hot.fg, kYellow);
+  EXPECT_EQ(hot.bg, kCyan);
+  EXPECT_EQ(CellAt(start, 3, 1).fg, kBlack);
+  EXPECT_EQ(CellAt(start, 3, 1).bg, kCyan);
+  EXPECT_EQ(CellAt(start, 2, 25).bg, kCyan);  // the status line
+  EXPECT_EQ(CellAt(start, 40, 12).bg, kBlue);  // the desktop
+  int title = 0;
+  for (int r = 2; r <= 24 && !title; ++r) {
+    if (RowText(start, r).find("VELDRAKE.EXE") != std::string::npos) title = r;
+  }
+  ASSERT_NE(title, 0);
+  int column = int(RowText(start, title).find("VELDRAKE.EXE")) + 1;
+  EXPECT_EQ(CellAt(start, column, title).fg, kYellow);
+  EXPECT_EQ(CellAt(start, column, title).bg, kBlue);
+  EXPECT_NE(RowText(start, title - 2).find("Printer Definition Utility"), std::string::npos);
+  EXPECT_EQ(CellAt(start, column, title - 2).fg, kWhite);
+
+  Click(4, 1);
+  Cells menu = WaitFor("New Definition File   Alt+N", 3);
+  EXPECT_NE(RowText(menu, 2).find("┌"), std::string::npos);
+  Click(5, 3);
+  WaitFor("New File Name:");
+  SendText("tty");
+  Send("F10");
+  WaitFor("Printer Codes - Enter 'esc' for Escape Code", 2);
+  SendText("Terminal Printer");
+  Send("Tab");
+  SendText("esc(s1S");
+  WaitFor("esc(s1S", 6);
+  Send("F10");
+  WaitFor("Press ALT+Highlighted Character", 25);
+  Send("M-x");
+
+  Cells end = WaitFor("PROMPT exit=0");
+  EXPECT_NE(RowText(end, 4).find("Program Information"), std::string::npos);
+  EXPECT_NE(RowText(end, 22).find("Program Information"), std::string::npos);
+  EXPECT_EQ(CellAt(end, 18, 4).text, "┌");
+  EXPECT_EQ(CellAt(end, 20, 10).bg, kCyan);
+  EXPECT_EQ(CellAt(end, 20, 10).fg, kBlack);
+  EXPECT_EQ(RowText(end, 23).find_first_not_of(' '), std::string::npos) << "row 23 stays clear";
+  EXPECT_NE(RowText(end, 24).find("PROMPT exit=0"), std::string::npos);
+
+  std::ifstream in(directory + "/tty.def", std::ios::binary);
+  std::vector<unsigned char> record((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_EQ(record.size(), 2301u);
+  EXPECT_EQ(std::string(record.begin() + 1, record.begin() + 1 + record[0]), "Terminal Printer");
+  EXPECT_EQ(std::string(record.begin() + 105, record.begin() + 105 + record[104]),
+            "\x1b(s1S");
+}
