@@ -1,6 +1,8 @@
 // The editor end to end on the headless host: New, the codes form, the bytes on disk.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -189,4 +191,26 @@ TEST_F(Scenario, ACutCodeIsKeptWholeUnlessItsFieldIsEdited) {
     std::copy_n(original.begin() + kResetOffset + 1, 20, record.begin() + kResetOffset + 1);
     EXPECT_EQ(record, original);
   }
+}
+
+TEST_F(Scenario, OpeningAndAbandoningManyDefinitionsKeepsNoFileHandles) {
+  WriteFile("many.def", Record("Many"));
+  constexpr int kRounds = 60;
+  for (int i = 0; i < kRounds; ++i) {
+    NewFile("many");
+    Esc();  // " File already exists! "
+    Esc();  // abandon the form
+  }
+  Key(kAltX);
+  struct rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  struct rlimit few = saved;
+  few.rlim_cur = 48;  // fewer than the rounds: a handle left open in each would run out
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
+  int code = Run();
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(code, 0);
+  // Every round got as far as the form on the file's contents.
+  const Screen& lastForm = AtKey(-2);
+  EXPECT_EQ(Row(lastForm, 4, 19, 22), "Many") << Dump(lastForm);
 }

@@ -64,6 +64,15 @@ TEST_F(Scenario, StartUpShowsTheBarTheTitleBoxAndTheStatusLine) {
   EXPECT_EQ(Attr(start, 40, 24), 0x1F);  // the desktop: white on blue
 }
 
+TEST_F(Scenario, ATallerScreenIsFilledToItsLastRow) {
+  host.caps.rows = 30;
+  Key(kAltX);
+  EXPECT_EQ(Run(), 0);
+  const Screen& start = AtKey(0);
+  EXPECT_EQ(Attr(start, 40, 29), 0x1F);
+  EXPECT_EQ(Row(start, 30).substr(0, 6), " Press");
+}
+
 TEST_F(Scenario, AboutBoxHasFifteenLinesToRowTwentyAndTheScreenComesBack) {
   Key(kAltH);
   Type("a");
