@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/dos_path.h"
 #include "tests/support/test_machine.h"
 #include "tests/veldrake/scenario.h"
 #include "veldrake/definition_file.h"
@@ -85,5 +86,29 @@ TEST(Printer, StartUpNamesTheGenericPrinterAndCountsThePortsOfTheEquipmentWord) 
     EXPECT_EQ(veldrake::PrinterPortCount, c.ports) << std::hex << c.equipment;
     EXPECT_EQ(veldrake::ActivePrinter.name.Text(), "Generic Line Printer");
     EXPECT_EQ(veldrake::ActivePrinter.tail[5], 0);
+  }
+}
+
+TEST(SampleDefinitions, TheProgramDirectoryHoldsALaserAndADotMatrixPrinter) {
+  const struct {
+    const char* file;
+    int field;
+    std::string stored;
+  } cases[] = {
+      {"laser.def", 8, E + "E"},          {"laser.def", 9, E + "&l0O"},
+      {"laser.def", 10, E + "&l1O"},      {"laser.def", 4, E + "(s3B"},
+      {"laser.def", 7, E + "&d@"},        {"laser.def", 16, E + "(s15H"},
+      {"laser.def", 13, "Y"},             {"laser.def", 17, "Y"},
+      {"dotmatrx.def", 8, E + "@"},       {"dotmatrx.def", 2, E + "4"},
+      {"dotmatrx.def", 6, E + "-1"},      {"dotmatrx.def", 15, E + "M"},
+      {"dotmatrx.def", 12, E + "p1"},     {"dotmatrx.def", 11, E + "p0"},
+      {"dotmatrx.def", 13, "Y"},          {"dotmatrx.def", 17, ""},
+  };
+  for (const auto& c : cases) {
+    std::string path = dos::HostPathToDos(std::string(PROGRAM_DIR) + "/" + c.file);
+    ASSERT_EQ(veldrake::LoadDefinitionFile(path), 0) << path;
+    EXPECT_FALSE(veldrake::CurrentDefinition.name.Text().empty());
+    EXPECT_EQ(veldrake::FieldText(veldrake::CurrentDefinition, c.field), c.stored)
+        << c.file << " field " << c.field;
   }
 }
