@@ -36,6 +36,7 @@ constexpr int kEraseCharsFrom = 10;
 
 void ScreenRenderer::Configure(const TerminalCaps& caps) {
   depth_ = caps.depth;
+  pensValid_ = false;
   backColourErase_ = caps.backColourErase;
   cursorShapes_ = caps.cursorShapes;
   hideCursor_ = caps.hideCursor;
@@ -72,15 +73,44 @@ ScreenRenderer::Cell ScreenRenderer::CellAt(const Machine& machine, int row, int
   if (mouse.installed && mouse.showCounter > 0 && mouse.y / 8 == row && mouse.x / 8 == column) {
     attribute ^= 0x77;  // the text pointer inverts the cell under it
   }
-  bool invisible = false;
   Cell cell;
-  cell.pen = PenOf(attribute, depth_, machine.palette, invisible);
-  if (invisible) {
-    cell.pen = Pen{};
-    return cell;
-  }
+  if (invisible_[attribute]) return cell;
+  cell.pen = pens_[attribute];
   cell.ch = machine.glyphLoaded[code] ? StandIn(code) : Cp437ToUnicode(code);
   return cell;
+}
+
+bool ScreenRenderer::Unchanged(const Machine& machine) const {
+  const MouseDriver& mouse = machine.mouse;
+  bool pointerShown = mouse.installed && mouse.showCounter > 0;
+  return !repaint_ && machine.video == lastVideo_ && machine.palette == lastPalette_ &&
+         machine.glyphLoaded == lastGlyphs_ && machine.cursorShape == lastCursorShape_ &&
+         machine.crtPort == lastCrtPort_ && machine.cursorRow == lastCursorRow_ &&
+         machine.cursorColumn == lastCursorColumn_ &&
+         machine.rowsMinusOne == lastRowsMinusOne_ && pointerShown == lastPointerShown_ &&
+         (!pointerShown || (mouse.x / 8 == lastMouseX_ / 8 && mouse.y / 8 == lastMouseY_ / 8));
+}
+
+void ScreenRenderer::Remember(const Machine& machine) {
+  if (!pensValid_ || machine.palette != lastPalette_) {
+    for (int a = 0; a < 256; ++a) {
+      bool invisible = false;
+      pens_[size_t(a)] = PenOf(uint8_t(a), depth_, machine.palette, invisible);
+      invisible_[size_t(a)] = invisible;
+    }
+    pensValid_ = true;
+  }
+  lastVideo_ = machine.video;
+  lastPalette_ = machine.palette;
+  lastGlyphs_ = machine.glyphLoaded;
+  lastCursorShape_ = machine.cursorShape;
+  lastCrtPort_ = machine.crtPort;
+  lastCursorRow_ = machine.cursorRow;
+  lastCursorColumn_ = machine.cursorColumn;
+  lastRowsMinusOne_ = machine.rowsMinusOne;
+  lastMouseX_ = machine.mouse.x;
+  lastMouseY_ = machine.mouse.y;
+  lastPointerShown_ = machine.mouse.installed && machine.mouse.showCounter > 0;
 }
 
 void ScreenRenderer::SetPen(std::string& out, const Pen& pen) {
@@ -216,6 +246,8 @@ std::string ScreenRenderer::Frame(const Machine& machine) {
     }
     return out;
   }
+  if (Unchanged(machine)) return out;
+  Remember(machine);
   int visible = VisibleRows(machine);
   int start = machine.cursorShape >> 8 & 0x1F, end = machine.cursorShape & 0x1F;
   bool willHide = (machine.cursorShape & 0x2000) || start > end || machine.cursorRow >= visible;

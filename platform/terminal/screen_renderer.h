@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,6 +49,9 @@ class ScreenRenderer {
     bool operator==(const Cell&) const = default;
   };
   Cell CellAt(const Machine& machine, int row, int column) const;
+  // True when nothing the frame shows has changed since the last frame.
+  bool Unchanged(const Machine& machine) const;
+  void Remember(const Machine& machine);
   void MoveTo(std::string& out, int row, int column);
   void Put(std::string& out, const Cell& cell);
   void SetPen(std::string& out, const Pen& pen);
@@ -70,6 +74,19 @@ class ScreenRenderer {
   bool pendingWrap_ = false;  // the last column was written: only CR and absolute moves
   int cursorVisible_ = -1;    // -1 unknown, 0 hidden, 1 shown
   int cursorStyle_ = -1;      // DECSCUSR style sent, -1 none
+
+  // The machine state the last frame showed, to skip an unchanged frame at once, and the pens
+  // of the 256 attributes for its palette.
+  std::array<uint8_t, kVideoBytes> lastVideo_{};
+  std::array<uint8_t, 64 * 3> lastPalette_{};
+  std::bitset<256> lastGlyphs_;
+  uint16_t lastCursorShape_ = 0, lastCrtPort_ = 0;
+  uint8_t lastCursorRow_ = 0, lastCursorColumn_ = 0, lastRowsMinusOne_ = 0;
+  int16_t lastMouseX_ = 0, lastMouseY_ = 0;
+  bool lastPointerShown_ = false;
+  bool pensValid_ = false;
+  std::array<Pen, 256> pens_{};
+  std::bitset<256> invisible_;
 };
 
 }  // namespace pc
