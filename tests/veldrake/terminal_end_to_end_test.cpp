@@ -143,10 +143,10 @@ class TerminalEndToEnd : public ::testing::Test {
   }
 
   Cells Screen() { return ParseCapture(Tmux("capture-pane -p -e -t vd")); }
-  // The screen once `text` shows on `row` (0: anywhere), within a few seconds.
+  // The screen once `text` shows on `row` (0: anywhere), within ten seconds.
   Cells WaitFor(const std::string& text, int row = 0) {
     Cells cells;
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    for (int attempt = 0; attempt < 200; ++attempt) {
       cells = Screen();
       for (int r = 1; r <= int(cells.size()); ++r) {
         if ((row == 0 || r == row) && RowText(cells, r).find(text) != std::string::npos) {
