@@ -19,10 +19,13 @@ namespace {
 
 using stamp_test::Stamp;
 using stamp_test::TempDir;
+using stamp_test::MakeFile;
+using stamp_test::ModifiedTime;
+using stamp_test::AccessedTime;
 
 const Stamp kOriginal{2001, 2, 3, 4, 5, 6};
 
-struct Run {
+struct Outcome {
   int code = -1;
   std::string output;
 };
@@ -61,7 +64,7 @@ void ReadAll(int fd, std::string& out) {
 }
 
 // Standard output is a pipe.
-Run RunPiped(const std::string& cwd, const std::vector<std::string>& parameters,
+Outcome RunPiped(const std::string& cwd, const std::vector<std::string>& parameters,
              bool asNobody = false) {
   int fds[2];
   if (pipe(fds) != 0) return {};
@@ -74,7 +77,7 @@ Run RunPiped(const std::string& cwd, const std::vector<std::string>& parameters,
     ExecIn(cwd, argv);
   }
   close(fds[1]);
-  Run run;
+  Outcome run;
   ReadAll(fds[0], run.output);
   close(fds[0]);
   run.code = WaitCode(pid);
@@ -82,7 +85,7 @@ Run RunPiped(const std::string& cwd, const std::vector<std::string>& parameters,
 }
 
 // Standard output is a pseudo-terminal that passes bytes through unchanged.
-Run RunInTerminal(const std::string& cwd, const std::vector<std::string>& parameters,
+Outcome RunInTerminal(const std::string& cwd, const std::vector<std::string>& parameters,
                   bool asNobody = false) {
   termios raw{};
   cfmakeraw(&raw);
@@ -92,7 +95,7 @@ Run RunInTerminal(const std::string& cwd, const std::vector<std::string>& parame
   const pid_t pid = forkpty(&master, nullptr, &raw, &size);
   if (pid < 0) return {};
   if (pid == 0) ExecIn(cwd, argv);
-  Run run;
+  Outcome run;
   ReadAll(master, run.output);
   close(master);
   run.code = WaitCode(pid);
@@ -138,7 +141,7 @@ TEST_F(VerstampProgramTest, VersionNumbersBecomeTheTimeOfDay) {
   for (const auto& c : cases) {
     MakeFile(dir / "alpha.txt", "alpha contents\n");
     MakeFile(dir / "beta.TXT", "beta");
-    const Run run = RunPiped(dir.path(), c.parameters);
+    const Outcome run = RunPiped(dir.path(), c.parameters);
     const std::string label = c.parameters[1] + " " + std::to_string(c.parameters.size());
     EXPECT_EQ(run.code, 0) << label;
     EXPECT_EQ(run.output, "Ok.\n") << label;
@@ -161,7 +164,7 @@ TEST_F(VerstampProgramTest, DateSwitchSetsTodayInAnyLetterCase) {
   for (const auto& c : cases) {
     MakeFile(dir / "alpha.txt", "alpha contents\n");
     const Stamp before = stamp_test::Today();
-    const Run run = RunPiped(dir.path(), c.parameters);
+    const Outcome run = RunPiped(dir.path(), c.parameters);
     const Stamp after = stamp_test::Today();
     EXPECT_EQ(run.code, 0) << c.parameters[1];
     EXPECT_EQ(run.output, "Ok.\n") << c.parameters[1];
@@ -193,7 +196,7 @@ TEST_F(VerstampProgramTest, ParameterErrorsReportAndTouchNothing) {
       {{"*.dat", "1", "2", "-1", "/D"}, 5, "invalid revision"},
   };
   for (const auto& c : cases) {
-    const Run run = RunPiped(dir.path(), c.parameters);
+    const Outcome run = RunPiped(dir.path(), c.parameters);
     EXPECT_EQ(run.code, c.code) << c.message;
     EXPECT_EQ(run.output, Report(c.message));
   }
@@ -203,11 +206,11 @@ TEST_F(VerstampProgramTest, ParameterErrorsReportAndTouchNothing) {
 
 TEST_F(VerstampProgramTest, ControlBytesNeverReachTheOutputRaw) {
   MakeFile(dir / "bell\x07.txt", "x");
-  const Run piped = RunPiped(dir.path(), {"\x1b[2J*.none", "1"});
+  const Outcome piped = RunPiped(dir.path(), {"\x1b[2J*.none", "1"});
   EXPECT_EQ(piped.code, 2);
   EXPECT_EQ(piped.output, Report("no files match ?[2J*.none"));
 
-  for (const Run& run : {RunPiped(dir.path(), {"*.txt", "1"}),
+  for (const Outcome& run : {RunPiped(dir.path(), {"*.txt", "1"}),
                          RunInTerminal(dir.path(), {"*.txt", "1"})}) {
     EXPECT_EQ(run.code, 0);
     // Only line ends and the line-clearing sequence: no other byte below 32, no ESC without "[K".
@@ -221,7 +224,7 @@ TEST_F(VerstampProgramTest, ControlBytesNeverReachTheOutputRaw) {
 
 TEST_F(VerstampProgramTest, SpecificationsWithDirectories) {
   // A DOS absolute specification with backslashes, run from elsewhere.
-  Run run = RunPiped("/", {dir.DosPath() + "\\*.TXT", "3", "4", "6"});
+  Outcome run = RunPiped("/", {dir.DosPath() + "\\*.TXT", "3", "4", "6"});
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(run.output, "Ok.\n");
   EXPECT_EQ(ModifiedTime(dir / "alpha.txt"), At(kOriginal, 3, 4, 6));
@@ -247,7 +250,7 @@ TEST_F(VerstampProgramTest, OnlyTheModificationTimeChanges) {
   ASSERT_EQ(chmod((dir / "locked.txt").c_str(), 0444), 0);
   const bool hidden = stamp_test::SetDosAttributes(dir / "beta.TXT", "0x22");
   const Stamp accessed = AccessedTime(dir / "alpha.txt");
-  const Run run = RunPiped(dir.path(), {"*.txt", "8", "15", "30"});
+  const Outcome run = RunPiped(dir.path(), {"*.txt", "8", "15", "30"});
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(run.output, "Ok.\n");
   for (const char* name : {"alpha.txt", "beta.TXT", "locked.txt"}) {
@@ -266,7 +269,7 @@ TEST_F(VerstampProgramTest, FilesWithoutAttributeBitsAreNotStamped) {
   if (!stamp_test::SetDosAttributes(dir / "alpha.txt", "0x0")) {
     GTEST_SKIP() << "the file system refuses extended attributes";
   }
-  Run run = RunPiped(dir.path(), {"*.txt", "1"});
+  Outcome run = RunPiped(dir.path(), {"*.txt", "1"});
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(ModifiedTime(dir / "alpha.txt"), kOriginal);
   EXPECT_EQ(ModifiedTime(dir / "beta.TXT"), At(kOriginal, 1, 0, 0));
@@ -278,7 +281,7 @@ TEST_F(VerstampProgramTest, FilesWithoutAttributeBitsAreNotStamped) {
 }
 
 TEST_F(VerstampProgramTest, TerminalShowsProgressOnOneRewrittenLine) {
-  const Run run = RunInTerminal(dir.path(), {"*.txt", "1"});
+  const Outcome run = RunInTerminal(dir.path(), {"*.txt", "1"});
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(run.output.rfind("Now stamping : ", 0), 0u) << run.output;
   EXPECT_NE(run.output.find("\rNow stamping : \x1b[KALPHA.TXT"), std::string::npos) << run.output;
@@ -301,7 +304,7 @@ class VerstampRefusedTest : public VerstampProgramTest {
 };
 
 TEST_F(VerstampRefusedTest, RefusedTimeWriteIsAnErrorDownAPipe) {
-  const Run run = RunPiped(dir.path(), {"*.txt", "1"}, true);
+  const Outcome run = RunPiped(dir.path(), {"*.txt", "1"}, true);
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(run.output, "IO Error on file : ALPHA.TXT\nThere were errors with some files.\n");
   EXPECT_EQ(ModifiedTime(dir / "alpha.txt"), kOriginal);
@@ -309,7 +312,7 @@ TEST_F(VerstampRefusedTest, RefusedTimeWriteIsAnErrorDownAPipe) {
 }
 
 TEST_F(VerstampRefusedTest, ErrorLineStaysReadableOnATerminal) {
-  const Run run = RunInTerminal(dir.path(), {"*.txt", "1"}, true);
+  const Outcome run = RunInTerminal(dir.path(), {"*.txt", "1"}, true);
   EXPECT_EQ(run.code, 0);
   EXPECT_NE(run.output.find("\r\x1b[KIO Error on file : ALPHA.TXT\r\nNow stamping : "),
             std::string::npos)

@@ -16,17 +16,20 @@ namespace {
 
 using stamp_test::Stamp;
 using stamp_test::TempDir;
+using stamp_test::MakeFile;
+using stamp_test::ModifiedTime;
+using stamp_test::AccessedTime;
 
-struct Run {
+struct Outcome {
   int code;
   std::string output;
 };
 
-Run RunStamper(pc::HeadlessHost& host, const std::vector<std::string>& parameters,
+Outcome RunStamper(pc::HeadlessHost& host, const std::vector<std::string>& parameters,
                int (*body)() = verstamp::VerstampMain) {
   std::vector<std::string> arguments = {"C:\\VERSTAMP.EXE"};
   arguments.insert(arguments.end(), parameters.begin(), parameters.end());
-  Run run;
+  Outcome run;
   run.code = pc::RunProgram(host, arguments, body);
   run.output = host.StandardOutput();
   return run;
@@ -62,7 +65,7 @@ TEST(DirectoryPartTest, EndsAtTheLastSeparatorOrIsTheDrivePrefix) {
 TEST_F(VerstampInProcessTest, DateSwitchTakesTodayFromTheMachineClock) {
   MakeFile(dir / "one.txt", "1");
   host.SetClock(2031, 5, 17, 13, 14, 15);
-  const Run run = RunStamper(host, {dir.DosPath() + "\\*.TXT", "7", "8", "/D"});
+  const Outcome run = RunStamper(host, {dir.DosPath() + "\\*.TXT", "7", "8", "/D"});
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(run.output, "Ok.\n");
   EXPECT_EQ(ModifiedTime(dir / "one.txt"), (Stamp{2031, 5, 17, 7, 8, 0}));
@@ -72,7 +75,7 @@ TEST_F(VerstampInProcessTest, RefusedTimeWriteIsReportedAsAnError) {
   MakeFile(dir / "a.txt", "a");
   MakeFile(dir / "b.txt", "b");
   dos::FailNext(dos::Op::SetTime, dos::AccessDenied);
-  const Run run = RunStamper(host, {dir.DosPath() + "\\*.TXT", "3"});
+  const Outcome run = RunStamper(host, {dir.DosPath() + "\\*.TXT", "3"});
   EXPECT_EQ(run.code, 0);
   // One of the two (the first found) was refused; the other is stamped.
   const bool aRefused = ModifiedTime(dir / "a.txt").hour == 4;
@@ -86,7 +89,7 @@ TEST_F(VerstampInProcessTest, OpenFailureOnATerminalLeavesTheErrorLineAndGoesOnB
   MakeFile(dir / "a.txt", "a");
   host.caps.stdoutIsTerminal = true;
   dos::FailNext(dos::Op::Open, dos::SharingViolation);
-  const Run run = RunStamper(host, {dir.DosPath() + "\\*.TXT", "3"});
+  const Outcome run = RunStamper(host, {dir.DosPath() + "\\*.TXT", "3"});
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(run.output,
             "Now stamping : "
@@ -101,7 +104,7 @@ TEST_F(VerstampInProcessTest, OpenFailureOnATerminalLeavesTheErrorLineAndGoesOnB
 TEST_F(VerstampInProcessTest, FailingCloseEndsWithTheDosErrorNumber) {
   MakeFile(dir / "a.txt", "a");
   dos::FailNext(dos::Op::Close, dos::InvalidHandle);
-  const Run run = RunStamper(host, {dir.DosPath() + "\\*.TXT", "3"});
+  const Outcome run = RunStamper(host, {dir.DosPath() + "\\*.TXT", "3"});
   EXPECT_EQ(run.code, 6);
   EXPECT_EQ(run.output, "Runtime error 6\r\n");
 }
@@ -114,7 +117,7 @@ int StampWithTinyHeap() {
 
 TEST_F(VerstampInProcessTest, FileListBeyondTheHeapIsRuntimeError203) {
   for (const char* name : {"a.txt", "b.txt", "c.txt"}) MakeFile(dir / name, "x");
-  const Run run = RunStamper(host, {dir.DosPath() + "\\*.TXT", "3"}, StampWithTinyHeap);
+  const Outcome run = RunStamper(host, {dir.DosPath() + "\\*.TXT", "3"}, StampWithTinyHeap);
   EXPECT_EQ(run.code, 203);
   EXPECT_EQ(run.output, "Runtime error 203\r\n");
   for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
@@ -124,7 +127,7 @@ TEST_F(VerstampInProcessTest, FileListBeyondTheHeapIsRuntimeError203) {
 
 TEST_F(VerstampInProcessTest, TwoFilesFitTheSameTinyHeap) {
   for (const char* name : {"a.txt", "b.txt"}) MakeFile(dir / name, "x");
-  const Run run = RunStamper(host, {dir.DosPath() + "\\*.TXT", "3"}, StampWithTinyHeap);
+  const Outcome run = RunStamper(host, {dir.DosPath() + "\\*.TXT", "3"}, StampWithTinyHeap);
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(run.output, "Ok.\n");
 }
