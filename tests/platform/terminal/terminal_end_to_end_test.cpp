@@ -5,6 +5,8 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -46,6 +48,8 @@ class PtyProgram {
       setenv("TERM", "xterm-256color", 1);
       setenv("COLORTERM", "truecolor", 1);
       unsetenv("NO_COLOR");
+      rlimit noCore{0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);  // the crash signals below need no core files
       execl(kDemo.c_str(), kDemo.c_str(), argument.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -86,6 +90,14 @@ class PtyProgram {
   }
   void Send(const std::string& bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
   pid_t pid() const { return pid_; }
+  // The window changes size: the terminal tells the program (SIGWINCH) and shows the new size.
+  void Resize(int rows, int columns) {
+    winsize size{};
+    size.ws_row = uint16_t(rows);
+    size.ws_col = uint16_t(columns);
+    screen.Resize(rows, columns);
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
 
   // The terminal's settings now, as the slave side holds them.
   termios Now() const {
@@ -149,9 +161,11 @@ int ColumnOf(const VtermScreen& screen, int row, const std::string& text) {
 }
 
 TEST(TerminalEndToEnd, DrawsReadsKeysAndClicksAndLeavesTheLastScreen) {
-  PtyProgram program("");
+  PtyProgram program("beep");
   ASSERT_TRUE(program.WaitForText(9, "Disk not ready")) << program.screen.Text(9, 0, 80);
   VtermScreen& s = program.screen;
+  // Three tones started: the two close together ring the bell once.
+  EXPECT_EQ(s.bells, 2);
 
   // The error pop-up in the error colours (4Fh): VGA white on VGA red, exactly.
   int column = ColumnOf(s, 9, "Disk");
@@ -198,7 +212,7 @@ TEST(TerminalEndToEnd, DrawsReadsKeysAndClicksAndLeavesTheLastScreen) {
   program.ExpectSettingsRestored();
 }
 
-TEST(TerminalEndToEnd, ContinueRedrawsAndTerminateRestoresTheTerminal) {
+TEST(TerminalEndToEnd, ContinueAndResizeRedrawAndTerminateRestoresTheTerminal) {
   PtyProgram program("wait");
   ASSERT_TRUE(program.WaitForText(9, "Disk not ready"));
   // While it waited someone else used the terminal; a continue paints everything again.
@@ -206,6 +220,15 @@ TEST(TerminalEndToEnd, ContinueRedrawsAndTerminateRestoresTheTerminal) {
   kill(program.pid(), SIGCONT);
   ASSERT_TRUE(program.WaitForText(9, "Disk not ready"));
   EXPECT_EQ(program.screen.Text(0, 0, 17), " File  Edit  Help");
+
+  // Too small a window shows the notice; large enough again, the screen comes back whole.
+  program.Resize(20, 70);
+  ASSERT_TRUE(program.WaitForText(0, "Please make this window at least 80"));
+  program.Resize(25, 80);
+  ASSERT_TRUE(program.WaitForText(9, "Disk not ready"));
+  EXPECT_EQ(program.screen.Text(0, 0, 17), " File  Edit  Help");
+  EXPECT_EQ(program.screen.Text(24, 0, 3), "   ");
+  EXPECT_EQ(program.screen.Bg(24, 0).b, 170);
 
   kill(program.pid(), SIGTERM);
   int status = program.WaitForExit();
@@ -218,6 +241,20 @@ TEST(TerminalEndToEnd, ContinueRedrawsAndTerminateRestoresTheTerminal) {
   EXPECT_EQ(program.screen.CursorColumn(), 0);
   program.ExpectModesRestored();
   program.ExpectSettingsRestored();
+}
+
+TEST(TerminalEndToEnd, EveryEndSignalAndCrashRestoresTheTerminal) {
+  for (int sig : {SIGINT, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT}) {
+    SCOPED_TRACE(sig);
+    PtyProgram program("wait");
+    ASSERT_TRUE(program.WaitForText(9, "Disk not ready"));
+    kill(program.pid(), sig);
+    int status = program.WaitForExit();
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), sig);  // ended by the signal itself, after the restore
+    program.ExpectModesRestored();
+    program.ExpectSettingsRestored();
+  }
 }
 
 TEST(TerminalEndToEnd, RefusesWhenNotATerminal) {

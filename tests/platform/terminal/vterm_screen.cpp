@@ -60,6 +60,12 @@ VtermScreen::~VtermScreen() { vterm_free(vt_); }
 
 void VtermScreen::Feed(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
 
+void VtermScreen::Resize(int rowCount, int columnCount) {
+  rows = rowCount;
+  columns = columnCount;
+  vterm_set_size(vt_, rowCount, columnCount);
+}
+
 char32_t VtermScreen::Char(int row, int column) const {
   VTermScreenCell cell = CellOf(screen_, row, column);
   return cell.chars[0] == 0 ? U' ' : char32_t(cell.chars[0]);

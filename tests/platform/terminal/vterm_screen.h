@@ -26,6 +26,7 @@ class VtermScreen {
   VtermScreen& operator=(const VtermScreen&) = delete;
 
   void Feed(std::string_view bytes);
+  void Resize(int rows, int columns);
 
   // 0-based positions.
   char32_t Char(int row, int column) const;

@@ -1,11 +1,13 @@
 // A small program under the terminal host for the end-to-end tests: a blue desktop with a
 // menu line, a framed form, an error pop-up; then it collects events until Esc and writes
-// their codes to standard output. With "wait" it waits for events until it is ended.
+// their codes to standard output. With "wait" it waits for events until it is ended; with
+// "beep" it starts two tones at once and a third after a pause first.
 #include <cstdio>
 #include <string>
 
 #include "platform/machine.h"
 #include "platform/terminal/terminal_host.h"
+#include "toolbox/console/beep_delay.h"
 #include "toolbox/console/boxes.h"
 #include "toolbox/console/colours.h"
 #include "toolbox/console/message_box.h"
@@ -17,6 +19,7 @@
 namespace {
 
 bool g_wait = false;
+bool g_beep = false;
 
 std::string Hex(unsigned code) {
   char text[8];
@@ -34,6 +37,16 @@ int DemoBody() {
   kx::DrawFrame(10, 5, 70, 15, 0, 3, 1, 1);
   kx::WriteAt(12, 7, "Name:", 0, 3);
   kx::HideCursor();
+  if (g_beep) {
+    pc::Machine& machine = pc::TheMachine();
+    machine.Sound(880);
+    machine.NoSound();
+    machine.Sound(660);  // within 100 ms of the first: no second bell
+    machine.NoSound();
+    kx::DelayTicks(3);
+    machine.Sound(440);
+    machine.NoSound();
+  }
   if (kx::MousePresent) kx::ShowMouse();
   kx::ShowPopup(20, 9, kx::ErrorBox.fg, kx::ErrorBox.bg, "Error", "Disk not ready", "", 1, 1,
                 false);
@@ -55,6 +68,7 @@ int DemoBody() {
 
 int main(int argc, char** argv) {
   g_wait = argc > 1 && std::string(argv[1]) == "wait";
+  g_beep = argc > 1 && std::string(argv[1]) == "beep";
   pc::TerminalHost host;
   std::string error;
   if (!host.Open(error)) {
