@@ -21,6 +21,7 @@ namespace {
 constexpr const char* kDosAttribName = "user.DOSATTRIB";
 constexpr uint8_t kStoredBits = Hidden | SysFile | Archive;
 
+
 uint32_t Le(const unsigned char* p, size_t bytes) {
   uint32_t v = 0;
   for (size_t i = bytes; i-- > 0;) v = v << 8 | p[i];
@@ -72,25 +73,34 @@ uint8_t Attributes(const std::string& hostPath, const std::string& hostName, boo
   return attr;
 }
 
-DirEntry EntryOf(const struct stat& st, uint8_t attr, const std::string& dosName) {
-  DirEntry e;
-  e.attr = attr;
+void StatusOf(const std::string& hostDir, int dirFd, const std::string& hostName,
+              EntryStatus& status, bool& xattrs) {
+  struct stat st{};
+  if (fstatat(dirFd, hostName.c_str(), &st, 0) != 0) return;  // gone, or a dangling link
+  std::string path = hostDir == "/" ? "/" + hostName : hostDir + "/" + hostName;
+  status.present = true;
+  status.isDirectory = S_ISDIR(st.st_mode);
+  status.attr = Attributes(path, hostName, status.isDirectory, st.st_mode, xattrs);
   DateTime t = FromHostTime(st.st_mtim.tv_sec);
-  e.time = PackTime(t);
-  e.date = PackDate(t);
-  e.size = S_ISDIR(st.st_mode) ? 0 : st.st_size > 0xFFFFFFFFLL ? 0xFFFFFFFFu : uint32_t(st.st_size);
-  e.name = dosName;
-  return e;
+  status.time = PackTime(t);
+  status.date = PackDate(t);
+  status.size = status.isDirectory ? 0 : st.st_size > 0xFFFFFFFFLL ? 0xFFFFFFFFu : uint32_t(st.st_size);
 }
 
 bool MaskAllows(uint8_t attr, uint8_t mask) {
   return (attr & (Hidden | SysFile | Directory) & ~mask) == 0;
 }
 
+// A wildcard search looks every entry up with the listing (in parallel for a long one); a
+// search for one name looks up only that name.
+bool HasWildcard(const std::string& pattern) {
+  return pattern.find_first_of("*?") != std::string::npos;
+}
+
 }  // namespace
 
 struct SearchState {
-  std::shared_ptr<const Listing> listing;
+  std::shared_ptr<const Listing> listing;   // with statuses when read for a long search
   int dirFd = -1;
   std::string pattern;
   uint8_t mask = 0;
@@ -106,26 +116,26 @@ struct SearchState {
 namespace {
 
 int Advance(SearchState& s, DirEntry& entry) {
-  const std::string& dir = s.listing->hostDir;
   while (s.dotsLeft > 0) {
     const char* name = s.dotsLeft == 2 ? "." : "..";
     --s.dotsLeft;
-    struct stat st{};
-    if (WildcardMatch(s.pattern, name) && fstatat(s.dirFd, name, &st, 0) == 0) {
-      entry = EntryOf(st, Directory, name);
+    EntryStatus dot;
+    if (WildcardMatch(s.pattern, name)) StatusOf(s.listing->hostDir, s.dirFd, name, dot, s.xattrs);
+    if (dot.present) {
+      entry = {Directory, dot.time, dot.date, 0, name};
       return Ok;
     }
   }
-  const auto& names = s.listing->names;
-  while (s.next < names.size()) {
-    const HostName& n = names[s.next++];
+  const Listing& l = *s.listing;
+  while (s.next < l.names.size()) {
+    size_t i = s.next++;
+    const HostName& n = l.names[i];
     if (n.dos.empty() || !WildcardMatch(s.pattern, n.dos)) continue;
-    struct stat st{};
-    if (fstatat(s.dirFd, n.host.c_str(), &st, 0) != 0) continue;  // gone, or a dangling link
-    std::string path = dir == "/" ? "/" + n.host : dir + "/" + n.host;
-    uint8_t attr = Attributes(path, n.host, S_ISDIR(st.st_mode), st.st_mode, s.xattrs);
-    if (!MaskAllows(attr, s.mask)) continue;
-    entry = EntryOf(st, attr, n.dos);
+    EntryStatus looked;
+    if (l.status.empty()) StatusOf(l.hostDir, s.dirFd, n.host, looked, s.xattrs);
+    const EntryStatus& st = l.status.empty() ? looked : l.status[i];
+    if (!st.present || !MaskAllows(st.attr, s.mask)) continue;
+    entry = {st.attr, st.time, st.date, st.size, n.dos};
     return Ok;
   }
   return NoMoreFiles;
@@ -149,7 +159,8 @@ int FindFirst(const std::string& dosPattern, uint8_t attrMask, SearchRec& rec) {
   std::string hostDir;
   if (ResolvePath(dirPart, hostDir) != Ok) return PathNotFound;
   auto state = std::make_shared<SearchState>();
-  int err = ReadListing(hostDir, state->listing);
+  int err = HasWildcard(namePart) ? ReadListingWithStatus(hostDir, StatusOf, state->listing)
+                                  : ReadListing(hostDir, state->listing);
   if (err != Ok) return err == FileNotFound ? PathNotFound : err;
   // A volume-label search finds nothing: host disks carry no label.
   if (namePart.empty() || attrMask == VolumeId) return NoMoreFiles;

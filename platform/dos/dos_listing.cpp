@@ -1,11 +1,14 @@
 #include "platform/dos/dos_listing.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <thread>
 
 #include "platform/dos/dos_error.h"
 
@@ -40,14 +43,57 @@ bool SameTime(const timespec& a, const timespec& b) {
 
 }  // namespace
 
+namespace {
+
+constexpr size_t kEntriesPerThread = 2048;
+constexpr unsigned kMostThreads = 8;
+
+int StatDirectory(const std::string& hostDir, struct stat& st) {
+  if (stat(hostDir.c_str(), &st) != 0) {
+    return errno == ENOENT ? PathNotFound : ErrorFromErrno(errno);
+  }
+  return S_ISDIR(st.st_mode) ? Ok : PathNotFound;
+}
+
+int ReadNames(const std::string& hostDir, std::vector<std::string>& hostNames) {
+  DIR* dir = opendir(hostDir.c_str());
+  if (dir == nullptr) return errno == ENOENT ? PathNotFound : ErrorFromErrno(errno);
+  while (dirent* d = readdir(dir)) {
+    const char* name = d->d_name;
+    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+    hostNames.emplace_back(name);
+  }
+  closedir(dir);
+  return Ok;
+}
+
+// The order of the names, sorted bytewise, as indexes (cheaper to move than the strings).
+std::vector<uint32_t> SortedOrder(const std::vector<std::string>& hostNames) {
+  std::vector<uint32_t> order(hostNames.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = uint32_t(i);
+  std::sort(order.begin(), order.end(),
+            [&](uint32_t a, uint32_t b) { return hostNames[a] < hostNames[b]; });
+  return order;
+}
+
+std::shared_ptr<Listing> Build(const std::string& hostDir, const std::vector<std::string>& hostNames,
+                               const std::vector<uint32_t>& order) {
+  std::vector<std::string> sorted;
+  sorted.reserve(order.size());
+  for (uint32_t i : order) sorted.push_back(hostNames[i]);
+  auto listing = std::make_shared<Listing>();
+  listing->hostDir = hostDir;
+  listing->names = AssignDosNames(sorted);
+  return listing;
+}
+
+}  // namespace
+
 int ReadListing(const std::string& hostDir, std::shared_ptr<const Listing>& listing) {
   timespec readAt{};
   clock_gettime(CLOCK_REALTIME, &readAt);
   struct stat st{};
-  if (stat(hostDir.c_str(), &st) != 0) {
-    return errno == ENOENT ? PathNotFound : ErrorFromErrno(errno);
-  }
-  if (!S_ISDIR(st.st_mode)) return PathNotFound;
+  if (int err = StatDirectory(hostDir, st)) return err;
 
   auto& cache = Cache();
   for (auto it = cache.begin(); it != cache.end(); ++it) {
@@ -58,21 +104,9 @@ int ReadListing(const std::string& hostDir, std::shared_ptr<const Listing>& list
     }
   }
 
-  DIR* dir = opendir(hostDir.c_str());
-  if (dir == nullptr) return errno == ENOENT ? PathNotFound : ErrorFromErrno(errno);
   std::vector<std::string> hostNames;
-  while (dirent* d = readdir(dir)) {
-    const char* name = d->d_name;
-    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-    hostNames.emplace_back(name);
-  }
-  closedir(dir);
-  std::sort(hostNames.begin(), hostNames.end());
-
-  auto fresh = std::make_shared<Listing>();
-  fresh->hostDir = hostDir;
-  fresh->names = AssignDosNames(hostNames);
-  listing = fresh;
+  if (int err = ReadNames(hostDir, hostNames)) return err;
+  listing = Build(hostDir, hostNames, SortedOrder(hostNames));
 
   cache.erase(std::remove_if(cache.begin(), cache.end(),
                              [&](const CachedListing& c) { return c.listing->hostDir == hostDir; }),
@@ -81,6 +115,50 @@ int ReadListing(const std::string& hostDir, std::shared_ptr<const Listing>& list
     if (cache.size() == kCachedDirectories) cache.erase(cache.begin());
     cache.push_back({st.st_dev, st.st_ino, st.st_ctim, listing});
   }
+  return Ok;
+}
+
+int ReadListingWithStatus(const std::string& hostDir, StatusFn statusOf,
+                          std::shared_ptr<const Listing>& listing) {
+  struct stat st{};
+  if (int err = StatDirectory(hostDir, st)) return err;
+  int dirFd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return errno == ENOENT ? PathNotFound : ErrorFromErrno(errno);
+  std::vector<std::string> hostNames;
+  if (int err = ReadNames(hostDir, hostNames)) {
+    close(dirFd);
+    return err;
+  }
+
+  // The look-ups run on the names as read while this thread sorts them and builds the 8.3
+  // names; the workers only read the names, and each writes its own slice of statuses.
+  // A short listing is looked up here, without threads.
+  std::vector<EntryStatus> status(hostNames.size());
+  size_t threads = std::min<size_t>({hostNames.size() / kEntriesPerThread,
+                                     std::max(1u, std::thread::hardware_concurrency()),
+                                     kMostThreads});
+  if (threads == 0) {
+    bool xattrs = true;
+    for (size_t i = 0; i < hostNames.size(); ++i) statusOf(hostDir, dirFd, hostNames[i], status[i], xattrs);
+  }
+  size_t slice = threads == 0 ? 0 : (hostNames.size() + threads - 1) / threads;
+  std::vector<std::thread> workers;
+  for (size_t t = 0; t < threads; ++t) {
+    size_t first = std::min(hostNames.size(), t * slice);
+    size_t last = std::min(hostNames.size(), (t + 1) * slice);
+    workers.emplace_back([&, first, last] {
+      bool xattrs = true;
+      for (size_t i = first; i < last; ++i) statusOf(hostDir, dirFd, hostNames[i], status[i], xattrs);
+    });
+  }
+  std::vector<uint32_t> order = SortedOrder(hostNames);
+  std::shared_ptr<Listing> fresh = Build(hostDir, hostNames, order);
+  for (auto& w : workers) w.join();
+  close(dirFd);
+
+  fresh->status.resize(order.size());
+  for (size_t i = 0; i < order.size(); ++i) fresh->status[i] = status[order[i]];
+  listing = fresh;
   return Ok;
 }
 

@@ -2,6 +2,7 @@
 // and the lookup of a DOS name component in it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -11,9 +12,23 @@
 
 namespace dos {
 
+// What a search shows of an entry besides its name.
+struct EntryStatus {
+  bool present = false;   // false when the entry vanished or is a dangling link
+  bool isDirectory = false;
+  uint8_t attr = 0;
+  uint16_t time = 0, date = 0;
+  uint32_t size = 0;
+};
+
+// Looks one entry up (`dirFd` is the open directory); `xattrs` as the search keeps it.
+using StatusFn = void (*)(const std::string& hostDir, int dirFd, const std::string& hostName,
+                          EntryStatus& status, bool& xattrs);
+
 struct Listing {
   std::string hostDir;
   std::vector<HostName> names;
+  std::vector<EntryStatus> status;   // per name, when read with ReadListingWithStatus
   // Built on the first lookup, since a wildcard search needs none of them.
   mutable bool indexed = false;
   mutable std::unordered_map<std::string, size_t> byDos;     // 8.3 name -> entry
@@ -26,6 +41,13 @@ struct Listing {
 // directory's change time proves nothing was added, removed or renamed since (see the .cpp).
 // Returns 0, or the DOS error for a directory that cannot be read (3 when it is missing).
 int ReadListing(const std::string& hostDir, std::shared_ptr<const Listing>& listing);
+
+// A listing read afresh together with every entry's status. Looking entries up costs system
+// calls that dominate a long listing, so they run on several threads while the names are
+// sorted and given their 8.3 names. Such a listing is never kept for reuse: statuses change
+// without the directory changing.
+int ReadListingWithStatus(const std::string& hostDir, StatusFn status,
+                          std::shared_ptr<const Listing>& listing);
 
 // The entry a DOS name component names: first the entry with that 8.3 name, then the entry
 // whose host name is the same but for case (the one of exactly that case first); -1 for none.
