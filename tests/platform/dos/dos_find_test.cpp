@@ -6,7 +6,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <chrono>
 #include <map>
+#include <set>
+#include <thread>
 
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_time.h"
@@ -149,17 +152,57 @@ TEST_F(DosFind, DirectoryIsReadAfreshAtEachSearch) {
   EXPECT_EQ(Names("*.*"), (NameList{"TWO.TXT"}));
 }
 
-TEST_F(DosFind, AnOldDirectoryIsStillSeenAfresh) {
-  // A directory last changed long ago may have its listing reused; any change must still show.
+TEST_F(DosFind, AnUnchangedDirectoryIsReusedUntilItChanges) {
+  // A directory whose change time lies seconds back may have its listing reused for name
+  // look-ups; any entry added or removed afterwards must still show.
   MakeDir("old");
   Write("old/first.txt", "x");
-  timeval past[2] = {{1000000000, 0}, {1000000000, 0}};
-  ASSERT_EQ(utimes(Host("old").c_str(), past), 0);
-  EXPECT_EQ(Names("old\\*.txt"), (NameList{"FIRST.TXT"}));
-  EXPECT_EQ(Names("old\\*.txt"), (NameList{"FIRST.TXT"}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+  std::string host;
+  ASSERT_EQ(dos::ResolvePath("old\\first.txt", host), 0);
+  ASSERT_EQ(dos::ResolvePath("old\\FIRST.TXT", host), 0);   // from the kept listing
   Write("old/second.txt", "x");
-  ASSERT_EQ(utimes(Host("old").c_str(), past), 0);   // even with the time set back
-  EXPECT_EQ(Names("old\\*.txt"), (NameList{"FIRST.TXT", "SECOND.TXT"}));
+  EXPECT_EQ(dos::ResolvePath("old\\second.txt", host), 0);
+  EXPECT_EQ(Names("old\\second.txt"), (NameList{"SECOND.TXT"}));
+  ASSERT_EQ(rename(Host("old/first.txt").c_str(), Host("old/a long name.txt").c_str()), 0);
+  EXPECT_EQ(dos::ResolvePath("old\\first.txt", host), dos::FileNotFound);
+  EXPECT_EQ(dos::ResolvePath("old\\ALONGN~1.TXT", host), 0);
+  EXPECT_EQ(host, Host("old/a long name.txt"));
+}
+
+TEST_F(DosFind, LongListingAgreesWithSingleLookups) {
+  // Long enough to be looked up on several threads.
+  for (int i = 0; i < 5000; ++i) {
+    std::string name = i % 3 == 0   ? "long name number " + std::to_string(i) + ".text"
+                       : i % 7 == 0 ? ".dot" + std::to_string(i)
+                                    : "F" + std::to_string(i) + ".DAT";
+    Write(name, std::string(size_t(i % 13), 'x'));
+  }
+  for (int i = 0; i < 50; ++i) MakeDir("D" + std::to_string(i));
+  ASSERT_EQ(chmod(Host("F1.DAT").c_str(), 0444), 0);
+  std::vector<dos::DirEntry> all;
+  dos::SearchRec rec;
+  for (int err = dos::FindFirst("*.*", dos::AnyFile, rec); err == 0; err = dos::FindNext(rec)) {
+    all.push_back(rec.entry);
+  }
+  ASSERT_EQ(all.size(), 5000u + 50u + 2u);
+  std::set<std::string> seen;
+  for (const dos::DirEntry& e : all) {
+    EXPECT_TRUE(seen.insert(e.name).second) << e.name;
+    if (e.name == "." || e.name == "..") continue;
+    dos::SearchRec one;
+    ASSERT_EQ(dos::FindFirst(e.name, dos::AnyFile, one), 0) << e.name;
+    EXPECT_EQ(one.entry.name, e.name);
+    EXPECT_EQ(one.entry.attr, e.attr) << e.name;
+    EXPECT_EQ(one.entry.size, e.size) << e.name;
+    EXPECT_EQ(one.entry.time, e.time) << e.name;
+    EXPECT_EQ(one.entry.date, e.date) << e.name;
+  }
+  EXPECT_EQ(Names("*.*", 0).size(), 5000u - [] {  // hidden dot files and directories left out
+    size_t hidden = 0;
+    for (int i = 0; i < 5000; ++i) hidden += (i % 3 != 0 && i % 7 == 0);
+    return hidden;
+  }());
 }
 
 }  // namespace
