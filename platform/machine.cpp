@@ -78,6 +78,7 @@ void Machine::MouseInput(int16_t x, int16_t y, uint8_t buttons) {
   mouse.x = x;
   mouse.y = y;
   mouse.buttons = buttons & 3;
+  mouse.positionReported = true;
 }
 
 void Machine::Sound(unsigned hertz) {

@@ -52,6 +52,11 @@ struct MouseDriver {
   };
   std::array<Release, 2> releases{};
   uint16_t horizontalSpeed = 8, verticalSpeed = 16, doubleSpeedThreshold = 64;
+  bool positionReported = false;  // the host has told where the pointer is
+
+  // The pointer is drawn while the show counter is positive, once its place is known:
+  // a pointer parked at the top-left corner before the user touched the mouse is noise.
+  bool PointerVisible() const { return installed && showCounter > 0 && positionReported; }
 };
 
 // Program end: thrown by EndProgram/RunError/FatalToolboxError, caught by RunProgram,

@@ -70,7 +70,7 @@ ScreenRenderer::Cell ScreenRenderer::CellAt(const Machine& machine, int row, int
   uint8_t code = machine.video[at];
   uint8_t attribute = machine.video[at + 1];
   const MouseDriver& mouse = machine.mouse;
-  if (mouse.installed && mouse.showCounter > 0 && mouse.y / 8 == row && mouse.x / 8 == column) {
+  if (mouse.PointerVisible() && mouse.y / 8 == row && mouse.x / 8 == column) {
     attribute ^= 0x77;  // the text pointer inverts the cell under it
   }
   Cell cell;
@@ -82,7 +82,7 @@ ScreenRenderer::Cell ScreenRenderer::CellAt(const Machine& machine, int row, int
 
 bool ScreenRenderer::Unchanged(const Machine& machine) const {
   const MouseDriver& mouse = machine.mouse;
-  bool pointerShown = mouse.installed && mouse.showCounter > 0;
+  bool pointerShown = mouse.PointerVisible();
   return !repaint_ && machine.video == lastVideo_ && machine.palette == lastPalette_ &&
          machine.glyphLoaded == lastGlyphs_ && machine.cursorShape == lastCursorShape_ &&
          machine.crtPort == lastCrtPort_ && machine.cursorRow == lastCursorRow_ &&
@@ -110,7 +110,7 @@ void ScreenRenderer::Remember(const Machine& machine) {
   lastRowsMinusOne_ = machine.rowsMinusOne;
   lastMouseX_ = machine.mouse.x;
   lastMouseY_ = machine.mouse.y;
-  lastPointerShown_ = machine.mouse.installed && machine.mouse.showCounter > 0;
+  lastPointerShown_ = machine.mouse.PointerVisible();
 }
 
 void ScreenRenderer::SetPen(std::string& out, const Pen& pen) {

@@ -216,9 +216,10 @@ TEST(ScreenRenderer, GlyphsPointerAndStandIns) {
   // The pointer inverts the cell under it (pixel 80, 24 is cell column 11, row 4).
   f.machine.mouse.installed = true;
   f.machine.mouse.showCounter = 1;
-  f.machine.mouse.x = 80;
-  f.machine.mouse.y = 24;
   f.Put(3, 10, 'P', 0x1E);
+  f.Frame();
+  EXPECT_EQ(f.screen.Bg(0, 0).b, 0);  // no pointer until the terminal has reported one
+  f.machine.MouseInput(80, 24, 0);
   f.Frame();
   for (int i = 0; i < 11; ++i) EXPECT_EQ(f.screen.Char(1, i), glyphs[i]) << i;
   EXPECT_EQ(f.screen.Text(2, 0, 4), "© ☺☻");
