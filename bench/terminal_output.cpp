@@ -11,7 +11,7 @@
 #include "platform/headless/headless_host.h"
 #include "platform/machine.h"
 #include "platform/terminal/colour_map.h"
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 #include "platform/terminal/screen_renderer.h"
 
 namespace {

@@ -1,5 +1,7 @@
 #include "platform/dos/dos_names.h"
 
+#include "platform/cp437.h"
+
 #include <array>
 #include <cstdint>
 #include <unordered_map>
@@ -8,30 +10,6 @@
 namespace dos {
 
 namespace {
-
-// The upper half of code page 437 as Unicode.
-constexpr std::array<char32_t, 128> kHigh = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8,
-    0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2,
-    0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1,
-    0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD,
-    0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562,
-    0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534,
-    0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560,
-    0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393,
-    0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6,
-    0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0,
-    0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
-
-const std::unordered_map<char32_t, uint8_t>& HighCodes() {
-  static const std::unordered_map<char32_t, uint8_t> codes = [] {
-    std::unordered_map<char32_t, uint8_t> m;
-    for (size_t i = 0; i < kHigh.size(); ++i) m.emplace(kHigh[i], uint8_t(128 + i));
-    return m;
-  }();
-  return codes;
-}
 
 uint8_t UpperCode(uint8_t c) {
   if (c >= 'a' && c <= 'z') return uint8_t(c - 32);
@@ -118,7 +96,6 @@ bool IsValid83(const std::string& name) {
 bool Utf8ToCp437(const std::string& utf8, std::string& cp437) {
   cp437.clear();
   cp437.reserve(utf8.size());
-  const auto& codes = HighCodes();
   for (size_t i = 0; i < utf8.size();) {
     uint8_t c = uint8_t(utf8[i]);
     if (c < 0x80) {
@@ -134,9 +111,9 @@ bool Utf8ToCp437(const std::string& utf8, std::string& cp437) {
       if ((follow & 0xC0) != 0x80) return false;
       ch = (ch << 6) | (follow & 0x3F);
     }
-    auto found = codes.find(ch);
-    if (found == codes.end()) return false;
-    cp437 += char(found->second);
+    int code = pc::UnicodeToCp437(ch);
+    if (code < 0) return false;
+    cp437 += char(code);
     i += length;
   }
   return true;
@@ -149,16 +126,9 @@ std::string Cp437ToUtf8(const std::string& cp437) {
     uint8_t c = uint8_t(ch);
     if (c < 0x80) {
       out += ch;
-      continue;
-    }
-    char32_t u = kHigh[c - 128];
-    if (u < 0x800) {
-      out += char(0xC0 | (u >> 6));
     } else {
-      out += char(0xE0 | (u >> 12));
-      out += char(0x80 | ((u >> 6) & 0x3F));
+      pc::AppendUtf8(out, pc::Cp437ToUnicode(c));
     }
-    out += char(0x80 | (u & 0x3F));
   }
   return out;
 }

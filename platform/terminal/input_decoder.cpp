@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "platform/keyboard_layout.h"
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 
 namespace pc {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/machine.h"
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 #include "platform/terminal/tty_session.h"
 
 namespace pc {

@@ -247,4 +247,16 @@ TEST(ConsoleWindowStreamTest, ClearingPastTheWrittenTextPadsWithSpaces) {
   EXPECT_EQ(pc::WhereX(), 2);
 }
 
+TEST(ConsoleWindowStreamTest, UpperHalfGoesOutAsTheCharactersItShows) {
+  // 9Bh is a control introducer to some terminals when sent raw; in the code page it is a cent.
+  for (bool terminal : {true, false}) {
+    TestMachine t;
+    t.host.caps.stdoutIsTerminal = terminal;
+    t.Start();
+    pc::UseStreamOutput();
+    pc::Write("CAF\x82\x9B.TXT");
+    EXPECT_EQ(t.host.StandardOutput(), "CAF\xC3\xA9\xC2\xA2.TXT") << terminal;
+  }
+}
+
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include "platform/headless/headless_host.h"
 #include "platform/terminal/colour_map.h"
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 #include "tests/platform/terminal/vterm_screen.h"
 
 namespace pc {

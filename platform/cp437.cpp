@@ -1,6 +1,7 @@
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 
 #include <array>
+#include <unordered_map>
 
 namespace pc {
 
@@ -42,10 +43,14 @@ char32_t Cp437ToUnicode(uint8_t code) {
 
 int UnicodeToCp437(char32_t ch) {
   if (ch < 128) return int(ch);
-  for (int i = 0; i < 128; ++i) {
-    if (kHigh[size_t(i)] == ch) return 128 + i;
-  }
-  return -1;
+  // Host file names pass through here by the thousand: a map, not a search of the table.
+  static const std::unordered_map<char32_t, uint8_t> codes = [] {
+    std::unordered_map<char32_t, uint8_t> m;
+    for (size_t i = 0; i < kHigh.size(); ++i) m.emplace(kHigh[i], uint8_t(128 + i));
+    return m;
+  }();
+  auto found = codes.find(ch);
+  return found == codes.end() ? -1 : found->second;
 }
 
 void AppendUtf8(std::string& out, char32_t ch) {
