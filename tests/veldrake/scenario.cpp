@@ -43,9 +43,8 @@ std::string Dump(const Screen& screen) {
 }
 
 void Scenario::SetUp() {
-  char pattern[] = "/tmp/veldrake_test_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  directory = pattern;
+  temp = std::make_unique<testing_support::TempDirectory>();
+  directory = temp->path();
   previousDirectory = std::filesystem::current_path();
   std::filesystem::current_path(directory);
   dos::ClearFaults();
@@ -55,7 +54,7 @@ void Scenario::SetUp() {
 void Scenario::TearDown() {
   dos::ClearFaults();
   std::filesystem::current_path(previousDirectory);
-  std::filesystem::remove_all(directory);
+  temp.reset();
 }
 
 void Scenario::KeyPair(uint8_t character, uint8_t scan) {

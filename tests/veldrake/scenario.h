@@ -6,11 +6,13 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/headless/headless_host.h"
 #include "platform/machine.h"
+#include "tests/support/temp_dir.h"
 
 namespace veldrake_test {
 
@@ -66,6 +68,7 @@ class Scenario : public ::testing::Test {
   RecordingHost host;
   uint32_t nextKeyTick = 0;
   std::string directory;
+  std::unique_ptr<testing_support::TempDirectory> temp;
   std::string previousDirectory;
 };
 

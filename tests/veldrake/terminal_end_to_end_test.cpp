@@ -10,9 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -112,9 +115,8 @@ class TerminalEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     if (Output("tmux -V 2>/dev/null").empty()) GTEST_SKIP() << "tmux is not installed";
-    char pattern[] = "/tmp/veldrake_tty_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory = pattern;
+    temp = std::make_unique<testing_support::TempDirectory>();
+    directory = temp->path();
     socket = "veldrake_e2e_" + std::to_string(getpid());
     std::string program = std::string(PROGRAM_DIR) + "/veldrake";
     ASSERT_TRUE(std::filesystem::exists(program)) << program;
@@ -127,7 +129,7 @@ class TerminalEndToEnd : public ::testing::Test {
   void TearDown() override {
     if (socket.empty()) return;
     Tmux("kill-server");
-    std::filesystem::remove_all(directory);
+    temp.reset();
   }
 
   std::string Tmux(const std::string& arguments) {
@@ -161,6 +163,7 @@ class TerminalEndToEnd : public ::testing::Test {
     return cells;
   }
 
+  std::unique_ptr<testing_support::TempDirectory> temp;
   std::string directory;
   std::string socket;
 };

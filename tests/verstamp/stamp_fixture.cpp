@@ -1,7 +1,6 @@
 #include "tests/verstamp/stamp_fixture.h"
 
 #include <fcntl.h>
-#include <ftw.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -42,21 +41,9 @@ struct stat StatOf(const std::string& path) {
 
 }  // namespace
 
-TempDir::TempDir() {
-  char pattern[] = "/tmp/vstampXXXXXX";
-  if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  nftw(
-      path_.c_str(),
-      [](const char* p, const struct stat*, int, FTW*) { return remove(p); }, 16,
-      FTW_DEPTH | FTW_PHYS);
-}
 
 std::string TempDir::DosPath() const {
-  std::string dos = "C:" + path_;
+  std::string dos = "C:" + path();
   for (char& c : dos) {
     if (c == '/') c = '\\';
   }

@@ -5,22 +5,19 @@
 #include <ctime>
 #include <string>
 
+#include "tests/support/temp_dir.h"
+
 namespace stamp_test {
 
 class TempDir {
  public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& path() const { return dir_.path(); }
+  std::string operator/(const std::string& name) const { return path() + "/" + name; }
   // The directory as a DOS path: "C:\TMP\..." with backslashes.
   std::string DosPath() const;
 
  private:
-  std::string path_;
+  testing_support::TempDirectory dir_;
 };
 
 // A local date and time.

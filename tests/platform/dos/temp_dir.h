@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "platform/dos/dos_error.h"
+#include "tests/support/temp_dir.h"
 
 namespace dos_test {
 
@@ -23,17 +25,15 @@ class TempDirTest : public ::testing::Test {
     char cwd[PATH_MAX];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     previous_ = cwd;
-    char pattern[] = "/tmp/dostest_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
+    temp_ = std::make_unique<testing_support::TempDirectory>();
+    dir = temp_->path();
     ASSERT_EQ(chdir(dir.c_str()), 0);
     dos::ClearFaults();
   }
   void TearDown() override {
     dos::ClearFaults();
     if (chdir(previous_.c_str()) != 0) ADD_FAILURE() << "cannot return to " << previous_;
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
+    temp_.reset();
   }
 
   // Host path of a name inside the test directory.
@@ -51,6 +51,7 @@ class TempDirTest : public ::testing::Test {
   void MakeDir(const std::string& relative) { ASSERT_EQ(mkdir(Host(relative).c_str(), 0755), 0); }
 
   std::string dir;
+  std::unique_ptr<testing_support::TempDirectory> temp_;
 
  private:
   std::string previous_;

@@ -27,7 +27,7 @@ namespace {
 
 using testing::VtermScreen;
 
-const std::string kDemo = std::string(PROGRAM_DIR) + "/terminal_demo";
+const std::string kDemo = std::string(TEST_DIR) + "/terminal_demo";
 
 class PtyProgram {
  public:
