@@ -5,6 +5,7 @@
 #include <ctime>
 #include <unistd.h>
 
+#include "platform/local_clock.h"
 #include "platform/machine.h"
 
 namespace pc {
@@ -27,24 +28,7 @@ void StreamHost::WaitForInputOrTick(Machine& machine, const char*) {
   }
 }
 
-LocalTime StreamHost::Now() const {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  tm local{};
-  localtime_r(&now.tv_sec, &local);
-  LocalTime t;
-  t.year = local.tm_year + 1900;
-  t.month = local.tm_mon + 1;
-  t.day = local.tm_mday;
-  t.dayOfWeek = local.tm_wday;
-  t.hour = local.tm_hour;
-  t.minute = local.tm_min;
-  t.second = local.tm_sec;
-  t.hundredths = int(now.tv_nsec / 10000000);
-  t.microsOfDay = (uint64_t(local.tm_hour) * 3600 + uint64_t(local.tm_min) * 60 +
-                   uint64_t(local.tm_sec)) * 1000000ull + uint64_t(now.tv_nsec / 1000);
-  return t;
-}
+LocalTime StreamHost::Now() const { return LocalClockNow(); }
 
 void StreamHost::WriteStdout(std::string_view bytes) {
   while (!bytes.empty()) {

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/local_clock.h"
 #include "platform/machine.h"
 #include "platform/cp437.h"
 #include "platform/terminal/tty_session.h"
@@ -174,25 +175,7 @@ void TerminalHost::WaitForInputOrTick(Machine&, const char*) {
   poll(fds, 2, timeout);
 }
 
-LocalTime TerminalHost::Now() const {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  std::tm tm{};
-  time_t seconds = ts.tv_sec;
-  localtime_r(&seconds, &tm);
-  LocalTime t;
-  t.year = tm.tm_year + 1900;
-  t.month = tm.tm_mon + 1;
-  t.day = tm.tm_mday;
-  t.dayOfWeek = tm.tm_wday;
-  t.hour = tm.tm_hour;
-  t.minute = tm.tm_min;
-  t.second = std::min(tm.tm_sec, 59);  // a leap second reads as the one before
-  t.hundredths = int(ts.tv_nsec / 10000000);
-  t.microsOfDay = (uint64_t(t.hour) * 3600 + uint64_t(t.minute) * 60 + uint64_t(t.second)) *
-                      1000000ull + uint64_t(ts.tv_nsec) / 1000u;
-  return t;
-}
+LocalTime TerminalHost::Now() const { return LocalClockNow(); }
 
 void TerminalHost::Tone(unsigned hertz) {
   bool starts = hertz != 0 && lastTone_ == 0;
