@@ -1,5 +1,6 @@
 # Thin wrapper over CMake: `make run` builds everything and starts VELDRAKE,
 # `make test` builds and runs every test (normal build, then sanitizers).
+MAKEFLAGS  += --no-print-directory
 BUILD      ?= build
 BUILD_SAN  ?= build-sanitize
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
