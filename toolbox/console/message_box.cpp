@@ -64,7 +64,9 @@ void CentreMarkedLine(std::string& line, int inner) {
   line.erase(mark, 1);
   line = TrimSpaces(line);
   const int length = int(line.size());
-  line = PadString(line, -(inner / 2 + (2 * length - VisibleLength(line)) / 2));
+  // Padding only ever adds: a box too narrow to pad in keeps the text as it is.
+  const int wanted = inner / 2 + (2 * length - VisibleLength(line)) / 2;
+  if (wanted > 0) line = PadString(line, -wanted);
   if (line.size() > kBoxLineMax) line.resize(kBoxLineMax);
 }
 
@@ -193,7 +195,8 @@ void DrawBoxLines(const BoxView& view) {
     if (line && size_t(view.offset - 1) < line->text.size())
       shown = line->text.substr(size_t(view.offset - 1), inner);
     shown.resize(inner, ' ');
-    WritePlane(view.left + 1, row, shown, 0);
+    // In the box colours: a coloured line scrolled away must not leave its colours behind.
+    WriteAt(view.left + 1, row, shown, view.fg, view.bg);
   }
   if (view.frameType == kBlankFrame) return;
   const std::string& set = FrameSet(view.frameType);

@@ -144,6 +144,13 @@ TEST_F(MessageBoxes, CentredLineSitsInTheMiddleWhateverItsSpaces) {
   EXPECT_EQ(StoredLines()[1], std::string(9, ' ') + "Version 1.21");
 }
 
+TEST_F(MessageBoxes, ACentredLineKeepsItsTextInABoxTooNarrowToPadIt) {
+  AddBoxLine(kCentre + "X");
+  ShowMessageBox(10, 5, 12, 7, 15, 1, "", "", kSingleFrame, 0, 0);  // inner width 1
+  EXPECT_EQ(StoredLines(), (std::vector<std::string>{"X"}));
+  EXPECT_EQ(tm.Char(11, 6), 'X');
+}
+
 TEST_F(MessageBoxes, GivenBoxCutsLongTitlesAndFooters) {
   AddBoxLine("text");
   ShowMessageBox(10, 5, 21, 8, 15, 1, "A long title", "Press a key", kSingleFrame, 0, 0);
@@ -240,6 +247,21 @@ TEST_F(MessageBoxes, MarkupLinesScrollSidewaysAndStayInsideTheFrame) {
   EXPECT_EQ(tm.Row(6, 10, 17), "\xB3" "bcdef\xB3 ");
   EXPECT_EQ(tm.Attr(11, 6), 0x1E);
   EXPECT_EQ(tm.Attr(16, 6), 0x1F);
+}
+
+TEST_F(MessageBoxes, PlainLinesScrolledOverAColouredOneAreDrawnInTheBoxColours) {
+  AddBoxLine("{F14}{B04}gold{N00}");
+  AddBoxLine("plain");
+  AddBoxLine("third");
+  tm.host.Extended(pc::scan::Down);
+  tm.host.Extended(pc::scan::Up);
+  tm.host.Extended(pc::scan::Down);
+  tm.host.Key(27, pc::scan::Esc);
+  ShowMessageBox(10, 5, 21, 8, 15, 1, "", "", kSingleFrame, 0, kBoxWait);  // two rows of 10
+  EXPECT_EQ(tm.Row(6, 11, 20), " plain    ");
+  EXPECT_EQ(tm.Row(7, 11, 20), " third    ");
+  for (int row = 6; row <= 7; ++row)
+    for (int col = 11; col <= 20; ++col) EXPECT_EQ(tm.Attr(col, row), 0x1F) << col << "," << row;
 }
 
 TEST_F(MessageBoxes, BlankFrameShowsNoIndicators) {
