@@ -64,8 +64,6 @@ std::string InputLetters(const FormItem& item) {
   return letters;
 }
 
-bool IsCheckBox(const FormItem& item) { return item.picture == std::string(1, kCheckBoxLetter); }
-
 std::string FilledPicture(const FormItem& item) {
   std::string result;
   size_t next = 0;  // the next character of text

@@ -26,7 +26,6 @@ std::string WidenPicture(const std::string& picture, int width);
 std::string VisiblePicture(const FormItem& item);
 // The input letters among them, in order; their number is the input count.
 std::string InputLetters(const FormItem& item);
-bool IsCheckBox(const FormItem& item);
 
 // The visible picture with its input positions filled from `text` in order, ending before the
 // first input position that has no character.

@@ -33,6 +33,8 @@ constexpr uint8_t kRightButton = 28, kLeftButton = 29;
 constexpr uint8_t kTab = 9, kEnter = 13, kShiftTab = 15, kEsc = 27;
 constexpr uint8_t kBackspace = 8;
 
+constexpr char kBracketedCheckBox[] = "[X]";
+
 std::string Cut(const std::string& text, size_t max) { return text.substr(0, max); }
 
 uint8_t ToByte(int value) { return uint8_t(std::clamp(value, 0, 255)); }
@@ -111,7 +113,8 @@ Outcome Click(Run& run, int x, int y) {
     const int first = FieldScreenColumn(item);
     if (y != FieldScreenRow(item) || x < first || x >= first + item.width) continue;
     EnterField(run, i);
-    if (!IsCheckBox(item)) run.position = PositionOfCell(item, x - first);
+    // A bracketed check box keeps its cursor on the box whichever of its cells was clicked.
+    if (item.picture != kBracketedCheckBox) run.position = PositionOfCell(item, x - first);
     RedrawCurrentField(run);
     break;
   }

@@ -510,6 +510,7 @@ TEST_F(FormTest, ClickIntoAFieldMakesItCurrentAtTheClickedPosition) {
       {"digit after a literal", "11/11/11", "123456", 4, "9", "12/39/56"},
       {"on a literal: the next position", "11/11/11", "123456", 2, "9", "12/94/56"},
       {"check box", "X", "Y", 0, "Z", "N"},
+      {"bracketed check box, on its closing bracket", "[X]", "Y", 2, " ", "[N]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
