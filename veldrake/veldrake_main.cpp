@@ -9,6 +9,7 @@
 #include "toolbox/console/screen.h"
 #include "toolbox/forms/forms.h"
 #include "toolbox/input/event_wait.h"
+#include "toolbox/input/help_hook.h"
 #include "toolbox/input/mouse.h"
 #include "toolbox/menus/menu_bar.h"
 #include "toolbox/menus/menu_model.h"
@@ -153,8 +154,8 @@ void Dispatch(uint16_t command) {
   switch (command) {
     case NewCommand: NewDefinitionFile(); break;
     case AboutCommand: ShowAbout(); break;
+    case HelpContentsCommand: kx::ShowHelpThroughHook(kHelpFile, "Contents"); break;
     case OpenCommand:
-    case HelpContentsCommand:
     case ViewDocumentationCommand:
     default: break;
   }

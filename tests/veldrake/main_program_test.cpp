@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/veldrake/scenario.h"
+#include "toolbox/input/help_hook.h"
 
 using namespace veldrake_test;
 
@@ -121,4 +122,38 @@ TEST_F(Scenario, AClickOnEscToAbortAbandonsTheNewFile) {
   EXPECT_EQ(Run(), 0);
   EXPECT_NE(Row(AtKey(-1), 1).find("File Menu"), std::string::npos);
   EXPECT_FALSE(FileExists("clicked.def"));
+}
+
+TEST_F(Scenario, HelpOpensTheTopicOfWhereTheUserStands) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<uint8_t, uint8_t>> keys;  // character, scan code; then F1 or not
+    bool pressF1;
+    const char* topic;
+  } cases[] = {
+      {"Help Contents", {{0, kAltH}, {'h', 0x23}}, false, "Contents"},
+      {"the bar", {}, true, "Contents"},
+      {"the open File menu", {{0, kAltF}}, true, "New Definition File"},
+      {"the Quit item", {{0, kAltF}, {0, pc::scan::Up}}, true, "Quit"},
+      {"the New form", {{0, kAltN}}, true, "New File Name"},
+      {"the codes form", {{0, kAltN}, {'h', 0x23}, {0, pc::scan::F10}}, true, "Printer Name"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host = RecordingHost();
+    nextKeyTick = 0;
+    std::vector<std::pair<std::string, std::string>> shown;
+    kx::HelpHook = [&shown](const std::string& file, const std::string& topic) {
+      shown.emplace_back(file, topic);
+    };
+    for (auto [character, scan] : c.keys) KeyPair(character, scan);
+    if (c.pressF1) Key(pc::scan::F1);
+    for (int i = 0; i < 3; ++i) Esc();  // back out to the bar, whatever is open
+    Key(kAltX);
+    EXPECT_EQ(Run(), 0);
+    kx::HelpHook = nullptr;
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, "VELDRAKE.HLP");
+    EXPECT_EQ(shown[0].second, c.topic);
+  }
 }
