@@ -214,3 +214,57 @@ TEST_F(Scenario, OpeningAndAbandoningManyDefinitionsKeepsNoFileHandles) {
   const Screen& lastForm = AtKey(-2);
   EXPECT_EQ(Row(lastForm, 4, 19, 22), "Many") << Dump(lastForm);
 }
+
+TEST_F(Scenario, CodesFormShowsEachLabelFieldAndHelpLineInPlaceAndTabsInNumberedOrder) {
+  const struct {
+    const char* label;
+    int labelColumn, row, fieldColumn, width;  // screen columns and row
+    const char* helpLine;
+  } fields[] = {
+      {"Printer Name  :", 3, 4, 19, 40, " Printer Definition Name"},
+      {"Italic On     :", 3, 6, 19, 20, " Italic On Code"},
+      {"Italic Off    :", 3, 7, 19, 20, " Italic Off Code"},
+      {"Bold On       :", 3, 8, 19, 20, " Bold On Code"},
+      {"Bold Off      :", 3, 9, 19, 20, " Bold Off Code"},
+      {"Underline On  :", 3, 10, 19, 20, " Underline On Code"},
+      {"Underline Off :", 3, 11, 19, 20, " Underline Off Code"},
+      {"Reset         :", 3, 12, 19, 20, " Printer Reset Code"},
+      {"Portrait      :", 3, 13, 19, 20, " Portrait Printing"},
+      {"Landscape     :", 3, 14, 19, 20, " Landscape Printing"},
+      {"Fixed Space   :", 3, 15, 19, 20, " Fixed Space Font Code"},
+      {"Proportional  :", 3, 16, 19, 20, " Proportional Font Code"},
+      {"High ASCII    :", 3, 17, 19, 1, " Leave BLANK if a printer CAN NOT cope with High ASCII"},
+      {"CPI 10        :", 3, 18, 19, 20, " 10 Characters per inch"},
+      {"CPI 12        :", 3, 19, 19, 20, " 12 Characters per inch"},
+      {"CPI 15        :", 3, 20, 19, 20, " 15 Characters per inch"},
+      {"PCL Graphics  :", 43, 6, 59, 1,
+       " Leave BLANK if the printer can not handle PCL raster graphics codes "},
+  };
+  NewFile("lay");
+  for (size_t i = 0; i < std::size(fields); ++i) Tab();
+  Esc();
+  Key(kAltX);
+  EXPECT_EQ(Run(), 0);
+  const int firstTab = 5;  // Alt+N, three letters and F10 come first
+  const Screen& form = AtKey(firstTab);
+  EXPECT_EQ(Row(form, 2, 3, 46), "Printer Codes - Enter 'esc' for Escape Code ") << Dump(form);
+  EXPECT_EQ(Row(form, 24, 48, 78), "Press F10 to Save, ESC To Abort");
+  EXPECT_EQ(uint8_t(Row(form, 2)[0]), 218);
+  EXPECT_EQ(uint8_t(Row(form, 24)[79]), 217);
+  for (size_t i = 0; i < std::size(fields); ++i) {
+    const auto& f = fields[i];
+    SCOPED_TRACE(f.label);
+    EXPECT_EQ(Row(form, f.row, f.labelColumn, f.labelColumn + 14), f.label);
+    EXPECT_EQ(Attr(form, f.labelColumn, f.row), 0x1F);
+    EXPECT_EQ(Row(form, f.row, f.fieldColumn, f.fieldColumn + f.width - 1),
+              std::string(size_t(f.width), char(176)));
+    EXPECT_EQ(Attr(form, f.fieldColumn, f.row), 0x30);
+    EXPECT_NE(uint8_t(Row(form, f.row)[size_t(f.fieldColumn + f.width - 1)]), 176)
+        << "the field is no wider than its width";
+    // Field i + 1 is current when Tab number i + 1 arrives.
+    std::string help = f.helpLine;
+    help.resize(80, ' ');
+    EXPECT_EQ(Row(AtKey(firstTab + int(i)), 25), help);
+  }
+  EXPECT_EQ(Row(AtKey(-2), 25).substr(0, 24), " Printer Definition Name") << "Tab wraps";
+}
