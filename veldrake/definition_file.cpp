@@ -108,6 +108,8 @@ bool IsCodeField(int field) {
 std::string EditableText(const PrinterDefinition& definition, int field) {
   std::string text = FieldText(definition, field);
   if (IsCodeField(field)) EscapeToText(text);
+  // A flag is a one-cell check box: a longer stored text shows only its first character.
+  if (field == kHighAsciiField || field == kPclGraphicsField) text = text.substr(0, 1);
   return text;
 }
 

@@ -53,7 +53,8 @@ void SetFieldText(PrinterDefinition& definition, int field, const std::string& t
 void CopyField(PrinterDefinition& to, const PrinterDefinition& from, int field);
 // The fourteen control codes (not the name and not the two flags).
 bool IsCodeField(int field);
-// What the codes form shows in a field: the text form of a code, other fields as stored.
+// What the codes form shows in a field: the text form of a code, the first character of a
+// flag, the name as stored.
 std::string EditableText(const PrinterDefinition& definition, int field);
 
 // The code fields of CurrentDefinition take their text form.
