@@ -167,7 +167,7 @@ void TypeIntoField(FormItem& item, int& position, uint8_t ch, bool insert) {
   if (index > text.size()) return;  // the cursor never stands beyond the end of the text
   if (letter == kCheckBoxLetter) {
     // Empty counts as "Y" before the toggle, so the first key gives "N" and the second "Y".
-    if (text.empty()) text = "Y";
+    if (text.empty()) text.assign(1, 'Y');
     if (index == text.size()) {
       text += 'Y';
     } else {

@@ -303,10 +303,12 @@ Found Search(const std::string& pattern, uint8_t mask) {
 }
 
 TEST_F(DosFuzz, FindFirstAndNextOnRandomPatternsAndMasks) {
+  // Every directory searched stays inside the test's own tree (or is the root): /tmp itself
+  // changes under the tests running beside this one.
   std::mt19937 rng(80);
   const std::string dirs[] = {"", ".\\", "work\\", "WORK/SUB/", "Work\\Sub\\..\\", "mydocu~1\\",
                               "c:", "C:\\", root + "\\", root + "\\work\\sub\\", "nodir\\",
-                              "readme\\", "D:\\", "..\\", "work\\*\\"};
+                              "readme\\", "D:\\", "work\\..\\", "work\\*\\"};
   const std::string names[] = {"*.*", "*", "*.TXT", "*.text", "?", "????????.???", "FOO*.*",
                                "foo.txt", "LONGTW~?.TEX", "*.*.*", "....", "", ".", "..",
                                "HIDDEN~1", "CAF\x90.*", "caf\x82.def", "?~*", "a.b.c",
