@@ -72,8 +72,15 @@ class PtyProgram {
     }
     return true;
   }
+  // Waits for the text, then for the output to settle: a frame may reach the terminal in
+  // several reads, and the rows after `row` are checked too.
   bool WaitForText(int row, const std::string& text) {
-    return WaitFor([&] { return screen.Text(row, 0, 80).find(text) != std::string::npos; });
+    if (!WaitFor([&] { return screen.Text(row, 0, 80).find(text) != std::string::npos; })) {
+      return false;
+    }
+    while (ReadSome(50)) {
+    }
+    return true;
   }
   // Waits for the program's end, reading the rest of its output; the wait status.
   int WaitForExit() {
