@@ -166,7 +166,6 @@ void Leave() {
   g.pipe[0] = g.pipe[1] = -1;
 }
 
-bool Active() { return g.active; }
 
 int WakeFd() { return g.active ? g.pipe[0] : -1; }
 

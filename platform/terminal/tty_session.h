@@ -16,7 +16,6 @@ bool Enter(int inFd, int outFd, const std::string& enterBytes, std::string& erro
 void SetLeaveBytes(const std::string& leaveBytes);
 // Gives the terminal back: writes the leave bytes, restores the settings and the handlers.
 void Leave();
-bool Active();
 
 // The read end of the wake-up pipe (-1 when not active); drained by TakeEvents.
 int WakeFd();
