@@ -1,14 +1,12 @@
 #include "platform/dos/text_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "platform/dos/dos_error.h"
-#include "platform/dos/dos_path.h"
+#include "platform/dos/dos_file.h"
 
 namespace dos {
 
@@ -43,18 +41,9 @@ void Fill(TextFile& t) {
 
 int OpenText(const std::string& dosPath, TextFile& t) {
   CloseText(t);
-  if (int fault = InjectedFault(Op::Open)) return fault;
-  std::string hostPath;
-  int err = ResolvePath(dosPath, hostPath);
-  if (err != Ok) return err;
-  int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return ErrorFromErrno(errno);
-  struct stat st{};
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    close(fd);
-    return AccessDenied;
-  }
-  t.fd = fd;
+  File file;
+  if (int err = OpenRead(dosPath, file); err != Ok) return err;
+  t.fd = file.fd;
   t.buffer.assign(kBufferSize, 0);
   Fill(t);
   return Ok;

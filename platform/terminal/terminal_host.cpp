@@ -216,15 +216,7 @@ void TerminalHost::Restore() {
 }
 
 void TerminalHost::WriteAll(std::string_view bytes) const {
-  const char* data = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = write(STDOUT_FILENO, data, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    data += n;
-    left -= size_t(n);
-  }
+  tty::WriteFully(STDOUT_FILENO, bytes.data(), bytes.size());
 }
 
 }  // namespace pc

@@ -37,16 +37,6 @@ constexpr std::array<int, 9> kEndSignals = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, S
 constexpr std::array<int, 3> kOtherSignals = {SIGTSTP, SIGCONT, SIGWINCH};
 struct sigaction g_previous[32];
 
-void WriteFully(int fd, const char* bytes, size_t length) {
-  while (length > 0) {
-    ssize_t n = write(fd, bytes, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes += n;
-    length -= size_t(n);
-  }
-}
-
 void Wake() {
   char c = 1;
   if (g.pipe[1] >= 0) (void)!write(g.pipe[1], &c, 1);
@@ -113,6 +103,16 @@ void Install(int sig, void (*handler)(int), int flags) {
 }
 
 }  // namespace
+
+void WriteFully(int fd, const char* bytes, size_t length) {
+  while (length > 0) {
+    ssize_t n = write(fd, bytes, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes += n;
+    length -= size_t(n);
+  }
+}
 
 bool Enter(int inFd, int outFd, const std::string& enterBytes, std::string& error) {
   if (g.active) return true;

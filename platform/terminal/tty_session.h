@@ -5,6 +5,7 @@
 // flags and a wake-up pipe that the host's poll() watches.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace pc::tty {
@@ -19,6 +20,9 @@ void Leave();
 
 // The read end of the wake-up pipe (-1 when not active); drained by TakeEvents.
 int WakeFd();
+
+// Writes all of `bytes`, going on after interruptions; safe inside a signal handler.
+void WriteFully(int fd, const char* bytes, size_t length);
 struct Events {
   bool resized = false;    // SIGWINCH
   bool continued = false;  // SIGCONT: the terminal was someone else's meanwhile

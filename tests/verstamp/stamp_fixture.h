@@ -20,6 +20,12 @@ class TempDir {
   testing_support::TempDirectory dir_;
 };
 
+// What a run of the stamper gave: its exit code and its standard output.
+struct Outcome {
+  int code = -1;
+  std::string output;
+};
+
 // A local date and time.
 struct Stamp {
   int year, month, day, hour, minute, second;

@@ -25,10 +25,7 @@ using stamp_test::AccessedTime;
 
 const Stamp kOriginal{2001, 2, 3, 4, 5, 6};
 
-struct Outcome {
-  int code = -1;
-  std::string output;
-};
+using stamp_test::Outcome;
 
 // The program's argument vector, optionally behind setpriv to run as the user nobody.
 std::vector<std::string> CommandLine(const std::vector<std::string>& parameters, bool asNobody) {

@@ -20,10 +20,7 @@ using stamp_test::MakeFile;
 using stamp_test::ModifiedTime;
 using stamp_test::AccessedTime;
 
-struct Outcome {
-  int code;
-  std::string output;
-};
+using stamp_test::Outcome;
 
 Outcome RunStamper(pc::HeadlessHost& host, const std::vector<std::string>& parameters,
                int (*body)() = verstamp::VerstampMain) {
