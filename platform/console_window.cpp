@@ -11,8 +11,8 @@ namespace pc {
 namespace {
 
 struct ConsoleState {
-  uint64_t machineSerial = 0;  // the machine this state belongs to
-  int left = 0, top = 0, right = kColumns - 1, bottom = 24;  // 0-based screen bounds
+  ConsoleState() : bottom(TheMachine().rowsMinusOne) {}
+  int left = 0, top = 0, right = kColumns - 1, bottom;  // 0-based screen bounds
   uint8_t textAttr = 0x07;
   bool stream = false;
   bool terminal = false;
@@ -23,18 +23,8 @@ struct ConsoleState {
   int row = 1;
 };
 
-ConsoleState g_state;
-
-// The state of the running machine; a machine seen for the first time starts with defaults.
-ConsoleState& State() {
-  Machine& m = TheMachine();
-  if (g_state.machineSerial != m.serial) {
-    g_state = ConsoleState{};
-    g_state.machineSerial = m.serial;
-    g_state.bottom = m.rowsMinusOne;
-  }
-  return g_state;
-}
+// The window of the running machine: the whole screen until a program sets another.
+ConsoleState& State() { return TheMachine().State<ConsoleState>(); }
 
 int ScreenRows() { return TheMachine().rowsMinusOne + 1; }
 

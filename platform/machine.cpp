@@ -6,7 +6,6 @@ namespace pc {
 
 namespace {
 Machine* g_machine = nullptr;
-uint64_t g_lastSerial = 0;
 }
 
 Machine& TheMachine() { return *g_machine; }
@@ -26,7 +25,7 @@ std::array<uint8_t, 64 * 3> DefaultPalette() {
   return p;
 }
 
-Machine::Machine(Host& host) : serial(++g_lastSerial), host_(host) {
+Machine::Machine(Host& host) : host_(host) {
   palette = DefaultPalette();
   for (int i = 0; i < kVideoBytes; i += 2) {
     video[i] = ' ';

@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/host.h"
@@ -71,10 +74,6 @@ class Machine {
 
   Host& host() { return host_; }
   const Host& host() const { return host_; }
-
-  // Unique to this machine within the process, so that run-time state kept outside the
-  // machine (the console window) starts afresh with every program run.
-  const uint64_t serial;
 
   // ---- Video memory and BIOS data area ----
   std::array<uint8_t, kVideoBytes> video{};
@@ -159,10 +158,21 @@ class Machine {
   // The number of rows the host offered at start-up; the BIOS value follows it.
   void ApplyCapabilities(const HostCapabilities& caps);
 
+  // Run-time state of a platform module (the console window, the DOS layer's caches), made
+  // with its defaults the first time a module asks on this machine, so that every program run
+  // starts afresh and nothing is left over from an earlier one.
+  template <class T>
+  T& State() {
+    std::shared_ptr<void>& slot = states_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>();
+    return *static_cast<T*>(slot.get());
+  }
+
  private:
   Host& host_;
   std::deque<KeyStroke> keys_;
   std::vector<std::function<void()>> exitRoutines_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
 };
 
 // The one machine of the running program. Tests install a fresh one for each case.
