@@ -17,6 +17,7 @@
 #include "toolbox/console/screen.h"
 #include "toolbox/input/event_wait.h"
 #include "toolbox/input/mouse.h"
+#include "toolbox/startup.h"
 
 namespace {
 
@@ -32,9 +33,7 @@ double Seconds(clockid_t clock) {
 }
 
 int WaitingProgram() {
-  kx::InitScreen();
-  kx::InitInput();
-  kx::InitMouse();
+  kx::StartToolbox();
   kx::FillArea(1, 1, 80, kx::ScreenRows(), 15, 1, ' ');
   kx::IdleHook = [] {
     if (g_passes++ == 0) {

@@ -13,6 +13,7 @@
 #include "toolbox/input/mouse.h"
 #include "toolbox/menus/menu_bar.h"
 #include "toolbox/menus/menu_model.h"
+#include "toolbox/startup.h"
 #include "veldrake/codes_form.h"
 #include "veldrake/credit_boxes.h"
 #include "veldrake/definition_file.h"
@@ -55,12 +56,7 @@ constexpr Glyph kGlyphs[] = {
 const std::string kBreak(1, kx::kLineBreak);
 const std::string kCentre(1, kx::kCentreMark);
 
-void StartModules() {
-  kx::InitForms();
-  kx::InitInput();
-  kx::InitScreen();
-  kx::InitMouse();
-  kx::InitMenus();
+void StartProgramModules() {
   InitPrinter();
   InitCredits();
 }
@@ -164,7 +160,7 @@ void Dispatch(uint16_t command) {
 }  // namespace
 
 int VeldrakeMain() {
-  StartModules();
+  kx::StartToolbox(StartProgramModules);
   pc::ClrScr();
   ProgramDirectory = DirectoryOfProgram();
   kx::FillArea(1, 1, 80, kx::ScreenRows(), kWhite, kBlue, ' ');

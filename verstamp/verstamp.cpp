@@ -5,12 +5,8 @@
 #include "platform/console_window.h"
 #include "platform/dos/dos.h"
 #include "platform/machine.h"
-#include "toolbox/console/screen.h"
-#include "toolbox/forms/forms.h"
-#include "toolbox/input/event_wait.h"
-#include "toolbox/input/mouse.h"
 #include "toolbox/input/text_helpers.h"
-#include "toolbox/menus/menu_model.h"
+#include "toolbox/startup.h"
 
 namespace verstamp {
 
@@ -164,16 +160,6 @@ void StampFiles(const std::string& fileSpec) {
   }
 }
 
-// The start-up routines of the toolbox modules the program is built with, in their fixed
-// order. The console window needs none: every machine starts it afresh.
-void ToolboxStartUp() {
-  kx::InitMouse();
-  kx::InitForms();
-  kx::InitInput();
-  kx::InitScreen();
-  kx::InitMenus();
-}
-
 }  // namespace
 
 std::string DirectoryPart(const std::string& fileSpec) {
@@ -187,7 +173,7 @@ std::string DirectoryPart(const std::string& fileSpec) {
 }
 
 int VerstampMain() {
-  ToolboxStartUp();
+  kx::StartToolbox();
   pc::UseStreamOutput();
   pc::Machine& machine = pc::TheMachine();
   machine.AddExitRoutine(FreeFileList);

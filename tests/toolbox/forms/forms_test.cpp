@@ -16,6 +16,7 @@
 #include "toolbox/input/help_hook.h"
 #include "toolbox/input/mouse.h"
 #include "tests/support/test_machine.h"
+#include "toolbox/startup.h"
 
 namespace {
 
@@ -57,10 +58,7 @@ class FormTest : public ::testing::Test {
     machine_ = std::make_unique<testing_support::TestMachine>();
     tm().host.caps.mouse = true;
     tm().Start();
-    kx::InitScreen();
-    kx::InitInput();
-    kx::InitMouse();
-    kx::InitForms();
+    kx::StartToolbox();
     kx::SaverTimeout = 0;
     kx::HelpHook = [this](const std::string& file, const std::string& topic) {
       pc::Machine& m = tm().machine();

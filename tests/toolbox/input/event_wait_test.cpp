@@ -7,6 +7,7 @@
 #include "tests/support/test_machine.h"
 #include "toolbox/input/help_hook.h"
 #include "toolbox/input/mouse.h"
+#include "toolbox/startup.h"
 
 using testing_support::TestMachine;
 
@@ -18,8 +19,7 @@ class EventWait : public testing::Test {
   pc::Machine& Start(bool mouse) {
     t.host.caps.mouse = mouse;
     auto& m = t.Start();
-    kx::InitInput();
-    kx::InitMouse();
+    kx::StartToolbox();
     return m;
   }
   kx::EventCode Wait(bool consume = true, bool buttons = true, bool moves = false) {
@@ -51,8 +51,7 @@ TEST_F(EventWait, KeysGiveTheirCharacterOrScanCodeTimes256) {
     TestMachine fresh;
     fresh.host.Key(k.character, k.scan, 5);
     auto& m = fresh.Start();
-    kx::InitInput();
-    kx::InitMouse();
+    kx::StartToolbox();
     EXPECT_EQ(kx::PeekKeyCode(), 0);
     EXPECT_EQ(Wait(true), k.code);
     EXPECT_FALSE(m.KeyWaiting()) << "a consumed key leaves the buffer";
@@ -65,8 +64,7 @@ TEST_F(EventWait, WithoutConsumingTheKeyStaysInTheBuffer) {
     TestMachine fresh;
     fresh.host.Key(k.character, k.scan, 5);
     auto& m = fresh.Start();
-    kx::InitInput();
-    kx::InitMouse();
+    kx::StartToolbox();
     EXPECT_EQ(Wait(false), k.code);
     ASSERT_TRUE(m.KeyWaiting());
     EXPECT_EQ(kx::PeekKeyCode(), k.code);
@@ -131,8 +129,7 @@ TEST_F(EventWait, ButtonsAreIgnoredWhenNotAskedForAndWithoutADriver) {
     fresh.host.Type("q");
     fresh.host.caps.mouse = mouse;
     fresh.Start();
-    kx::InitInput();
-    kx::InitMouse();
+    kx::StartToolbox();
     EXPECT_EQ(kx::MousePresent, mouse);
     EXPECT_EQ(kx::WaitEvent(true, true, /*mouseButtons=*/!mouse, false), 'q');
   }
@@ -166,8 +163,7 @@ TEST_F(EventWait, PointerMovementGivesCursorCodesWithHorizontalWinning) {
     fresh.host.MoveTo(c.col, c.row, 5);
     auto& m = fresh.Start();
     m.MouseInput(9 * 8, 9 * 8, 0);  // the pointer rests on cell (10, 10)
-    kx::InitInput();
-    kx::InitMouse();
+    kx::StartToolbox();
     EXPECT_EQ(kx::WaitEvent(true, true, true, true), c.code);
     // The next movement is measured from where this one ended.
     EXPECT_EQ(kx::MousePrevCol, c.col);
@@ -204,8 +200,7 @@ TEST_F(EventWait, TheSaverRunsAtTheIdleTimeOut) {
     fresh.host.Type("x");
     fresh.host.Key('x', 0x2D, c.keyTick);
     auto& m = fresh.Start();
-    kx::InitInput();
-    kx::InitMouse();
+    kx::StartToolbox();
     EXPECT_EQ(Wait(), 'x');  // the first key is there at once
     kx::SaverTimeout = c.timeout;
     std::vector<uint32_t> runs;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/test_machine.h"
+#include "toolbox/startup.h"
 
 using testing_support::TestMachine;
 
@@ -12,7 +13,7 @@ namespace {
 pc::Machine& StartWithMouse(TestMachine& t, bool mouse) {
   t.host.caps.mouse = mouse;
   auto& m = t.Start();
-  kx::InitMouse();
+  kx::StartToolbox();
   return m;
 }
 

@@ -17,6 +17,7 @@
 #include "toolbox/input/mouse.h"
 #include "toolbox/input/text_helpers.h"
 #include "toolbox/menus/menu_model.h"
+#include "toolbox/startup.h"
 
 using testing_support::TestMachine;
 
@@ -61,10 +62,7 @@ class MenuBar : public ::testing::Test {
     t.host.caps.monochrome = monochrome;
     t.host.caps.mouse = true;
     m = &t.Start();
-    kx::InitInput();
-    kx::InitScreen();
-    kx::InitMouse();
-    kx::InitMenus();
+    kx::StartToolbox();
     kx::SaverTimeout = 0;
     // The idle hook runs on every pass of the wait, so it sees the screen of each wait.
     kx::IdleHook = [this] { seen = {m->video, m->cursorShape, kx::MenuDropped}; };

@@ -7,6 +7,7 @@
 #include "platform/headless/headless_host.h"
 #include "platform/machine.h"
 #include "tests/support/test_machine.h"
+#include "toolbox/startup.h"
 
 using testing_support::TestMachine;
 
@@ -15,13 +16,13 @@ namespace {
 // ---- Declaration errors end the program with one line on standard output and exit code 0 ----
 
 int EleventhTitle() {
-  kx::InitMenus();
+  kx::StartToolbox();
   for (int i = 0; i < 11; ++i) kx::AddMenu("&M" + std::to_string(i));
   return 1;
 }
 
 int TitlesTooWide() {
-  kx::InitMenus();
+  kx::StartToolbox();
   kx::AddMenu("&" + std::string(29, 'A'));  // stored 30: width 32 so far
   kx::AddMenu("&" + std::string(29, 'B'));  // width 63 so far
   kx::AddMenu(std::string(19, 'C'));        // 63 + 19 = 82
@@ -29,7 +30,7 @@ int TitlesTooWide() {
 }
 
 int NoHeapForAnItem() {
-  kx::InitMenus();
+  kx::StartToolbox();
   kx::AddMenu("&File");
   auto& machine = pc::TheMachine();
   machine.heapBudget = machine.heapUsed + kx::kMenuItemBytes - 1;
@@ -68,7 +69,7 @@ class MenuModel : public ::testing::Test {
  protected:
   void SetUp() override {
     t.Start();
-    kx::InitMenus();
+    kx::StartToolbox();
   }
   TestMachine t;
 };

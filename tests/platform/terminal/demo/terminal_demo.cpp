@@ -15,6 +15,7 @@
 #include "toolbox/input/event_wait.h"
 #include "toolbox/input/text_helpers.h"
 #include "toolbox/input/mouse.h"
+#include "toolbox/startup.h"
 
 namespace {
 
@@ -28,9 +29,7 @@ std::string Hex(unsigned code) {
 }
 
 int DemoBody() {
-  kx::InitScreen();
-  kx::InitInput();
-  kx::InitMouse();
+  kx::StartToolbox();
   int rows = kx::ScreenRows();
   kx::FillArea(1, 1, 80, rows, 15, 1, ' ');
   kx::WriteAt(1, 1, kx::PadString(" File  Edit  Help", 80), 0, 3);
