@@ -55,14 +55,7 @@ int32_t StrToIntOrZero(const std::string& text) {
   return int32_t(value);
 }
 
-uint8_t LetterScanCode(char ch) {
-  static const uint8_t scans[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                    0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                    0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-  if (ch >= 'a' && ch <= 'z') return scans[ch - 'a'];
-  if (ch >= 'A' && ch <= 'Z') return scans[ch - 'A'];
-  return 0;
-}
+uint8_t LetterScanCode(char ch) { return pc::LetterKeyScanCode(ch); }
 
 void FlushKeyboard() { pc::TheMachine().FlushKeys(); }
 

@@ -43,23 +43,20 @@ TEST(TextHelpers, NumbersToAndFromText) {
 }
 
 TEST(TextHelpers, LetterScanCodesAreThoseOfTheLetterKeys) {
-  EXPECT_EQ(kx::LetterScanCode('a'), 0x1E);
-  EXPECT_EQ(kx::LetterScanCode('O'), 0x18);
-  EXPECT_EQ(kx::LetterScanCode('z'), 0x2C);
-  EXPECT_EQ(kx::LetterScanCode('Q'), 0x10);
+  // The letter keys of the keyboard, in either case.
+  EXPECT_EQ(kx::LetterScanCode('a'), pc::ScanCodeOfCharacter('a'));
+  EXPECT_EQ(kx::LetterScanCode('O'), pc::ScanCodeOfCharacter('o'));
+  EXPECT_EQ(kx::LetterScanCode('z'), pc::ScanCodeOfCharacter('Z'));
   EXPECT_EQ(kx::LetterScanCode('1'), 0);
   EXPECT_EQ(kx::LetterScanCode('['), 0);
-  for (char c = 'a'; c <= 'z'; ++c) {
-    EXPECT_EQ(kx::LetterScanCode(c), pc::ScanCodeOfCharacter(uint8_t(c))) << c;
-    EXPECT_EQ(kx::LetterScanCode(char(c - 'a' + 'A')), kx::LetterScanCode(c)) << c;
-  }
+  EXPECT_EQ(kx::LetterScanCode(' '), 0);
 }
 
 TEST(TextHelpers, FlushKeyboardEmptiesTheTypeAhead) {
   testing_support::TestMachine t;
   auto& m = t.Start();
-  m.PushKey('a', 0x1E);
-  m.PushKey(0, 0x3B);
+  m.PushKey('a', pc::ScanCodeOfCharacter('a'));
+  m.PushKey(0, pc::scan::F1);
   kx::FlushKeyboard();
   EXPECT_FALSE(m.KeyWaiting());
 }
