@@ -1,6 +1,7 @@
 #include "toolbox/startup.h"
 
 #include "toolbox/console/screen.h"
+#include "toolbox/console/screen_saver.h"
 #include "toolbox/forms/forms.h"
 #include "toolbox/input/event_wait.h"
 #include "toolbox/input/mouse.h"
@@ -11,6 +12,7 @@ namespace kx {
 void StartToolbox(void (*programModules)()) {
   InitForms();
   InitInput();
+  InitScreenSaver();
   InitScreen();
   InitMouse();
   InitMenus();

@@ -117,7 +117,10 @@ void HeadlessHost::Apply(const Action& action, Machine& machine) {
   }
 }
 
-void HeadlessHost::Present(const Machine&) { ++presents; }
+void HeadlessHost::Present(const Machine& machine) {
+  ++presents;
+  if (onPresent) onPresent(machine);
+}
 
 void HeadlessHost::PollInput(Machine& machine) {
   if (!script_.empty() && Due(script_.front(), machine)) {
