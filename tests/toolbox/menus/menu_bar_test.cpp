@@ -12,10 +12,11 @@
 #include "tests/support/test_machine.h"
 #include "toolbox/console/colours.h"
 #include "toolbox/console/screen.h"
+#include "toolbox/console/strings.h"
 #include "toolbox/input/event_wait.h"
 #include "toolbox/input/help_hook.h"
+#include "toolbox/input/keys.h"
 #include "toolbox/input/mouse.h"
-#include "toolbox/input/text_helpers.h"
 #include "toolbox/menus/menu_model.h"
 #include "toolbox/startup.h"
 
