@@ -26,8 +26,6 @@ std::string ProgramDirectory;
 
 namespace {
 
-constexpr char kHelpFile[] = "VELDRAKE.HLP";
-
 enum Command : uint16_t {
   NewCommand = 101,
   OpenCommand = 102,
