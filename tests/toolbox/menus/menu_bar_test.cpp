@@ -74,11 +74,8 @@ class MenuBar : public ::testing::Test {
     // A desktop for the drop-downs to cover and give back.
     kx::FillArea(1, 1, 80, 25, 15, 1, '.');
   }
-  void TearDown() override {
-    kx::IdleHook = nullptr;
-    kx::IdleHookEnabled = false;
-    kx::HelpHook = nullptr;
-  }
+  // The hooks hold this fixture; no later test may reach them.
+  void TearDown() override { kx::HelpHook = nullptr; }
 
   void DeclareEditorMenus() {
     kx::AddMenu("&File Menu");
