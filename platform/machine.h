@@ -92,6 +92,7 @@ class Machine {
   // Loaded font glyphs (8 x 16 bitmaps), and which codes have been loaded.
   std::array<std::array<uint8_t, 16>, 256> glyphs{};
   std::bitset<256> glyphLoaded;
+  std::array<char32_t, 256> glyphStandIns{};  // what a terminal shows for a loaded glyph
 
   bool vga = true;
   bool vesa = false;

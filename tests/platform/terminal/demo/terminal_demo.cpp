@@ -69,9 +69,10 @@ int main(int argc, char** argv) {
   g_wait = argc > 1 && std::string(argv[1]) == "wait";
   g_beep = argc > 1 && std::string(argv[1]) == "beep";
   pc::TerminalHost host;
-  std::string error;
-  if (!host.Open(error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+  pc::TerminalRefusal refusal;
+  if (!host.Open(refusal)) {
+    // The reason as a number, so that a test can tell which condition the host found.
+    std::fprintf(stderr, "terminal_demo: refused (%d)\n", int(refusal.reason));
     return 1;
   }
   return pc::RunProgram(host, {argv[0]}, DemoBody);
