@@ -60,7 +60,7 @@ KeyStroke Machine::ReadKey() {
 }
 
 void Machine::PushKey(uint8_t character, uint8_t scan) {
-  if (scan == kInsertScan && character == 0) keyboardFlags ^= kInsertFlag;
+  if (scan == scan::Insert && character == 0) keyboardFlags ^= kInsertFlag;
   keys_.push_back({character, scan});
 }
 

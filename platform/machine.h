@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/keyboard_layout.h"
 
 namespace pc {
 
@@ -32,7 +33,6 @@ constexpr uint8_t kCtrlFlag = 0x04;
 constexpr uint8_t kAltFlag = 0x08;
 constexpr uint8_t kInsertFlag = 0x80;
 
-constexpr uint8_t kInsertScan = 0x52;
 
 // The attribute controller's default map from the 16 text colours to DAC registers.
 constexpr std::array<uint8_t, 16> kColourToDacRegister = {0,  1,  2,  3,  4,  5,  20, 7,

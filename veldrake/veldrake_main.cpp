@@ -26,8 +26,6 @@ std::string ProgramDirectory;
 
 namespace {
 
-constexpr char kHelpFile[] = "VELDRAKE.HLP";
-
 enum Command : uint16_t {
   NewCommand = 101,
   OpenCommand = 102,
@@ -38,7 +36,8 @@ enum Command : uint16_t {
 };
 
 // Scan codes of the short cuts the menu bar hands back.
-constexpr uint8_t kAltQ = 16, kAltO = 24, kAltX = 45, kAltN = 49;
+constexpr uint8_t kAltQ = pc::LetterKeyScanCode('Q'), kAltO = pc::LetterKeyScanCode('O'),
+                  kAltX = pc::LetterKeyScanCode('X'), kAltN = pc::LetterKeyScanCode('N');
 
 constexpr int kWhite = 15, kBlue = 1, kBlack = 0, kCyan = 3;
 

@@ -12,8 +12,8 @@
 #include "toolbox/console/colours.h"
 #include "toolbox/console/message_box.h"
 #include "toolbox/console/screen.h"
+#include "toolbox/console/strings.h"
 #include "toolbox/input/event_wait.h"
-#include "toolbox/input/text_helpers.h"
 #include "toolbox/input/mouse.h"
 #include "toolbox/startup.h"
 
