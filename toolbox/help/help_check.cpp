@@ -5,7 +5,7 @@
 
 #include "toolbox/console/message_box.h"
 #include "toolbox/help/help_file.h"
-#include "toolbox/input/text_helpers.h"
+#include "toolbox/console/strings.h"
 
 namespace kx {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "toolbox/input/text_helpers.h"
+#include "toolbox/console/strings.h"
 
 namespace kx {
 

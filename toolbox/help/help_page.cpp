@@ -5,10 +5,10 @@
 #include "platform/machine.h"
 #include "toolbox/console/boxes.h"
 #include "toolbox/console/colours.h"
+#include "toolbox/console/markup.h"
 #include "toolbox/console/message_box.h"
 #include "toolbox/help/help_file.h"
-#include "toolbox/help/help_markup.h"
-#include "toolbox/input/text_helpers.h"
+#include "toolbox/console/strings.h"
 
 namespace kx {
 
@@ -161,8 +161,9 @@ int HelpLineWidth(const std::string& line) {
   std::string s = line;
   size_t i = 0;
   HotSpotText spot;
+  ColourCode code;
   while (i + 1 < s.size()) {
-    if (ColourGroupAt(s, i)) {
+    if (ColourCodeAt(s, i, code)) {
       s.erase(i, 5);
     } else if (NextHotSpot(s, spot)) {
       s.erase(spot.caret, spot.close - spot.caret);
