@@ -94,6 +94,11 @@ class Machine {
   std::bitset<256> glyphLoaded;
   std::array<char32_t, 256> glyphStandIns{};  // what a terminal shows for a loaded glyph
 
+  // Video BIOS 1017h and 1012h: read or set `count` DAC registers from `first`, three 6-bit
+  // bytes each; registers outside 0-63 are left out. Without a VGA neither call has an effect.
+  void ReadDacRegisters(int first, int count, uint8_t* rgb) const;
+  void SetDacRegisters(int first, int count, const uint8_t* rgb);
+
   bool vga = true;
   bool vesa = false;
   uint16_t vesaMode = 0x0003;
@@ -155,6 +160,8 @@ class Machine {
   void ReleaseTimeSlice(const char* waitingFor);
   // Present the screen now (when a program ends or hands over).
   void Present() { host_.Present(*this); }
+  // Waits for the end of the display's retrace: the host's current frame written and taken.
+  void WaitRetraceEnd() { host_.WaitFrameEnd(*this); }
 
   // The number of rows the host offered at start-up; the BIOS value follows it.
   void ApplyCapabilities(const HostCapabilities& caps);

@@ -1,6 +1,7 @@
 #include "toolbox/startup.h"
 
 #include "toolbox/console/screen.h"
+#include "toolbox/console/screen_saver.h"
 #include "toolbox/forms/forms.h"
 #include "toolbox/forms/pick_list.h"
 #include "toolbox/input/event_wait.h"
@@ -13,6 +14,7 @@ void StartToolbox(void (*programModules)()) {
   InitForms();
   InitPickLists();
   InitInput();
+  InitScreenSaver();
   InitScreen();
   InitMouse();
   InitMenus();
