@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/timer_ticks.h"
+
 namespace pc {
 
 namespace {
@@ -65,10 +67,7 @@ void Machine::SetDacRegisters(int first, int count, const uint8_t* rgb) {
 }
 
 uint32_t Machine::Ticks() const {
-  // 1193180 / 65536 ticks a second since local midnight.
-  uint64_t micros = host_.Now().microsOfDay;
-  uint64_t ticks = micros * 1193180ull / 65536ull / 1000000ull;
-  return uint32_t(ticks % kTicksPerDay);
+  return uint32_t(TickAtMicros(host_.Now().microsOfDay) % kTicksPerDay);
 }
 
 KeyStroke Machine::ReadKey() {
@@ -101,7 +100,7 @@ void Machine::MouseInput(int16_t x, int16_t y, uint8_t buttons) {
 
 void Machine::Sound(unsigned hertz) {
   toneHertz = hertz;
-  host_.Tone(hertz);
+  host_.Tone(*this, hertz);
 }
 
 bool Machine::Allocate(uint32_t bytes) {

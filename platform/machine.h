@@ -92,6 +92,7 @@ class Machine {
   // Loaded font glyphs (8 x 16 bitmaps), and which codes have been loaded.
   std::array<std::array<uint8_t, 16>, 256> glyphs{};
   std::bitset<256> glyphLoaded;
+  std::array<char32_t, 256> glyphStandIns{};  // what a terminal shows for a loaded glyph
 
   // Video BIOS 1017h and 1012h: read or set `count` DAC registers from `first`, three 6-bit
   // bytes each; registers outside 0-63 are left out. Without a VGA neither call has an effect.

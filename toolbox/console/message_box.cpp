@@ -9,9 +9,10 @@
 #include "toolbox/console/boxes.h"
 #include "toolbox/console/markup.h"
 #include "toolbox/console/screen.h"
+#include "toolbox/console/strings.h"
 #include "toolbox/input/event_wait.h"
+#include "toolbox/input/keys.h"
 #include "toolbox/input/mouse.h"
-#include "toolbox/input/text_helpers.h"
 
 namespace kx {
 

@@ -6,10 +6,11 @@
 #include "toolbox/console/colours.h"
 #include "toolbox/console/message_box.h"
 #include "toolbox/console/screen.h"
+#include "toolbox/console/strings.h"
 #include "toolbox/input/event_wait.h"
 #include "toolbox/input/help_hook.h"
+#include "toolbox/input/keys.h"
 #include "toolbox/input/mouse.h"
-#include "toolbox/input/text_helpers.h"
 #include "toolbox/menus/menu_model.h"
 
 namespace kx {

@@ -280,7 +280,7 @@ TEST(TerminalEndToEnd, RefusesWhenNotATerminal) {
   std::ifstream in(errors);
   std::stringstream text;
   text << in.rdbuf();
-  EXPECT_EQ(text.str(), "veldrake: needs a terminal\n");
+  EXPECT_EQ(text.str(), "terminal_demo: refused (0)\n");
 }
 
 // Every cell as the user sees it: character and both colours.

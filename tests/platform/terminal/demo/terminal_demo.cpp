@@ -14,8 +14,8 @@
 #include "toolbox/console/message_box.h"
 #include "toolbox/console/screen.h"
 #include "toolbox/console/screen_saver.h"
+#include "toolbox/console/strings.h"
 #include "toolbox/input/event_wait.h"
-#include "toolbox/input/text_helpers.h"
 #include "toolbox/input/mouse.h"
 #include "toolbox/startup.h"
 
@@ -82,9 +82,10 @@ int main(int argc, char** argv) {
   g_beep = argc > 1 && std::string(argv[1]) == "beep";
   g_saver = argc > 1 && std::string(argv[1]) == "saver";
   pc::TerminalHost host;
-  std::string error;
-  if (!host.Open(error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+  pc::TerminalRefusal refusal;
+  if (!host.Open(refusal)) {
+    // The reason as a number, so that a test can tell which condition the host found.
+    std::fprintf(stderr, "terminal_demo: refused (%d)\n", int(refusal.reason));
     return 1;
   }
   return pc::RunProgram(host, {argv[0]}, DemoBody);

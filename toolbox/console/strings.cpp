@@ -1,6 +1,4 @@
-#include "toolbox/input/text_helpers.h"
-
-#include "platform/machine.h"
+#include "toolbox/console/strings.h"
 
 namespace kx {
 
@@ -54,9 +52,5 @@ int32_t StrToIntOrZero(const std::string& text) {
   if (value > 2147483647LL) return 0;
   return int32_t(value);
 }
-
-uint8_t LetterScanCode(char ch) { return pc::LetterKeyScanCode(ch); }
-
-void FlushKeyboard() { pc::TheMachine().FlushKeys(); }
 
 }  // namespace kx
