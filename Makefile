@@ -28,7 +28,7 @@ uninstall: all
 	@sh packaging/uninstall.sh $(BUILD) $(PREFIX)
 
 package: all
-	cd $(BUILD) && cpack --config CPackConfig.cmake
+	cpack --config $(BUILD)/CPackConfig.cmake -B $(BUILD)/package >/dev/null
 	@ls $(BUILD)/package/*.deb
 
 test: all
