@@ -8,7 +8,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_file.h"
 #include "platform/machine.h"
-#include "platform/terminal/stream_host.h"
+#include "platform/stream/stream_host.h"
 #include "veldrake/definition_file.h"
 
 namespace {
