@@ -37,7 +37,9 @@ uint8_t Attr(const Screen& screen, int column, int row);
 std::string Dump(const Screen& screen);
 
 // Scan codes of the Alt+letter short cuts and menu titles.
-constexpr uint8_t kAltF = 33, kAltH = 35, kAltN = 49, kAltQ = 16, kAltX = 45;
+constexpr uint8_t kAltF = pc::LetterKeyScanCode('F'), kAltH = pc::LetterKeyScanCode('H'),
+                  kAltN = pc::LetterKeyScanCode('N'), kAltQ = pc::LetterKeyScanCode('Q'),
+                  kAltX = pc::LetterKeyScanCode('X');
 
 class Scenario : public ::testing::Test {
  protected:
