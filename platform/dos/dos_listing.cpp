@@ -280,7 +280,7 @@ int ReadListingInto(ListingCache* cache, const std::string& hostDir,
       KeptListing& k = *it->second;
       // Reached from a parent's listing older than this one, a watched listing still holds:
       // the name led to this directory, and neither the entry nor the directory has moved.
-      if (k.watch >= 0 && parent != nullptr && k.listing->generation > parent->generation) {
+      if (k.watch >= 0 && parent != nullptr && k.listing->checkedGeneration > parent->readGeneration) {
         cache->kept.splice(cache->kept.begin(), cache->kept, it->second);
         listing = k.listing;
         return Ok;
@@ -300,7 +300,7 @@ int ReadListingInto(ListingCache* cache, const std::string& hostDir,
       const bool same = k.watch >= 0 ? k.key.dev == key.dev && k.key.ino == key.ino : k.key == key;
       if (same) {
         cache->kept.splice(cache->kept.begin(), cache->kept, it->second);
-        k.listing->generation = ++cache->generation;
+        k.listing->checkedGeneration = ++cache->generation;
         listing = k.listing;
         return Ok;
       }
@@ -341,7 +341,7 @@ int ReadListingInto(ListingCache* cache, const std::string& hostDir,
   listing = fresh;
   if (cache == nullptr) return Ok;
   ++cache->reads;
-  fresh->generation = ++cache->generation;
+  fresh->readGeneration = fresh->checkedGeneration = ++cache->generation;
   if (watch >= 0) {
     // A change reported for this directory during the reading: not kept, read again next time.
     const bool changed = ChangedSince(*cache, watch);

@@ -26,9 +26,11 @@ struct Listing {
   std::string hostDir;
   std::vector<HostName> names;
   std::vector<uint8_t> types;   // per name, the host's entry type as the directory tells it (DT_*)
-  // When the listing was last known to be the directory's at its path, on the machine's count
-  // of readings and checks: a listing reached from a parent's is trusted only if it is newer.
-  mutable uint64_t generation = 0;
+  // On the machine's count of readings and checks: when the listing was read, and when it was
+  // last known to be the listing of the directory at its path. A listing reached from a parent
+  // is trusted only if it was known to be there after the parent's listing was read.
+  uint64_t readGeneration = 0;
+  mutable uint64_t checkedGeneration = 0;
   // Built on the first lookup, since a wildcard search needs none of them. The keys point into
   // `names`, which never changes once the listing is made.
   mutable bool indexed = false;
