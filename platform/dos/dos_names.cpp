@@ -56,21 +56,22 @@ std::string AliasPart(const std::string& text, size_t maxLength) {
 std::array<char, 11> Padded(const std::string& name, bool pattern) {
   std::array<char, 11> out;
   out.fill(' ');
-  size_t dot = (name == "." || name == "..") ? std::string::npos : name.find('.');
-  std::string base = name.substr(0, dot);
-  std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-  auto fill = [&](const std::string& part, size_t at, size_t width) {
-    for (size_t i = 0; i < part.size() && i < width; ++i) {
-      if (pattern && part[i] == '*') {
+  const bool dots = name == "." || name == "..";
+  const size_t dot = dots ? std::string::npos : name.find('.');
+  const size_t baseEnd = dot == std::string::npos ? name.size() : dot;
+  auto fill = [&](size_t from, size_t to, size_t at, size_t width) {
+    for (size_t i = 0; from + i < to && i < width; ++i) {
+      const char c = name[from + i];
+      if (pattern && c == '*') {
         for (size_t j = i; j < width; ++j) out[at + j] = '?';
         return;
       }
-      if (pattern && part[i] == '.') return;  // a second dot ends the extension
-      out[at + i] = char(UpperCode(uint8_t(part[i])));
+      if (pattern && c == '.') return;  // a second dot ends the extension
+      out[at + i] = char(UpperCode(uint8_t(c)));
     }
   };
-  fill(base, 0, 8);
-  fill(ext, 8, 3);
+  fill(0, baseEnd, 0, 8);
+  if (dot != std::string::npos) fill(dot + 1, name.size(), 8, 3);
   return out;
 }
 
