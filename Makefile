@@ -4,7 +4,8 @@ MAKEFLAGS  += --no-print-directory
 BUILD      ?= build
 BUILD_SAN  ?= build-sanitize
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
-APT_PACKAGES = cmake g++ make libgtest-dev libncurses-dev tmux libvterm-dev pkg-config
+APT_PACKAGES = cmake g++ make libgtest-dev libncurses-dev tmux libvterm-dev pkg-config \
+               imagemagick imagemagick-6-doc libpython3.11-testsuite
 
 .PHONY: all run test deps bench clean
 

@@ -1,6 +1,7 @@
 #include "toolbox/startup.h"
 
 #include "toolbox/console/screen.h"
+#include "toolbox/files/dos_utilities.h"
 #include "toolbox/forms/forms.h"
 #include "toolbox/input/event_wait.h"
 #include "toolbox/input/mouse.h"
@@ -9,6 +10,7 @@
 namespace kx {
 
 void StartToolbox(void (*programModules)()) {
+  InitDosUtilities();
   InitForms();
   InitInput();
   InitScreen();

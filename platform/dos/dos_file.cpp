@@ -25,10 +25,12 @@ int OpenHost(const std::string& dosPath, int flags, bool forCreate, File& f) {
   std::string hostPath;
   int err = ResolvePath(dosPath, hostPath, forCreate);
   if (err != Ok) return err;
-  int fd = open(hostPath.c_str(), flags | O_CLOEXEC, 0666);
-  if (fd < 0) return ErrorFromErrno(errno);
+  // Without blocking: opening a FIFO waits for its other end, and only regular files are
+  // files to DOS. A FIFO with no reader refuses a write open with ENXIO.
+  int fd = open(hostPath.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) return errno == ENXIO ? AccessDenied : ErrorFromErrno(errno);
   struct stat st{};
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     close(fd);
     return AccessDenied;
   }
