@@ -1,8 +1,10 @@
 #include "toolbox/startup.h"
 
 #include "toolbox/console/screen.h"
+#include "toolbox/console/screen_saver.h"
 #include "toolbox/files/dos_utilities.h"
 #include "toolbox/forms/forms.h"
+#include "toolbox/forms/pick_list.h"
 #include "toolbox/input/event_wait.h"
 #include "toolbox/input/mouse.h"
 #include "toolbox/menus/menu_model.h"
@@ -12,7 +14,9 @@ namespace kx {
 void StartToolbox(void (*programModules)()) {
   InitDosUtilities();
   InitForms();
+  InitPickLists();
   InitInput();
+  InitScreenSaver();
   InitScreen();
   InitMouse();
   InitMenus();

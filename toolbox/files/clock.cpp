@@ -6,7 +6,7 @@
 #include "toolbox/console/screen.h"
 #include "toolbox/files/file_details.h"
 #include "toolbox/input/mouse.h"
-#include "toolbox/input/text_helpers.h"
+#include "toolbox/console/strings.h"
 
 namespace kx {
 

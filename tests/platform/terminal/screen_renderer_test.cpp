@@ -206,13 +206,19 @@ TEST(ScreenRenderer, GlyphsPointerAndStandIns) {
   const uint8_t codes[] = {0xC9, 0xCD, 0xB0, 0xDB, 0x01, 0x1B, 0x7F, 0x00, 0xE1, 0xFE, 0x10};
   const char32_t glyphs[] = {U'╔', U'═', U'░', U'█', U'☺', U'←', U'⌂', U' ', U'ß', U'■', U'►'};
   for (int i = 0; i < 11; ++i) f.Put(1, i, codes[i], 0x07);
-  // The editor's loaded glyphs: the circled C over two cells and the two faces.
-  for (int code : {250, 251, 252, 253}) f.machine.glyphLoaded[size_t(code)] = true;
+  // Loaded glyphs show the stand-ins their loader chose: here a circled C over two cells and
+  // two faces; 254 is not loaded and shows its code page glyph.
+  const std::pair<int, char32_t> standIns[] = {{250, U'☺'}, {251, U'☻'}, {252, U'©'}, {253, U' '}};
+  for (auto [code, standIn] : standIns) {
+    f.machine.glyphLoaded[size_t(code)] = true;
+    f.machine.glyphStandIns[size_t(code)] = standIn;
+  }
   f.Put(2, 0, 252, 0x07);
   f.Put(2, 1, 253, 0x07);
   f.Put(2, 2, 250, 0x07);
   f.Put(2, 3, 251, 0x07);
   f.Put(2, 4, 250, 0x07);
+  f.Put(2, 5, 254, 0x07);
   // The pointer inverts the cell under it (pixel 80, 24 is cell column 11, row 4).
   f.machine.mouse.installed = true;
   f.machine.mouse.showCounter = 1;
@@ -223,6 +229,7 @@ TEST(ScreenRenderer, GlyphsPointerAndStandIns) {
   f.Frame();
   for (int i = 0; i < 11; ++i) EXPECT_EQ(f.screen.Char(1, i), glyphs[i]) << i;
   EXPECT_EQ(f.screen.Text(2, 0, 4), "© ☺☻");
+  EXPECT_EQ(f.screen.Char(2, 5), U'■');
   // 1Eh ^ 77h = 69h: bright blue (85, 85, 255) on brown (170, 85, 0).
   EXPECT_EQ(f.screen.Bg(3, 10).r, 170);
   EXPECT_EQ(f.screen.Bg(3, 10).g, 85);
@@ -305,6 +312,26 @@ TEST(ScreenRenderer, LeavePlacesTheCursorForTheShell) {
   f.screen.Feed(f.renderer.Leave(25));
   EXPECT_EQ(f.screen.CursorRow(), 24);
   EXPECT_EQ(f.screen.Char(22, 0), U'x');  // everything moved up one row
+}
+
+// A fade: every step dims the palette, and every cell of every attribute must show its new
+// colours, also where two attributes come to look alike and back.
+TEST(ScreenRenderer, EveryCellFollowsAFadingPalette) {
+  Fixture f(ColourDepth::TrueColour);
+  for (int i = 0; i < 25 * kColumns; ++i) {
+    f.Put(i / kColumns, i % kColumns, uint8_t('a' + i % 26), uint8_t(i * 7));
+  }
+  f.Frame();
+  f.ExpectScreenMatches(25);
+  const auto saved = f.machine.palette;
+  for (int step : {1, 3, 51, 97, 99, 0}) {
+    SCOPED_TRACE(step);
+    for (size_t i = 0; i < saved.size(); ++i) {
+      f.machine.palette[i] = uint8_t(saved[i] * (100 - step) / 100);
+    }
+    EXPECT_NE(f.Frame(), "");
+    f.ExpectScreenMatches(25);
+  }
 }
 
 }  // namespace
