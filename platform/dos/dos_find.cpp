@@ -169,8 +169,10 @@ int FindFirst(const std::string& dosPattern, uint8_t attrMask, SearchRec& rec) {
   std::string hostDir;
   if (ResolvePath(dirPart, hostDir) != Ok) return PathNotFound;
   auto state = std::make_shared<SearchState>();
-  int err = HasWildcard(namePart) ? ReadListingWithStatus(hostDir, StatusOf, state->listing)
-                                  : ReadListing(hostDir, state->listing);
+  // A volume-label search looks at no entry, so it needs only to know the directory is there.
+  bool lookUpAll = HasWildcard(namePart) && attrMask != VolumeId;
+  int err = lookUpAll ? ReadListingWithStatus(hostDir, StatusOf, state->listing)
+                        : ReadListing(hostDir, state->listing);
   if (err != Ok) return err == FileNotFound ? PathNotFound : err;
   // A volume-label search finds nothing: host disks carry no label.
   if (namePart.empty() || attrMask == VolumeId) return NoMoreFiles;
