@@ -209,7 +209,7 @@ void TerminalHost::HoldWhileTooSmall(Machine& machine) {
   decoder_.ReleaseButtons();
 }
 
-void TerminalHost::WaitForInputOrTick(Machine& machine, const char*) {
+void TerminalHost::WaitForInputOrTick(Machine& machine, const char*, uint32_t ticks) {
   if (!open_) return;
   TakeEvents();
   if (renderer_.TooSmall(machine)) {
@@ -217,8 +217,9 @@ void TerminalHost::WaitForInputOrTick(Machine& machine, const char*) {
     return;
   }
   if (!undelivered_.empty()) return;
-  // Until the next timer tick of the time of day.
-  int timeout = int(std::clamp<uint64_t>((MicrosToNextTick(Now().microsOfDay) + 999) / 1000, 1, 60));
+  // Until the ticks of the time of day have begun (an idle wait asks for a second at most).
+  uint64_t wait = MicrosToTick(Now().microsOfDay, ticks);
+  int timeout = int(std::clamp<uint64_t>((wait + 999) / 1000, 1, 2000));
   if (decoder_.Pending()) {
     uint64_t now = MonotonicMillis(), deadline = decoder_.DeadlineMillis();
     timeout = std::min(timeout, int(deadline > now ? deadline - now : 0));

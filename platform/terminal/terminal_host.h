@@ -42,7 +42,7 @@ class TerminalHost : public Host {
   HostCapabilities Capabilities() const override;
   void Present(const Machine& machine) override;
   void PollInput(Machine& machine) override;
-  void WaitForInputOrTick(Machine& machine, const char* waitingFor) override;
+  void WaitForInputOrTick(Machine& machine, const char* waitingFor, uint32_t ticks) override;
   LocalTime Now() const override;
   void Tone(const Machine& machine, unsigned hertz) override;
   void WriteStdout(std::string_view bytes) override;
