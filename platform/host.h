@@ -37,6 +37,11 @@ class Host {
   // Show the machine's video memory, cursor and palette (a host may skip an unchanged frame).
   virtual void Present(const Machine& machine) = 0;
 
+  // The display's vertical retrace, as far as a host has one: the frame the machine now needs
+  // is written and the host waits until the display has taken it, never longer than one timer
+  // tick. A host without frames returns at once.
+  virtual void WaitFrameEnd(const Machine&) {}
+
   // Deliver input that has arrived (keys, mouse) into the machine; never blocks.
   virtual void PollInput(Machine& machine) = 0;
 

@@ -48,6 +48,25 @@ void Machine::ApplyCapabilities(const HostCapabilities& caps) {
   vesa = caps.vesa;
 }
 
+void Machine::ReadDacRegisters(int first, int count, uint8_t* rgb) const {
+  if (!vga) return;
+  for (int i = 0; i < count; ++i) {
+    int reg = first + i;
+    if (reg < 0 || reg >= 64) continue;
+    for (int c = 0; c < 3; ++c) rgb[i * 3 + c] = palette[size_t(reg * 3 + c)];
+  }
+}
+
+void Machine::SetDacRegisters(int first, int count, const uint8_t* rgb) {
+  if (!vga) return;
+  for (int i = 0; i < count; ++i) {
+    int reg = first + i;
+    if (reg < 0 || reg >= 64) continue;
+    // The DAC keeps six bits of each component.
+    for (int c = 0; c < 3; ++c) palette[size_t(reg * 3 + c)] = uint8_t(rgb[i * 3 + c] & 63);
+  }
+}
+
 uint32_t Machine::Ticks() const {
   return uint32_t(TickAtMicros(host_.Now().microsOfDay) % kTicksPerDay);
 }
@@ -60,7 +79,7 @@ KeyStroke Machine::ReadKey() {
 }
 
 void Machine::PushKey(uint8_t character, uint8_t scan) {
-  if (scan == kInsertScan && character == 0) keyboardFlags ^= kInsertFlag;
+  if (scan == scan::Insert && character == 0) keyboardFlags ^= kInsertFlag;
   keys_.push_back({character, scan});
 }
 

@@ -1,7 +1,9 @@
 #include "toolbox/startup.h"
 
 #include "toolbox/console/screen.h"
+#include "toolbox/console/screen_saver.h"
 #include "toolbox/forms/forms.h"
+#include "toolbox/forms/pick_list.h"
 #include "toolbox/input/event_wait.h"
 #include "toolbox/input/mouse.h"
 #include "toolbox/menus/menu_model.h"
@@ -10,7 +12,9 @@ namespace kx {
 
 void StartToolbox(void (*programModules)()) {
   InitForms();
+  InitPickLists();
   InitInput();
+  InitScreenSaver();
   InitScreen();
   InitMouse();
   InitMenus();

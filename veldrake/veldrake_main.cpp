@@ -19,14 +19,13 @@
 #include "veldrake/definition_file.h"
 #include "veldrake/error_box.h"
 #include "veldrake/printer.h"
+#include "veldrake/program_layout.h"
 
 namespace veldrake {
 
 std::string ProgramDirectory;
 
 namespace {
-
-constexpr char kHelpFile[] = "VELDRAKE.HLP";
 
 enum Command : uint16_t {
   NewCommand = 101,
@@ -38,7 +37,8 @@ enum Command : uint16_t {
 };
 
 // Scan codes of the short cuts the menu bar hands back.
-constexpr uint8_t kAltQ = 16, kAltO = 24, kAltX = 45, kAltN = 49;
+constexpr uint8_t kAltQ = pc::LetterKeyScanCode('Q'), kAltO = pc::LetterKeyScanCode('O'),
+                  kAltX = pc::LetterKeyScanCode('X'), kAltN = pc::LetterKeyScanCode('N');
 
 constexpr int kWhite = 15, kBlue = 1, kBlack = 0, kCyan = 3;
 
@@ -166,6 +166,7 @@ int VeldrakeMain() {
   kx::StartToolbox(StartProgramModules);
   pc::ClrScr();
   ProgramDirectory = DirectoryOfProgram();
+  FindHelpFilesFrom(ProgramDirectory);
   kx::FillArea(1, 1, 80, kx::ScreenRows(), kWhite, kBlue, ' ');
   for (const Glyph& glyph : kGlyphs) kx::LoadGlyph(glyph.code, glyph.rows, glyph.standIn);
   ShowTitleBox();

@@ -132,7 +132,10 @@ void HeadlessHost::Apply(const Action& action, Machine& machine) {
   }
 }
 
-void HeadlessHost::Present(const Machine&) { ++presents; }
+void HeadlessHost::Present(const Machine& machine) {
+  ++presents;
+  if (onPresent) onPresent(machine);
+}
 
 void HeadlessHost::WriteStdout(std::string_view bytes) { stdout_ += Cp437OutputToUtf8(bytes); }
 

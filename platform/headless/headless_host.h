@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -53,6 +54,8 @@ class HeadlessHost : public Host {
   std::vector<unsigned> tones;  // every tone started, in order (0 is silence)
   uint32_t lastWaitTicks = 0;   // the ticks the last wait asked to sleep for
   int presents = 0;
+  // Called with the machine at every present, to watch what each frame would show.
+  std::function<void(const Machine&)> onPresent;
 
   // ---- Host ----
   HostCapabilities Capabilities() const override { return caps; }

@@ -117,7 +117,8 @@ HostCapabilities TerminalHost::Capabilities() const {
   caps.rows = machineRows_;
   caps.monochrome = caps_.depth == ColourDepth::Monochrome;
   caps.mouse = caps_.mouse;
-  caps.vga = true;
+  // Palette changes show only where the terminal takes 24-bit colour.
+  caps.vga = caps_.depth == ColourDepth::TrueColour;
   caps.vesa = false;
   caps.stdoutIsTerminal = open_;
   return caps;
@@ -140,6 +141,18 @@ void TerminalHost::Present(const Machine& machine) {
   TakeEvents();
   std::string frame = renderer_.Frame(machine);
   if (!frame.empty()) WriteAll(frame);
+}
+
+void TerminalHost::WaitFrameEnd(const Machine& machine) {
+  if (!open_) return;
+  Present(machine);
+  // The frame has been taken when the terminal's output queue is empty; a slow line holds
+  // the caller back until then, but never past the next timer tick.
+  const uint32_t tick = machine.Ticks();
+  int queued = 0;
+  while (ioctl(STDOUT_FILENO, TIOCOUTQ, &queued) == 0 && queued > 0 && machine.Ticks() == tick) {
+    poll(nullptr, 0, 1);
+  }
 }
 
 void TerminalHost::Deliver(Machine& machine) {

@@ -41,6 +41,7 @@ class TerminalHost : public Host {
 
   HostCapabilities Capabilities() const override;
   void Present(const Machine& machine) override;
+  void WaitFrameEnd(const Machine& machine) override;
   void PollInput(Machine& machine) override;
   void WaitForInputOrTick(Machine& machine, const char* waitingFor, uint32_t ticks) override;
   LocalTime Now() const override;

@@ -120,18 +120,6 @@ void LoadGlyph(uint8_t code, const std::array<uint8_t, 16>& bitmap, char32_t sta
   machine.glyphLoaded.set(code);
 }
 
-int VisibleLength(const std::string& text) {
-  std::string rest = text;
-  size_t i = 0;
-  while (i + 1 < rest.size()) {
-    if (rest[i] == '{' && i + 4 < rest.size() && rest[i + 4] == '}')
-      rest.erase(i, 5);
-    else
-      ++i;
-  }
-  return int(rest.size());
-}
-
 void InitScreen() {
   if (pc::TheMachine().crtPort == pc::kMonoCrtPort) {
     VideoSegment = kMonoSegment;

@@ -52,9 +52,6 @@ uint16_t CurrentVideoMode();
 // that cannot load shapes (a terminal) shows `standIn` in its place.
 void LoadGlyph(uint8_t code, const std::array<uint8_t, 16>& bitmap, char32_t standIn);
 
-// Cells a text takes once its five-character brace groups ("{F14}", "{N00}", ...) are left out.
-int VisibleLength(const std::string& text);
-
 // Module start-up: picks the segment and the colour set by the adapter, empties the
 // message-box lines.
 void InitScreen();

@@ -130,19 +130,6 @@ TEST_F(CellOutput, WriteCentredCentresInTheConsoleWindow) {
   EXPECT_EQ(tm.Row(4, 17, 21), "ABCDE");
 }
 
-TEST(VisibleLength, BraceGroupsTakeNoCells) {
-  struct Case {
-    std::string text;
-    int cells;
-  };
-  const std::vector<Case> cases = {
-      {"{F14}UP{N00}", 2}, {"{F14}{B01}{N00}", 0}, {"{a}", 3},    {"A{x12}B", 2},
-      {"", 0},             {"{F1", 3},             {"ab{", 3},    {"{{F14}}", 2},
-      {"{f14}low", 3},     {"{F14", 4},            {"x{F14}", 1}, {"{F14}x", 1},
-  };
-  for (const auto& c : cases) EXPECT_EQ(VisibleLength(c.text), c.cells) << c.text;
-}
-
 TEST_F(CellOutput, HideAndShowCursorKeepTheShape) {
   auto& machine = tm.machine();
   EXPECT_EQ(GetCursorShape(), 0x0607);
