@@ -114,12 +114,15 @@ EventCode WaitEvent(bool consumeKey, bool /*unusedFlag*/, bool mouseButtons, boo
       }
     }
     if (IdleHookEnabled && IdleHook) IdleHook();
-    if (!done) {
-      if (SaverEnabled) machine.WakeBy(SaverDueTick());
-      machine.IdleTimeSlice("a key or mouse button (WaitEvent)");
-    }
+    if (!done) IdlePass("a key or mouse button (WaitEvent)");
   }
   return code;
+}
+
+void IdlePass(const char* waitingFor) {
+  auto& machine = pc::TheMachine();
+  if (SaverEnabled) machine.WakeBy(SaverDueTick());
+  machine.IdleTimeSlice(waitingFor);
 }
 
 uint8_t WaitEventChar(bool consumeKey, bool unusedFlag, bool mouseButtons, bool mouseMoves,
