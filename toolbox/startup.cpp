@@ -2,6 +2,7 @@
 
 #include "toolbox/console/screen.h"
 #include "toolbox/console/screen_saver.h"
+#include "toolbox/files/dos_utilities.h"
 #include "toolbox/forms/forms.h"
 #include "toolbox/forms/pick_list.h"
 #include "toolbox/input/event_wait.h"
@@ -11,6 +12,7 @@
 namespace kx {
 
 void StartToolbox(void (*programModules)()) {
+  InitDosUtilities();
   InitForms();
   InitPickLists();
   InitInput();
