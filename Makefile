@@ -38,7 +38,8 @@ test: all
 	cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS)
 
 bench: all
-	for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
+	@missed=""; for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b || missed="$$missed $${b##*/}"; done; \
+	if [ -n "$$missed" ]; then echo "Targets missed by:$$missed"; exit 1; fi; echo "Every benchmark met its targets."
 
 deps:
 	@sh tools/install-deps.sh $(APT_PACKAGES)

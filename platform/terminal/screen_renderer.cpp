@@ -50,6 +50,31 @@ void ScreenRenderer::Invalidate() {
   cursorStyle_ = -1;
 }
 
+bool ScreenRenderer::TooSmall(const Machine& machine) const {
+  return columns_ < kColumns || rows_ < int(machine.rowsMinusOne) + 1;
+}
+
+std::vector<std::string> ScreenRenderer::NoticeLines(int needRows, int rows, int columns) {
+  std::string text = "Please make this window at least " + std::to_string(kColumns) +
+                     " columns by " + std::to_string(needRows) + " rows. It is now " +
+                     std::to_string(columns) + " columns by " + std::to_string(rows) + " rows.";
+  std::vector<std::string> lines;
+  size_t width = size_t(std::max(columns, 1));
+  size_t at = 0;
+  while (at < text.size() && int(lines.size()) < rows) {
+    size_t end = std::min(at + width, text.size());
+    if (end < text.size() && text[end] != ' ') {
+      // Break after the last word that fits; a word wider than the window is cut.
+      size_t space = text.rfind(' ', end);
+      if (space != std::string::npos && space > at) end = space;
+    }
+    lines.push_back(text.substr(at, end - at));
+    at = end;
+    while (at < text.size() && text[at] == ' ') ++at;
+  }
+  return lines;
+}
+
 int ScreenRenderer::VisibleRows(const Machine& machine) const {
   return std::min(int(machine.rowsMinusOne) + 1, std::min(rows_, kMaxRows));
 }
@@ -227,12 +252,17 @@ void ScreenRenderer::DrawCursor(std::string& out, const Machine& machine, int vi
 
 std::string ScreenRenderer::Frame(const Machine& machine) {
   std::string out;
-  if (TooSmall()) {
-    if (!noticeShown_) {
+  if (TooSmall(machine)) {
+    int needRows = int(machine.rowsMinusOne) + 1;
+    if (!noticeShown_ || noticeRows_ != needRows) {
       Invalidate();
       out = "\x1b[m\x1b[H\x1b[2J";
-      out += std::string(kTooSmallNotice).substr(0, size_t(columns_));
+      std::vector<std::string> lines = NoticeLines(needRows, rows_, columns_);
+      for (size_t i = 0; i < lines.size(); ++i) out += Absolute(int(i), 0) + lines[i];
+      out += hideCursor_;  // the program's cursor means nothing over the notice
+      cursorVisible_ = 0;
       noticeShown_ = true;
+      noticeRows_ = needRows;
       penKnown_ = true;
       pen_ = Pen{};
     }

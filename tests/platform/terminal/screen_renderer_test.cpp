@@ -275,7 +275,7 @@ TEST(ScreenRenderer, TerminalSizes) {
   f.Put(0, 0, 'Z', 0x1F);
   f.renderer.Resize(20, 70);
   std::string notice = f.renderer.Frame(f.machine);
-  EXPECT_NE(notice.find("Please make this window at least 80 columns"), std::string::npos);
+  EXPECT_EQ(notice.find('Z'), std::string::npos);
   EXPECT_EQ(f.renderer.Frame(f.machine), "");
   f.renderer.Resize(25, 80);
   f.screen.Feed(notice);
@@ -287,14 +287,37 @@ TEST(ScreenRenderer, TerminalSizes) {
   tall.screen.Feed("\x1b[28;1Hshell");
   tall.Frame();
   EXPECT_EQ(tall.screen.Text(27, 0, 5), "shell");
-  // A machine of 50 rows in a 30-row terminal: drawing stops at row 30, and a cursor below
-  // it is hidden.
+  // A machine of 50 rows in a terminal that shrank to 30: the notice instead of a screen
+  // cut off at its bottom, and no cursor.
   Fixture shorter(ColourDepth::TrueColour, 30, 80, 50);
   shorter.Put(45, 0, 'Q', 0x07);
-  shorter.machine.cursorRow = 40;
+  shorter.machine.cursorRow = 4;
   std::string bytes = shorter.Frame();
   EXPECT_EQ(bytes.find('Q'), std::string::npos);
+  EXPECT_EQ(shorter.screen.Text(0, 0, 80).substr(0, 53),
+            "Please make this window at least 80 columns by 50 row");
   EXPECT_FALSE(shorter.screen.cursorVisible);
+}
+
+TEST(ScreenRenderer, TooSmallNoticeWrapsToTheWindowAndSaysBothSizes) {
+  struct Case {
+    int needRows, rows, columns;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {25, 24, 80,
+       {"Please make this window at least 80 columns by 25 rows. It is now 80 columns by",
+        "24 rows."}},
+      {25, 10, 40,
+       {"Please make this window at least 80", "columns by 25 rows. It is now 40 columns",
+        "by 10 rows."}},
+      {30, 3, 12, {"Please make", "this window", "at least 80"}},  // cut to the height
+      {25, 2, 4, {"Plea", "se"}},                                // a word wider than the window
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = ScreenRenderer::NoticeLines(c.needRows, c.rows, c.columns);
+    EXPECT_EQ(lines, c.lines) << c.rows << "x" << c.columns;
+    for (const std::string& line : lines) EXPECT_LE(int(line.size()), c.columns);
+  }
 }
 
 TEST(ScreenRenderer, LeavePlacesTheCursorForTheShell) {
