@@ -314,8 +314,10 @@ TEST(ScreenRenderer, ALineMovedByOneScrollsTheTerminal) {
   // line. Deleting or inserting a line in the window moves every line by one: the terminal
   // scrolls that band, and only the line that comes in is written.
   auto line = [](int n) {
-    std::string text = "Line " + std::to_string(n) + " of the document, with some words after it";
-    return text + std::string(78 - text.size(), ' ');
+    // Lines that differ all along, so that no shortcut of the diff hides a wrong scroll.
+    std::string text;
+    for (int c = 0; c < 78; ++c) text += char('a' + (n * 31 + c * (n % 7 + 3)) % 26);
+    return text;
   };
   auto show = [&](Fixture& f, int firstLine) {
     for (int row = 2; row <= 22; ++row) {
