@@ -57,6 +57,11 @@ class ScreenRenderer {
   void SetPen(std::string& out, const Pen& pen);
   void DrawRow(std::string& out, const std::vector<Cell>& want, int row, bool full);
   void DrawCursor(std::string& out, const Machine& machine, int visibleRows);
+  // Row `wantRow` of the wanted cells (visible rows x kColumns) is what the terminal shows on
+  // row `shownRow`.
+  bool RowShows(const std::vector<Cell>& want, int wantRow, int shownRow) const;
+  // Lets the terminal scroll a band of rows that moved by one, and takes the move into shown_.
+  void ScrollWhereRowsMoved(std::string& out, const std::vector<Cell>& want, int visible);
 
   ColourDepth depth_ = ColourDepth::Sixteen;
   bool backColourErase_ = false;
