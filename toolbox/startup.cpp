@@ -2,6 +2,8 @@
 
 #include "toolbox/console/screen.h"
 #include "toolbox/console/screen_saver.h"
+#include "toolbox/files/dos_utilities.h"
+#include "toolbox/files/file_picker.h"
 #include "toolbox/forms/forms.h"
 #include "toolbox/forms/pick_list.h"
 #include "toolbox/input/event_wait.h"
@@ -11,6 +13,7 @@
 namespace kx {
 
 void StartToolbox(void (*programModules)()) {
+  InitDosUtilities();
   InitForms();
   InitPickLists();
   InitInput();
@@ -19,6 +22,7 @@ void StartToolbox(void (*programModules)()) {
   InitMouse();
   InitMenus();
   if (programModules != nullptr) programModules();
+  InitFilePicker();
 }
 
 }  // namespace kx
