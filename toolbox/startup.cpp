@@ -2,6 +2,7 @@
 
 #include "toolbox/console/screen.h"
 #include "toolbox/forms/forms.h"
+#include "toolbox/help/help_viewer.h"
 #include "toolbox/input/event_wait.h"
 #include "toolbox/input/mouse.h"
 #include "toolbox/menus/menu_model.h"
@@ -10,6 +11,7 @@ namespace kx {
 
 void StartToolbox(void (*programModules)()) {
   InitForms();
+  InitHelp();
   InitInput();
   InitScreen();
   InitMouse();
