@@ -16,6 +16,7 @@
 #include "toolbox/startup.h"
 #include "veldrake/codes_form.h"
 #include "veldrake/credit_boxes.h"
+#include "veldrake/data_files.h"
 #include "veldrake/definition_file.h"
 #include "veldrake/error_box.h"
 #include "veldrake/printer.h"
@@ -56,6 +57,7 @@ const std::string kBreak(1, kx::kLineBreak);
 const std::string kCentre(1, kx::kCentreMark);
 
 void StartProgramModules() {
+  FindHelpFilesBesideTheProgram();
   InitPrinter();
   InitCredits();
 }
