@@ -1,6 +1,9 @@
 #include "platform/machine.h"
 
+#include <algorithm>
 #include <string>
+
+#include "platform/timer_ticks.h"
 
 namespace pc {
 
@@ -45,15 +48,31 @@ void Machine::ApplyCapabilities(const HostCapabilities& caps) {
   vesa = caps.vesa;
 }
 
+void Machine::ReadDacRegisters(int first, int count, uint8_t* rgb) const {
+  if (!vga) return;
+  for (int i = 0; i < count; ++i) {
+    int reg = first + i;
+    if (reg < 0 || reg >= 64) continue;
+    for (int c = 0; c < 3; ++c) rgb[i * 3 + c] = palette[size_t(reg * 3 + c)];
+  }
+}
+
+void Machine::SetDacRegisters(int first, int count, const uint8_t* rgb) {
+  if (!vga) return;
+  for (int i = 0; i < count; ++i) {
+    int reg = first + i;
+    if (reg < 0 || reg >= 64) continue;
+    // The DAC keeps six bits of each component.
+    for (int c = 0; c < 3; ++c) palette[size_t(reg * 3 + c)] = uint8_t(rgb[i * 3 + c] & 63);
+  }
+}
+
 uint32_t Machine::Ticks() const {
-  // 1193180 / 65536 ticks a second since local midnight.
-  uint64_t micros = host_.Now().microsOfDay;
-  uint64_t ticks = micros * 1193180ull / 65536ull / 1000000ull;
-  return uint32_t(ticks % kTicksPerDay);
+  return uint32_t(TickAtMicros(host_.Now().microsOfDay) % kTicksPerDay);
 }
 
 KeyStroke Machine::ReadKey() {
-  while (keys_.empty()) ReleaseTimeSlice("a key (keyboard read)");
+  while (keys_.empty()) IdleTimeSlice("a key (keyboard read)");
   KeyStroke k = keys_.front();
   keys_.pop_front();
   return k;
@@ -82,7 +101,7 @@ void Machine::MouseInput(int16_t x, int16_t y, uint8_t buttons) {
 
 void Machine::Sound(unsigned hertz) {
   toneHertz = hertz;
-  host_.Tone(hertz);
+  host_.Tone(*this, hertz);
 }
 
 bool Machine::Allocate(uint32_t bytes) {
@@ -133,7 +152,38 @@ void Machine::FatalToolboxError(std::string_view line) {
 
 void Machine::ReleaseTimeSlice(const char* waitingFor) {
   host_.Present(*this);
-  host_.WaitForInputOrTick(*this, waitingFor);
+  host_.WaitForInputOrTick(*this, waitingFor, 1);
+  host_.PollInput(*this);
+}
+
+void Machine::WakeBy(uint32_t tick) {
+  uint32_t now = Ticks();
+  // Ticks of the day wrap at midnight: a tick behind now by less than half a day is past.
+  uint32_t ahead = (tick % kTicksPerDay + kTicksPerDay - now) % kTicksPerDay;
+  if (ahead > kTicksPerDay / 2) ahead = 0;
+  if (wakeAsked_) {
+    uint32_t elapsed = (now + kTicksPerDay - wakeAskedAt_) % kTicksPerDay;
+    uint32_t left = wakeTicksAhead_ > elapsed ? wakeTicksAhead_ - elapsed : 0;
+    if (left <= ahead) return;
+  }
+  wakeAsked_ = true;
+  wakeAskedAt_ = now;
+  wakeTicksAhead_ = ahead;
+}
+
+void Machine::IdleTimeSlice(const char* waitingFor) {
+  const uint64_t micros = host_.Now().microsOfDay;
+  const uint64_t tick = TickAtMicros(micros);
+  const uint64_t nextSecond = (micros / kMicrosPerSecond + 1) * kMicrosPerSecond;
+  uint64_t ticks = TickAtMicros(nextSecond - 1) + 1 - tick;
+  if (wakeAsked_) {
+    uint32_t elapsed = (uint32_t(tick % kTicksPerDay) + kTicksPerDay - wakeAskedAt_) % kTicksPerDay;
+    uint32_t left = wakeTicksAhead_ > elapsed ? wakeTicksAhead_ - elapsed : 0;
+    ticks = std::min<uint64_t>(ticks, std::max<uint32_t>(left, 1));
+    wakeAsked_ = false;
+  }
+  host_.Present(*this);
+  host_.WaitForInputOrTick(*this, waitingFor, uint32_t(ticks));
   host_.PollInput(*this);
 }
 

@@ -92,6 +92,12 @@ class Machine {
   // Loaded font glyphs (8 x 16 bitmaps), and which codes have been loaded.
   std::array<std::array<uint8_t, 16>, 256> glyphs{};
   std::bitset<256> glyphLoaded;
+  std::array<char32_t, 256> glyphStandIns{};  // what a terminal shows for a loaded glyph
+
+  // Video BIOS 1017h and 1012h: read or set `count` DAC registers from `first`, three 6-bit
+  // bytes each; registers outside 0-63 are left out. Without a VGA neither call has an effect.
+  void ReadDacRegisters(int first, int count, uint8_t* rgb) const;
+  void SetDacRegisters(int first, int count, const uint8_t* rgb);
 
   bool vga = true;
   bool vesa = false;
@@ -121,7 +127,10 @@ class Machine {
 
   // ---- Heap budget ----
   // The toolbox accounts the records it allocates; DOS answers with the largest free block.
-  uint32_t heapBudget = 512 * 1024;
+  // By default the largest a 32-bit MaxAvail reports (a signed LongInt in DOS, so that no
+  // reading of it goes negative): a Linux machine has more than DOS had, and the budget never
+  // bites in real use. Tests set small budgets to reach the low-memory paths.
+  uint32_t heapBudget = 0x7FFFFFFF;
   uint32_t heapUsed = 0;
   uint32_t MaxAvail() const { return heapUsed >= heapBudget ? 0 : heapBudget - heapUsed; }
   uint32_t MemAvail() const { return MaxAvail(); }
@@ -152,8 +161,18 @@ class Machine {
   // Every pass of every wait loop calls this once: present the screen, then block until input
   // arrives or the next tick is due, and take the input in.
   void ReleaseTimeSlice(const char* waitingFor);
+  // The same for a pass of a wait for the user, where nothing changes by itself: the host may
+  // sleep until input arrives, the tick asked for with WakeBy comes, or the first tick of the
+  // clock's next second begins (so a clock drawn on each pass turns within a tick of it). The
+  // pass may span many ticks: a loop that counts time reads the ticks that have passed.
+  void IdleTimeSlice(const char* waitingFor);
+  // The coming idle pass ends by tick `tick` of the day at the latest (a time-out that is due
+  // then); of several such requests the earliest holds. Each idle pass uses them up.
+  void WakeBy(uint32_t tick);
   // Present the screen now (when a program ends or hands over).
   void Present() { host_.Present(*this); }
+  // Waits for the end of the display's retrace: the host's current frame written and taken.
+  void WaitRetraceEnd() { host_.WaitFrameEnd(*this); }
 
   // The number of rows the host offered at start-up; the BIOS value follows it.
   void ApplyCapabilities(const HostCapabilities& caps);
@@ -173,6 +192,9 @@ class Machine {
   std::deque<KeyStroke> keys_;
   std::vector<std::function<void()>> exitRoutines_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
+  bool wakeAsked_ = false;
+  uint32_t wakeTicksAhead_ = 0;  // from the tick the request was made at
+  uint32_t wakeAskedAt_ = 0;
 };
 
 // The one machine of the running program. Tests install a fresh one for each case.

@@ -16,10 +16,10 @@
 #include "toolbox/startup.h"
 #include "veldrake/codes_form.h"
 #include "veldrake/credit_boxes.h"
-#include "veldrake/data_files.h"
 #include "veldrake/definition_file.h"
 #include "veldrake/error_box.h"
 #include "veldrake/printer.h"
+#include "veldrake/program_layout.h"
 
 namespace veldrake {
 
@@ -42,22 +42,24 @@ constexpr uint8_t kAltQ = pc::LetterKeyScanCode('Q'), kAltO = pc::LetterKeyScanC
 
 constexpr int kWhite = 15, kBlue = 1, kBlack = 0, kCyan = 3;
 
+// The mark (252 and 253 side by side) and the two faces, with the character a terminal shows
+// in their place.
 struct Glyph {
   uint8_t code;
   std::array<uint8_t, 16> rows;
+  char32_t standIn;
 };
 constexpr Glyph kGlyphs[] = {
-    {252, {0x07, 0x18, 0x23, 0x46, 0x4C, 0x8C, 0x8C, 0x8C, 0x4C, 0x46, 0x23, 0x18, 0x07, 0, 0, 0}},
-    {253, {0xE0, 0x18, 0xC4, 0x62, 0x22, 0x01, 0x01, 0x01, 0x22, 0x62, 0xC4, 0x18, 0xE0, 0, 0, 0}},
-    {250, {0x00, 0x22, 0x7F, 0x22, 0x7F, 0x22, 0x00, 0x08, 0x08, 0x00, 0x41, 0x22, 0x1C, 0, 0, 0}},
-    {251, {0x00, 0x00, 0x66, 0x66, 0x00, 0x18, 0x18, 0x18, 0x18, 0x81, 0x42, 0x66, 0x3C, 0, 0, 0}},
+    {252, {0x07, 0x18, 0x23, 0x46, 0x4C, 0x8C, 0x8C, 0x8C, 0x4C, 0x46, 0x23, 0x18, 0x07, 0, 0, 0}, U'\u00A9'},
+    {253, {0xE0, 0x18, 0xC4, 0x62, 0x22, 0x01, 0x01, 0x01, 0x22, 0x62, 0xC4, 0x18, 0xE0, 0, 0, 0}, U' '},
+    {250, {0x00, 0x22, 0x7F, 0x22, 0x7F, 0x22, 0x00, 0x08, 0x08, 0x00, 0x41, 0x22, 0x1C, 0, 0, 0}, U'\u263A'},
+    {251, {0x00, 0x00, 0x66, 0x66, 0x00, 0x18, 0x18, 0x18, 0x18, 0x81, 0x42, 0x66, 0x3C, 0, 0, 0}, U'\u263B'},
 };
 
 const std::string kBreak(1, kx::kLineBreak);
 const std::string kCentre(1, kx::kCentreMark);
 
 void StartProgramModules() {
-  FindHelpFilesBesideTheProgram();
   InitPrinter();
   InitCredits();
 }
@@ -164,8 +166,9 @@ int VeldrakeMain() {
   kx::StartToolbox(StartProgramModules);
   pc::ClrScr();
   ProgramDirectory = DirectoryOfProgram();
+  FindHelpFilesFrom(ProgramDirectory);
   kx::FillArea(1, 1, 80, kx::ScreenRows(), kWhite, kBlue, ' ');
-  for (const Glyph& glyph : kGlyphs) kx::LoadGlyph(glyph.code, glyph.rows);
+  for (const Glyph& glyph : kGlyphs) kx::LoadGlyph(glyph.code, glyph.rows, glyph.standIn);
   ShowTitleBox();
   kx::MenuStatusLine = (kx::MenuStatusLine + " F1 = Help.").substr(0, 80);
   DeclareMenus();

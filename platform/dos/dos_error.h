@@ -11,6 +11,7 @@ constexpr int PathNotFound = 3;
 constexpr int TooManyOpenFiles = 4;
 constexpr int AccessDenied = 5;
 constexpr int InvalidHandle = 6;
+constexpr int InvalidData = 13;
 constexpr int InvalidDrive = 15;
 constexpr int NotSameDevice = 17;
 constexpr int NoMoreFiles = 18;
@@ -29,10 +30,10 @@ int ErrorFromErrno(int err);
 // The same for a failed write: a full disk or quota is 101 and an I/O error a write fault (29).
 int WriteErrorFromErrno(int err);
 
-// Fault injection: the next `count` operations of kind `op` fail with `error`.
+// Fault injection: the next `count` operations of kind `op` fail with `error`. The faults
+// belong to the running machine, so every program run starts without any.
 enum class Op { Open, Create, Read, Write, Close, Delete, Rename, SetTime };
 void FailNext(Op op, int error, int count = 1);
-void ClearFaults();
 // Used by the DOS services: the error to fail this operation with, or 0 to go ahead.
 int InjectedFault(Op op);
 

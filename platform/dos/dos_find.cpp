@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/dos/dos_error.h"
@@ -91,21 +92,17 @@ bool MaskAllows(uint8_t attr, uint8_t mask) {
   return (attr & (Hidden | SysFile | Directory) & ~mask) == 0;
 }
 
-// A wildcard search looks every entry up with the listing (in parallel for a long one); a
-// search for one name looks up only that name.
-bool HasWildcard(const std::string& pattern) {
-  return pattern.find_first_of("*?") != std::string::npos;
-}
-
 }  // namespace
 
 struct SearchState {
-  std::shared_ptr<const Listing> listing;   // with statuses when read for a long search
+  std::shared_ptr<const Listing> listing;
   int dirFd = -1;
   std::string pattern;
   uint8_t mask = 0;
   int dotsLeft = 0;     // "." and ".." still to offer (inside subdirectories)
   size_t next = 0;
+  size_t last = SIZE_MAX;   // entries from `last` on are not looked at
+  std::string exactName;    // the one name a pattern without wildcards can match
   bool xattrs = true;
 
   ~SearchState() {
@@ -127,13 +124,20 @@ int Advance(SearchState& s, DirEntry& entry) {
     }
   }
   const Listing& l = *s.listing;
-  while (s.next < l.names.size()) {
+  if (!s.exactName.empty() && s.next < l.names.size()) {
+    // A name without wildcards matches one 8.3 name at most: look it up, skip the rest.
+    long found = FindDosName(l, s.exactName);
+    s.next = found < 0 ? l.names.size() : size_t(found);
+    s.exactName.clear();
+    s.last = s.next + 1;
+  }
+  while (s.next < l.names.size() && s.next < s.last) {
     size_t i = s.next++;
     const HostName& n = l.names[i];
     if (n.dos.empty() || !WildcardMatch(s.pattern, n.dos)) continue;
-    EntryStatus looked;
-    if (l.status.empty()) StatusOf(l.hostDir, s.dirFd, n.host, looked, s.xattrs);
-    const EntryStatus& st = l.status.empty() ? looked : l.status[i];
+    // Only an entry whose name matches is looked up.
+    EntryStatus st;
+    StatusOf(l.hostDir, s.dirFd, n.host, st, s.xattrs);
     if (!st.present || !MaskAllows(st.attr, s.mask)) continue;
     entry = {st.attr, st.time, st.date, st.size, n.dos};
     return Ok;
@@ -159,14 +163,14 @@ int FindFirst(const std::string& dosPattern, uint8_t attrMask, SearchRec& rec) {
   std::string hostDir;
   if (ResolvePath(dirPart, hostDir) != Ok) return PathNotFound;
   auto state = std::make_shared<SearchState>();
-  int err = HasWildcard(namePart) ? ReadListingWithStatus(hostDir, StatusOf, state->listing)
-                                  : ReadListing(hostDir, state->listing);
+  int err = ReadListing(hostDir, state->listing);
   if (err != Ok) return err == FileNotFound ? PathNotFound : err;
   // A volume-label search finds nothing: host disks carry no label.
   if (namePart.empty() || attrMask == VolumeId) return NoMoreFiles;
   state->dirFd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (state->dirFd < 0) return errno == ENOENT ? PathNotFound : ErrorFromErrno(errno);
   state->pattern = namePart;
+  state->exactName = WildcardFreeName(namePart);
   state->mask = attrMask;
   state->dotsLeft = hostDir != "/" && (attrMask & Directory) ? 2 : 0;
   rec.state = state;

@@ -55,7 +55,8 @@ std::string AliasPart(const std::string& text, size_t maxLength) {
 std::array<char, 11> Padded(const std::string& name, bool pattern) {
   std::array<char, 11> out;
   out.fill(' ');
-  size_t dot = (name == "." || name == "..") ? std::string::npos : name.find('.');
+  const bool dots = name == "." || name == "..";   // the directory's own entries, as names
+  size_t dot = dots ? std::string::npos : name.find('.');
   std::string base = name.substr(0, dot);
   std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
   auto fill = [&](const std::string& part, size_t at, size_t width) {
@@ -64,7 +65,7 @@ std::array<char, 11> Padded(const std::string& name, bool pattern) {
         for (size_t j = i; j < width; ++j) out[at + j] = '?';
         return;
       }
-      if (pattern && part[i] == '.') return;  // a second dot ends the extension
+      if (pattern && part[i] == '.' && !dots) return;  // a second dot ends the extension
       out[at + i] = char(UpperCode(uint8_t(part[i])));
     }
   };
@@ -192,6 +193,19 @@ std::vector<HostName> AssignDosNames(const std::vector<std::string>& sortedHostN
     }
   }
   return names;
+}
+
+std::string WildcardFreeName(const std::string& pattern) {
+  if (pattern.find_first_of("*?") != std::string::npos) return {};
+  if (pattern == "." || pattern == "..") return pattern;
+  std::array<char, 11> p = Padded(pattern, true);
+  auto part = [&](size_t at, size_t width) {
+    std::string text(p.data() + at, width);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  };
+  std::string base = part(0, 8), ext = part(8, 3);
+  return ext.empty() ? base : base + "." + ext;
 }
 
 bool WildcardMatch(const std::string& pattern, const std::string& dosName) {

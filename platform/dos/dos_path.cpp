@@ -19,11 +19,20 @@ constexpr int kDriveC = 3;
 
 bool Separator(char c) { return c == '\\' || c == '/'; }
 
-std::string WorkingDirectory() {
+// The process's real current directory, however long its path; false when it has been
+// removed (or cannot be named), so that nothing falls back to another directory.
+bool WorkingDirectory(std::string& path) {
   std::string buffer(PATH_MAX, '\0');
-  if (getcwd(buffer.data(), buffer.size()) == nullptr) return "/";
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE || buffer.size() >= (size_t(1) << 24)) {
+      path.clear();
+      return false;
+    }
+    buffer.assign(buffer.size() * 2, '\0');
+  }
   buffer.resize(buffer.find('\0'));
-  return buffer;
+  path = std::move(buffer);
+  return path.size() > 0 && path[0] == '/';   // "(unreachable)/..." names no directory here
 }
 
 std::string Join(const std::string& dir, const std::string& name) {
@@ -73,7 +82,10 @@ int ResolvePath(const std::string& dosPath, std::string& hostPath, bool forCreat
     rest = rest.substr(2);
   }
   if (rest.empty() && dosPath.empty()) return PathNotFound;
-  std::string current = !rest.empty() && Separator(rest[0]) ? "/" : WorkingDirectory();
+  std::string current = "/";
+  if (rest.empty() || !Separator(rest[0])) {
+    if (!WorkingDirectory(current)) return PathNotFound;
+  }
   std::vector<std::string> parts = Split(rest, Separator);
   for (size_t i = 0; i < parts.size(); ++i) {
     const std::string& part = parts[i];
@@ -100,9 +112,16 @@ int ResolvePath(const std::string& dosPath, std::string& hostPath, bool forCreat
   return Ok;
 }
 
-std::string HostPathToDos(const std::string& hostPath) {
-  std::string absolute = !hostPath.empty() && hostPath[0] == '/' ? hostPath
-                                                                  : Join(WorkingDirectory(), hostPath);
+namespace {
+
+std::string HostPathToDos(const std::string& hostPath,
+                          int (*read)(const std::string&, std::shared_ptr<const Listing>&)) {
+  std::string absolute = hostPath;
+  if (hostPath.empty() || hostPath[0] != '/') {
+    std::string cwd;
+    if (!WorkingDirectory(cwd)) return {};
+    absolute = Join(cwd, hostPath);
+  }
   std::string dosPath = "C:";
   std::string current = "/";
   for (const std::string& part : Split(absolute, [](char c) { return c == '/'; })) {
@@ -115,7 +134,7 @@ std::string HostPathToDos(const std::string& hostPath) {
     }
     std::string name;
     std::shared_ptr<const Listing> listing;
-    if (ReadListing(current, listing) == Ok) {
+    if (read(current, listing) == Ok) {
       long found = FindHostName(*listing, part);
       if (found >= 0) name = listing->names[size_t(found)].dos;
     }
@@ -130,6 +149,14 @@ std::string HostPathToDos(const std::string& hostPath) {
   return dosPath.size() == 2 ? "C:\\" : dosPath;
 }
 
+}  // namespace
+
+std::string HostPathToDos(const std::string& hostPath) { return HostPathToDos(hostPath, ReadListing); }
+
+std::string HostPathToDosUncached(const std::string& hostPath) {
+  return HostPathToDos(hostPath, ReadListingUncached);
+}
+
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
   std::vector<std::string> args;
   std::string exe(PATH_MAX, '\0');
@@ -139,7 +166,7 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
   } else {
     exe = argc > 0 ? argv[0] : "";
   }
-  args.push_back(HostPathToDos(exe));
+  args.push_back(HostPathToDosUncached(exe));   // no machine runs yet
   for (int i = 1; i < argc; ++i) {
     std::string cp437;
     args.push_back(Utf8ToCp437(argv[i], cp437) ? cp437 : std::string(argv[i]));
@@ -150,7 +177,9 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
 int GetCurrentDirectory(int drive, std::string& dosPath) {
   dosPath.clear();
   if (drive != 0 && drive != kDriveC) return InvalidDrive;
-  dosPath = HostPathToDos(WorkingDirectory());
+  std::string cwd;
+  if (!WorkingDirectory(cwd)) return PathNotFound;
+  dosPath = HostPathToDos(cwd);
   return Ok;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/machine.h"
 #include "platform/cp437.h"
 #include "platform/terminal/tty_session.h"
+#include "platform/timer_ticks.h"
 
 namespace pc {
 
@@ -24,7 +25,11 @@ namespace {
 // Mouse reports with buttons and every motion, in the SGR form.
 constexpr const char* kMouseOn = "\x1b[?1002h\x1b[?1003h\x1b[?1006h";
 constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1003l\x1b[?1002l";
-constexpr uint64_t kBellSpacingMillis = 100;
+// xterm's Alt and Meta keys send ESC before the key (modes 1039 and 1036) rather than an
+// eight-bit character; the modes are saved first and put back as they were.
+constexpr const char* kAltEscapeOn = "\x1b[?1036;1039s\x1b[?1036h\x1b[?1039h";
+constexpr const char* kAltEscapeRestore = "\x1b[?1036;1039r";
+constexpr uint64_t kBellSpacingMicros = 100000;
 
 uint64_t MonotonicMillis() {
   timespec ts{};
@@ -51,6 +56,15 @@ bool RowIsBlank(const Machine& machine, int row) {
   return true;
 }
 
+// TERM as it may be shown in a message: outside input never reaches the terminal raw.
+std::string PrintableTerminalType(const char* term) {
+  std::string shown;
+  for (const char* c = term; c != nullptr && *c != '\0' && shown.size() < 64; ++c) {
+    shown += *c >= 0x20 && *c < 0x7F ? *c : '?';
+  }
+  return shown;
+}
+
 }  // namespace
 
 TerminalHost::TerminalHost() = default;
@@ -59,11 +73,17 @@ TerminalHost::~TerminalHost() {
   if (open_) Restore();
 }
 
-bool TerminalHost::Open(std::string& error) {
+bool TerminalHost::Open(TerminalRefusal& refusal) {
   if (open_) return true;
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) ||
-      !ReadTerminalCaps(std::getenv("TERM"), ColourEnvironmentFromProcess(), caps_)) {
-    error = "veldrake: needs a terminal";
+  const char* term = std::getenv("TERM");
+  refusal = TerminalRefusal{};
+  refusal.terminalType = PrintableTerminalType(term);
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    refusal.reason = TerminalRefusal::Reason::NotATerminal;
+    return false;
+  }
+  if (!ReadTerminalCaps(term, ColourEnvironmentFromProcess(), caps_)) {
+    refusal.reason = TerminalRefusal::Reason::CannotMoveCursor;
     return false;
   }
   int rows = 25, columns = 80;
@@ -74,10 +94,10 @@ bool TerminalHost::Open(std::string& error) {
   decoder_ = InputDecoder(caps_.keys);
   std::string enter = caps_.keypadOn;
   if (caps_.mouse) enter += kMouseOn;
+  if (caps_.altSendsEscape) enter += kAltEscapeOn;
   tty::SetLeaveBytes(LeaveBytes(std::min(machineRows_, rows)));
-  std::string reason;
-  if (!tty::Enter(STDIN_FILENO, STDOUT_FILENO, enter, reason)) {
-    error = "veldrake: needs a terminal (" + reason + ")";
+  if (!tty::Enter(STDIN_FILENO, STDOUT_FILENO, enter, refusal.detail)) {
+    refusal.reason = TerminalRefusal::Reason::NoSettings;
     return false;
   }
   open_ = true;
@@ -87,6 +107,7 @@ bool TerminalHost::Open(std::string& error) {
 std::string TerminalHost::LeaveBytes(int row) const {
   std::string bytes = caps_.mouse ? kMouseOff : "";
   bytes += caps_.keypadOff;
+  if (caps_.altSendsEscape) bytes += kAltEscapeRestore;
   bytes += renderer_.Leave(row);
   return bytes;
 }
@@ -96,7 +117,8 @@ HostCapabilities TerminalHost::Capabilities() const {
   caps.rows = machineRows_;
   caps.monochrome = caps_.depth == ColourDepth::Monochrome;
   caps.mouse = caps_.mouse;
-  caps.vga = true;
+  // Palette changes show only where the terminal takes 24-bit colour.
+  caps.vga = caps_.depth == ColourDepth::TrueColour;
   caps.vesa = false;
   caps.stdoutIsTerminal = open_;
   return caps;
@@ -121,11 +143,29 @@ void TerminalHost::Present(const Machine& machine) {
   if (!frame.empty()) WriteAll(frame);
 }
 
+void TerminalHost::WaitFrameEnd(const Machine& machine) {
+  if (!open_) return;
+  Present(machine);
+  // The frame has been taken when the terminal's output queue is empty; a slow line holds
+  // the caller back until then, but never past the next timer tick.
+  const uint32_t tick = machine.Ticks();
+  int queued = 0;
+  while (ioctl(STDOUT_FILENO, TIOCOUTQ, &queued) == 0 && queued > 0 && machine.Ticks() == tick) {
+    poll(nullptr, 0, 1);
+  }
+}
+
 void TerminalHost::Deliver(Machine& machine) {
   while (!undelivered_.empty()) {
     InputEvent event = undelivered_.front();
     undelivered_.pop_front();
     if (event.kind == InputEvent::Kind::Key) {
+      if (machine.mouse.buttons != 0) {
+        // Terminals lose releases (the pointer left the window while a button was down): a
+        // key ends the hold as a release would, so that no wait for one swallows the keys.
+        machine.MouseInput(machine.mouse.x, machine.mouse.y, 0);
+        decoder_.ReleaseButtons();
+      }
       machine.PushKey(event.key.character, event.key.scan);
       continue;
     }
@@ -137,10 +177,7 @@ void TerminalHost::Deliver(Machine& machine) {
   }
 }
 
-void TerminalHost::PollInput(Machine& machine) {
-  if (!open_) return;
-  TakeEvents();
-  std::vector<InputEvent> events;
+void TerminalHost::ReadInput(std::vector<InputEvent>& events) {
   decoder_.Expire(MonotonicMillis(), events);  // an Esc that waited out its time comes first
   char buffer[4096];
   for (;;) {
@@ -156,17 +193,46 @@ void TerminalHost::PollInput(Machine& machine) {
     decoder_.Feed(std::string_view(buffer, size_t(n)), MonotonicMillis(), events);
   }
   decoder_.Expire(MonotonicMillis(), events);
+}
+
+void TerminalHost::PollInput(Machine& machine) {
+  if (!open_) return;
+  TakeEvents();
+  std::vector<InputEvent> events;
+  ReadInput(events);
+  if (renderer_.TooSmall(machine)) return;  // typed where the screen cannot be seen: dropped
   undelivered_.insert(undelivered_.end(), events.begin(), events.end());
   Deliver(machine);
 }
 
-void TerminalHost::WaitForInputOrTick(Machine&, const char*) {
-  if (!open_ || !undelivered_.empty()) return;
-  // Until the next timer tick of the time of day (1193180 / 65536 a second).
-  uint64_t micros = Now().microsOfDay;
-  uint64_t tick = micros * 1193180ull / 65536ull / 1000000ull;
-  uint64_t next = ((tick + 1) * 65536ull * 1000000ull + 1193179ull) / 1193180ull;
-  int timeout = int(std::clamp<uint64_t>((next - std::min(next, micros) + 999) / 1000, 1, 60));
+void TerminalHost::HoldWhileTooSmall(Machine& machine) {
+  // Nothing the user does now can be seen, so nothing is given to the program: a held button
+  // is let go, and keys and clicks are read and dropped until the window is large enough.
+  if (machine.mouse.buttons != 0) machine.MouseInput(machine.mouse.x, machine.mouse.y, 0);
+  decoder_.ReleaseButtons();
+  std::vector<InputEvent> dropped;
+  while (open_ && renderer_.TooSmall(machine)) {
+    Present(machine);
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {tty::WakeFd(), POLLIN, 0}};
+    poll(fds, 2, -1);
+    ReadInput(dropped);
+    TakeEvents();
+  }
+  decoder_.Expire(UINT64_MAX, dropped);  // nor does half a key sequence outlive the pause
+  decoder_.ReleaseButtons();
+}
+
+void TerminalHost::WaitForInputOrTick(Machine& machine, const char*, uint32_t ticks) {
+  if (!open_) return;
+  TakeEvents();
+  if (renderer_.TooSmall(machine)) {
+    HoldWhileTooSmall(machine);
+    return;
+  }
+  if (!undelivered_.empty()) return;
+  // Until the ticks of the time of day have begun (an idle wait asks for a second at most).
+  uint64_t wait = MicrosToTick(Now().microsOfDay, ticks);
+  int timeout = int(std::clamp<uint64_t>((wait + 999) / 1000, 1, 2000));
   if (decoder_.Pending()) {
     uint64_t now = MonotonicMillis(), deadline = decoder_.DeadlineMillis();
     timeout = std::min(timeout, int(deadline > now ? deadline - now : 0));
@@ -177,29 +243,33 @@ void TerminalHost::WaitForInputOrTick(Machine&, const char*) {
 
 LocalTime TerminalHost::Now() const { return LocalClockNow(); }
 
-void TerminalHost::Tone(unsigned hertz) {
+void TerminalHost::Tone(const Machine& machine, unsigned hertz) {
   bool starts = hertz != 0 && lastTone_ == 0;
   lastTone_ = hertz;
   if (!starts || !open_) return;
-  uint64_t now = MonotonicMillis();
-  if (belled_ && now - lastBellMillis_ < kBellSpacingMillis) return;
+  // Bells closer together than the spacing sound as one; a clock that went back (midnight,
+  // a changed time) starts the spacing afresh.
+  uint64_t now = machine.Now().microsOfDay;
+  if (belled_ && now >= lastBellMicros_ && now - lastBellMicros_ < kBellSpacingMicros) return;
   belled_ = true;
-  lastBellMillis_ = now;
+  lastBellMicros_ = now;
   WriteAll("\a");
 }
 
 void TerminalHost::WriteStdout(std::string_view bytes) {
+  // Held while the screen is the program's, written after the terminal is given back.
+  std::string text = Cp437OutputToUtf8(bytes);
   if (open_) {
-    keptStdout_.append(bytes);
+    keptStdout_ += text;
   } else {
-    WriteAll(Cp437TextToUtf8(std::string(bytes)));
+    WriteAll(text);
   }
 }
 
 void TerminalHost::Shutdown(const Machine& machine) {
   if (!open_) return;
   Present(machine);
-  int visible = renderer_.TooSmall() ? 1 : renderer_.VisibleRows(machine);
+  int visible = renderer_.TooSmall(machine) ? 1 : renderer_.VisibleRows(machine);
   int row = machine.cursorRow;
   // Text the program left for standard output starts on the cursor row when that row is
   // empty (a cleared screen), else below it; the shell's prompt follows it.
@@ -211,7 +281,7 @@ void TerminalHost::Shutdown(const Machine& machine) {
 void TerminalHost::Restore() {
   tty::Leave();
   open_ = false;
-  if (!keptStdout_.empty()) WriteAll(Cp437TextToUtf8(keptStdout_));
+  if (!keptStdout_.empty()) WriteAll(keptStdout_);
   keptStdout_.clear();
 }
 

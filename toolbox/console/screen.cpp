@@ -113,9 +113,10 @@ uint16_t CurrentVideoMode() {
   return VesaPresent() ? machine.vesaMode : machine.videoMode;
 }
 
-void LoadGlyph(uint8_t code, const std::array<uint8_t, 16>& bitmap) {
+void LoadGlyph(uint8_t code, const std::array<uint8_t, 16>& bitmap, char32_t standIn) {
   auto& machine = pc::TheMachine();
   machine.glyphs[code] = bitmap;
+  machine.glyphStandIns[code] = standIn;
   machine.glyphLoaded.set(code);
 }
 

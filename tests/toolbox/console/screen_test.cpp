@@ -168,8 +168,9 @@ TEST_F(CellOutput, ScreenRowsFollowsTheBiosByteAtEveryCall) {
 TEST_F(CellOutput, LoadGlyphKeepsTheBitmap) {
   const std::array<uint8_t, 16> mark = {0x07, 0x18, 0x23, 0x46, 0x4C, 0x8C, 0x8C, 0x8C,
                                         0x4C, 0x46, 0x23, 0x18, 0x07, 0x00, 0x00, 0x00};
-  LoadGlyph(252, mark);
+  LoadGlyph(252, mark, U'\u00A9');
   EXPECT_EQ(tm.machine().glyphs[252], mark);
+  EXPECT_EQ(tm.machine().glyphStandIns[252], U'\u00A9');
   EXPECT_TRUE(tm.machine().glyphLoaded[252]);
   EXPECT_FALSE(tm.machine().glyphLoaded[253]);
 }
