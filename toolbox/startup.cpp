@@ -6,6 +6,7 @@
 #include "toolbox/files/file_picker.h"
 #include "toolbox/forms/forms.h"
 #include "toolbox/forms/pick_list.h"
+#include "toolbox/help/help_viewer.h"
 #include "toolbox/input/event_wait.h"
 #include "toolbox/input/mouse.h"
 #include "toolbox/menus/menu_model.h"
@@ -16,6 +17,7 @@ void StartToolbox(void (*programModules)()) {
   InitDosUtilities();
   InitForms();
   InitPickLists();
+  InitHelp();
   InitInput();
   InitScreenSaver();
   InitScreen();

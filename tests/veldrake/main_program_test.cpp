@@ -1,6 +1,7 @@
 // The editor's menu bar, short cuts, About box and closing box on the headless host.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -138,23 +139,21 @@ TEST_F(Scenario, HelpOpensTheTopicOfWhereTheUserStands) {
       {"the New form", {{0, kAltN}}, true, "New File Name"},
       {"the codes form", {{0, kAltN}, {'h', 0x23}, {0, pc::scan::F10}}, true, "Printer Name"},
   };
+  std::filesystem::copy_file(std::string(SOURCE_DIR) + "/veldrake/data/VELDRAKE.HLP",
+                             PathOf("VELDRAKE.HLP"));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     host = RecordingHost();
     nextKeyTick = 0;
-    std::vector<std::pair<std::string, std::string>> shown;
-    kx::HelpHook = [&shown](const std::string& file, const std::string& topic) {
-      shown.emplace_back(file, topic);
-    };
     for (auto [character, scan] : c.keys) KeyPair(character, scan);
     if (c.pressF1) Key(pc::scan::F1);
-    for (int i = 0; i < 3; ++i) Esc();  // back out to the bar, whatever is open
+    const int helpOpen = int(c.keys.size()) + (c.pressF1 ? 1 : 0);
+    for (int i = 0; i < 4; ++i) Esc();  // close the help, then back out to the bar
     Key(kAltX);
     EXPECT_EQ(Run(), 0);
-    kx::HelpHook = nullptr;
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].first, "VELDRAKE.HLP");
-    EXPECT_EQ(shown[0].second, c.topic);
+    // The help window, titled with the topic, is up when the first Esc arrives.
+    const std::string screen = Dump(AtKey(helpOpen));
+    EXPECT_NE(screen.find("\xDA\xC4 " + std::string(c.topic) + " "), std::string::npos) << screen;
   }
 }
 

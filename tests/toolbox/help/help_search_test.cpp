@@ -1,0 +1,168 @@
+#include "toolbox/help/help_search.h"
+
+#include "platform/keyboard_layout.h"
+#include "tests/toolbox/help/help_fixture.h"
+#include "toolbox/console/colours.h"
+#include "toolbox/console/screen.h"
+#include "toolbox/console/strings.h"
+
+namespace {
+
+using help_test::DosText;
+using help_test::HelpTest;
+using help_test::Snapshot;
+using Names = std::vector<std::string>;
+namespace scan = pc::scan;
+
+const std::vector<std::string> kFile = {
+    "Outside: the word orphan is never searched.",
+    "**Contents**",
+    "Welcome. KEYWORDS: appear here as text.",
+    "[Opening a file^Opening Files]",
+    "*END*",
+    "between topics: orphan again",
+    "*Opening Files*",
+    "Choose Open and pick a file.",
+    "keywords: load read",
+    "SEE ALSO: Saving Files|Contents",
+    "*end*",
+    "*Saving Files*   ",
+    "Press {F14}F10{N00} to save.  Caf\x82 au lait.",
+    "*END* trailing text",
+    "*Header Only Word*",
+    "nothing to see",
+    "*END*",
+    "***Starred***",
+    "a line ending in save",
+    "*END*",
+    "*Saving Files*",
+    "second topic of the same name: save",
+    "*END*",
+};
+
+class TopicSearch : public HelpTest {
+ protected:
+  Names Find(const std::string& term) {
+    Write("search.hlp", DosText(kFile));
+    Open("SEARCH.HLP");
+    return kx::TopicsHolding(file, kx::UpperCase(term));
+  }
+};
+
+TEST_F(TopicSearch, WhatATermFinds) {
+  Start();
+  struct Case {
+    std::string term;
+    Names found;
+  } cases[] = {
+      {"load", {"Opening Files"}},                          // a keyword line
+      {"LOAD", {"Opening Files"}},
+      {"save", {"Saving Files", "*Starred*", "Saving Files"}},  // each topic of the name
+      {"save ", {}},                                         // trailing blanks are gone
+      {"to save", {"Saving Files"}},
+      {"f14", {"Saving Files"}},                             // colour codes as written
+      {"opening files", {"Contents", "Opening Files"}},      // a target; a header
+      {"saving files|", {"Opening Files"}},                  // see-also lines as they stand
+      {"keywords", {"Contents"}},                            // never through the prefix
+      {"orphan", {}},                                        // outside topics
+      {"header only", {"Header Only Word"}},                 // the header line itself
+      {"*opening", {"Opening Files"}},                       // with its asterisks
+      {"caf\x82", {"Saving Files"}},
+      {"caf\x90", {}},                                       // accented letters as they are
+      {"e", {"Contents", "Opening Files", "Saving Files", "Header Only Word", "*Starred*",
+             "Saving Files"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Find(c.term), c.found) << "term «" << c.term << "»";
+}
+
+TEST_F(TopicSearch, TheRestOfAMatchedTopicIsSkippedToItsEndLine) {
+  Start();
+  // A topic without an end line swallows the headers after it once matched.
+  Write("search.hlp", DosText({"*A*", "match", "*B*", "match", "*END*", "*C*", "match", "*END*"}));
+  Open("SEARCH.HLP");
+  EXPECT_EQ(kx::TopicsHolding(file, "MATCH"), (Names{"A", "C"}));
+  // Unmatched, the same topic runs into B's header, which opens B.
+  Open("SEARCH.HLP");
+  EXPECT_EQ(kx::TopicsHolding(file, "*B*"), (Names{"B"}));
+}
+
+class SearchBoxes : public HelpTest {
+ protected:
+  void SetUp() override {
+    HelpTest::SetUp();
+    Start();
+    kx::FillArea(1, 1, 80, kx::ScreenRows(), 7, 1, '.');
+    before_ = Now();
+  }
+  // Types the term into the search form and saves it.
+  void Term(const std::string& term) {
+    for (char c : term) Key(uint8_t(c), pc::ScanCodeOfCharacter(uint8_t(c)));
+    Ext(scan::F10);
+  }
+  Snapshot before_;
+};
+
+TEST_F(SearchBoxes, TheFormAndTheBoxesOfASearchThatFindsNothing) {
+  Write("search.hlp", DosText(kFile));
+  Term("nowhere");
+  Key('k', 0x25);
+  kx::SearchHelp("search.hlp");
+  const Snapshot& form = At(0);
+  EXPECT_TRUE(form.Shows("Search The Help")) << form.Text();
+  EXPECT_TRUE(form.Shows("Enter search keyword or phrase "));
+  EXPECT_TRUE(form.Shows("Enter search term and Press F10 to Save, ESC To Abort"));
+  EXPECT_EQ(form.Char(2, 3), 0xDA);
+  EXPECT_EQ(form.Char(78, 8), 0xD9);
+  EXPECT_EQ(form.Char(4, 6), 176) << "the field shows its fill character";
+  const Snapshot& none = At(-1);
+  EXPECT_TRUE(none.Shows("Search Results")) << none.Text();
+  EXPECT_TRUE(none.Shows(" No matches found! "));
+  EXPECT_EQ(none.Char(5, 5), 0xDA);
+  EXPECT_FALSE(none.Shows("Searching...")) << "the searching box is gone";
+  EXPECT_FALSE(kx::SearchInProgress);
+  EXPECT_EQ(Now().video, before_.video);
+}
+
+TEST_F(SearchBoxes, EscInTheFormEndsTheSearch) {
+  Key(27, scan::Esc);
+  kx::SearchHelp("search.hlp");
+  EXPECT_FALSE(kx::SearchInProgress);
+  EXPECT_EQ(host.atAction.size(), 1u);
+  EXPECT_EQ(Now().video, before_.video);
+}
+
+TEST_F(SearchBoxes, ASearchInsideASearchIsRefused) {
+  kx::SearchInProgress = true;
+  Key('k', 0x25);
+  kx::SearchHelp("search.hlp");
+  EXPECT_TRUE(At(0).Shows(" Sorry ")) << At(0).Text();
+  EXPECT_TRUE(At(0).Shows(" You are currently performing a search! "));
+  EXPECT_TRUE(kx::SearchInProgress) << "the running search keeps its flag";
+  kx::SearchInProgress = false;
+}
+
+TEST_F(SearchBoxes, AnEmptyNameOrAFileThatCannotBeOpened) {
+  Term("word");
+  Key('k', 0x25);
+  kx::SearchHelp("");
+  EXPECT_TRUE(At(-1).Shows(" INTERNAL ERROR: FileName is not set! ")) << At(-1).Text();
+  EXPECT_FALSE(kx::SearchInProgress);
+
+  Term("word");
+  Key('k', 0x25);
+  kx::SearchHelp("gone.hlp");
+  const Snapshot& error = At(-1);
+  EXPECT_TRUE(error.Shows("Error!")) << error.Text();
+  EXPECT_TRUE(error.Shows(" Unable to open the help file! "));
+  EXPECT_FALSE(kx::SearchInProgress);
+  EXPECT_EQ(Now().video, before_.video) << "no searching box is left behind";
+
+  // A new search runs afterwards.
+  Write("search.hlp", DosText(kFile));
+  Term("nowhere");
+  Key('k', 0x25);
+  kx::SearchHelp("search.hlp");
+  EXPECT_TRUE(At(-1).Shows(" No matches found! "));
+}
+
+}  // namespace
