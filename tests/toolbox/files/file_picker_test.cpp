@@ -533,3 +533,21 @@ TEST_F(FilePicker, GarbageKeysAndClicksEndCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FilePicker, APlaceFarDownALongDirectoryIsRememberedAsItWas) {
+  // More entries than a 16-bit place can hold: End, Enter, and the next call opens there.
+  const int files = 33000;
+  for (int i = 0; i < files; ++i) {
+    int fd = open(Host("L" + std::to_string(10000 + i) + ".DEF").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    close(fd);
+  }
+  const std::string last = "L" + std::to_string(10000 + files - 1) + ".DEF";
+  ASSERT_EQ(Pick({kEnd, kUp, kEnter}), dosDir + "L" + std::to_string(10000 + files - 2) + ".DEF");
+  Pick({kDown, kEsc});
+  EXPECT_EQ(Highlight(Last()), (std::pair<int, std::string>{22, kx::LowerCase(last)}));
+}
+
+}  // namespace
