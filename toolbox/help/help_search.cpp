@@ -14,7 +14,9 @@
 #include "toolbox/console/message_box.h"
 #include "toolbox/console/screen.h"
 #include "toolbox/console/strings.h"
+#include "toolbox/files/file_details.h"
 #include "toolbox/forms/forms.h"
+#include "toolbox/forms/pick_list.h"
 #include "toolbox/help/help_file.h"
 #include "toolbox/help/help_viewer.h"
 
@@ -313,14 +315,6 @@ void SorryBox(const std::string& text) {
             kSingleFrame, 1, true);
 }
 
-std::string Thousands(int32_t value) {
-  std::string digits = LongToText(value), grouped;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
-    grouped += digits[i];
-  }
-  return grouped;
-}
 
 }  // namespace
 
@@ -427,22 +421,39 @@ void SearchHelp(const std::string& fileName) {
   }
   const std::vector<std::string> found = TopicsHolding(file, term);
   dos::CloseText(file);
+  // The names go into the list while the searching box still shows: a list short of memory
+  // says so once, over it.
+  PickList results;
+  InitPickList(results);
+  size_t maxName = 0;
+  for (const std::string& name : found) {
+    AddPickItem(results, name);
+    maxName = std::max(maxName, name.size());
+  }
   RedrawSavedScreen(screen);
   const int32_t matchCount = int32_t(std::min<size_t>(found.size(), INT32_MAX));
   if (matchCount > 0) {
-    size_t maxName = 0;
-    for (const std::string& name : found) maxName = std::max(maxName, name.size());
     DrawTitledFrame(2, 4, 78, 22, SearchBox.fg, SearchBox.bg, "Help Search Results",
                     "Make a Selection or Press Escape to Abort", kSingleFrame, 1);
     WriteCentred(6, SearchBox.fg, SearchBox.bg,
                  matchCount == 1
                      ? std::string("Please select the help topic (1 match) or press escape")
-                     : "Please select a help topic (" + Thousands(matchCount) +
+                     : "Please select a help topic (" + FormatThousands(matchCount) +
                            " matches) or press escape");
+    SetPickColours(results, 14, 3);
+    KeepPickList(results);
+    // Names too long to centre start at the left edge.
+    const int column = std::max(1, 39 - int(std::min<size_t>(maxName, kPickTextMax)) / 2);
+    for (;;) {
+      const std::string name = RunPickList(results, column, 8, 11, kSingleFrame, 0, "", "");
+      if (name.empty()) break;
+      ShowHelp(fileName, name);
+    }
   } else {
     ShowPopup(5, 5, ErrorBox.fg, ErrorBox.bg, "Search Results",
               kBreak + " No matches found! " + kBreak, "Press Any Key", kSingleFrame, 1, true);
   }
+  FreePickList(results);
   RestoreScreen(screen);
   SearchInProgress = false;
 }
