@@ -7,6 +7,9 @@
 #include "platform/machine.h"
 #include "toolbox/console/message_box.h"
 #include "toolbox/console/screen.h"
+#include "toolbox/files/clock.h"
+#include "toolbox/files/dos_utilities.h"
+#include "toolbox/files/file_picker.h"
 #include "toolbox/forms/forms.h"
 #include "toolbox/input/event_wait.h"
 #include "toolbox/input/help_hook.h"
@@ -108,11 +111,6 @@ uint16_t ShortCut(uint16_t command) {
   }
 }
 
-bool FileExists(const std::string& path) {
-  uint8_t attr = 0;
-  return dos::GetAttr(path, attr) == dos::Ok;
-}
-
 // The codes form on CurrentFileName; a file that cannot be read is reported instead.
 void EditExistingFile() {
   int error = LoadDefinitionFile(CurrentFileName);
@@ -130,7 +128,7 @@ void NewDefinitionFile() {
                    true, "New File Name");
   if (!kx::RunForm(false)) return;
   CurrentFileName = (kx::GetFieldText(1) + ".def").substr(0, kFileNameMax);
-  if (FileExists(CurrentFileName)) {
+  if (kx::FileExists(CurrentFileName)) {
     ShowErrorBox(" File already exists! ");
     EditExistingFile();
     return;
@@ -144,6 +142,17 @@ void NewDefinitionFile() {
   RunCodesForm();
 }
 
+// The picker fills this in for the file chosen; the editor does not read it.
+kx::DirEntry ChosenFileRecord;
+
+void OpenExistingFile() {
+  std::string path = kx::PickFile(PickerStartDirectory(ProgramDirectory), "*.def", 63, true,
+                                  ChosenFileRecord, 10, 5, 10, kx::kPickerDetails, "", "");
+  if (path.empty()) return;
+  CurrentFileName = path.substr(0, kFileNameMax);
+  EditExistingFile();
+}
+
 void ShowAbout() {
   ShowAboutBox(std::string("{F14}") + kProgramName + " " + kVersion + " by " + AuthorName,
                MakerName + " " + ProgramYears, "For use with programs built on Kestrix", true);
@@ -154,7 +163,7 @@ void Dispatch(uint16_t command) {
     case NewCommand: NewDefinitionFile(); break;
     case AboutCommand: ShowAbout(); break;
     case HelpContentsCommand: kx::ShowHelpThroughHook(kHelpFile, "Contents"); break;
-    case OpenCommand:
+    case OpenCommand: OpenExistingFile(); break;
     case ViewDocumentationCommand:
     default: break;
   }
@@ -168,6 +177,8 @@ int VeldrakeMain() {
   ProgramDirectory = DirectoryOfProgram();
   FindHelpFilesFrom(ProgramDirectory);
   kx::FillArea(1, 1, 80, kx::ScreenRows(), kWhite, kBlue, ' ');
+  kx::IdleHook = kx::ShowClock;
+  kx::EnableIdleHook();
   for (const Glyph& glyph : kGlyphs) kx::LoadGlyph(glyph.code, glyph.rows, glyph.standIn);
   ShowTitleBox();
   kx::MenuStatusLine = (kx::MenuStatusLine + " F1 = Help.").substr(0, 80);

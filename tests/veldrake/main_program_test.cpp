@@ -156,3 +156,36 @@ TEST_F(Scenario, HelpOpensTheTopicOfWhereTheUserStands) {
     EXPECT_NE(screen.find("\xDA\xC4 " + std::string(c.topic) + " "), std::string::npos) << screen;
   }
 }
+
+TEST_F(Scenario, OpenPicksADefinitionAndRunsTheCodesFormOnIt) {
+  std::vector<uint8_t> record(2301, 0);
+  const std::string name = "Office Laser";
+  record[0] = uint8_t(name.size());
+  std::copy(name.begin(), name.end(), record.begin() + 1);
+  WriteFile("office.def", record);
+  WriteFile("notes.txt", {'x'});
+  KeyPair(0, pc::LetterKeyScanCode('O'));
+  Esc();                        // the picker cancelled: back at the bar, nothing changed
+  KeyPair(0, pc::LetterKeyScanCode('O'));
+  Type("o");                    // the search moves to OFFICE.DEF
+  KeyPair(13, pc::scan::Enter);
+  Esc();                        // leave the codes form unsaved
+  Key(kAltX);
+  EXPECT_EQ(Run(), 0);
+  const Screen& picker = AtKey(-6);
+  EXPECT_TRUE(ScreenHolds(picker, "Selection Details")) << Dump(picker);
+  EXPECT_EQ(Row(picker, 4, 7, 18), "..          ") << Dump(picker);
+  EXPECT_EQ(Row(picker, 5, 7, 18), "office.def  ");
+  EXPECT_EQ(Row(picker, 6, 7, 18), "            ");
+  const Screen& bar = AtKey(-5);
+  EXPECT_FALSE(ScreenHolds(bar, "Selection Details"));
+  const Screen& chosen = AtKey(-3);
+  EXPECT_EQ(Row(chosen, 11, 45, 56), "OFFICE.DEF  ");
+  EXPECT_EQ(Row(chosen, 12, 45, 55), "2,301 bytes");
+  const Screen& form = AtKey(-2);
+  EXPECT_TRUE(ScreenHolds(form, "Office Laser")) << Dump(form);
+  EXPECT_EQ(ReadFile("office.def"), record);
+  // The clock runs in the menu bar's top right corner while the editor waits.
+  EXPECT_EQ(Row(bar, 1, 73, 79).substr(2, 1), ":") << Row(bar, 1);
+  EXPECT_EQ(Row(bar, 1, 78, 79), "am");
+}

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -298,6 +300,57 @@ TEST_F(TerminalEndToEnd, HelpFromTheMenuBarFollowsHotSpotsSearchesAndGivesTheScr
   }
   for (int r = 2; r <= 25; ++r) EXPECT_EQ(RowText(end, r), RowText(start, r)) << "row " << r;
   EXPECT_EQ(RowText(end, 1).substr(0, 16), " File Menu  Help");
+  Send("M-x");
+  WaitFor("PROMPT exit=0");
+}
+
+// The time stamp the details panel shows for a host file: local time, two-second steps.
+std::string ShownTimeStamp(const std::string& path) {
+  struct stat st{};
+  if (stat(path.c_str(), &st) != 0) return "";
+  tm local{};
+  localtime_r(&st.st_mtime, &local);
+  int hour = local.tm_hour > 12 ? local.tm_hour - 12 : local.tm_hour == 0 ? 12 : local.tm_hour;
+  char text[96];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d%s %02d/%02d/%04d", hour, local.tm_min,
+                local.tm_sec / 2 * 2, local.tm_hour >= 12 ? "pm" : "am", local.tm_mday,
+                local.tm_mon + 1, local.tm_year + 1900);
+  return text;
+}
+
+TEST_F(TerminalEndToEnd, OpenShowsTheSampleDefinitionsWithTheirDetailsAndOpensOne) {
+  WaitFor("Press ALT+Highlighted Character", 25);
+  // The clock in the top right corner of the menu bar: " h:mm:ss" and am or pm.
+  std::string top = RowText(WaitFor("m", 1), 1);
+  ASSERT_GE(top.size(), 79u) << top;
+  EXPECT_EQ(top.substr(71, 1) + top.substr(74, 1), "::") << top;
+  EXPECT_TRUE(top.substr(77, 2) == "am" || top.substr(77, 2) == "pm") << top;
+  Send("M-o");
+  Cells picker = WaitFor("Selection Details", 5);
+  EXPECT_NE(RowText(picker, 3).find(" Press ALT-[drive letter] to log drive "), std::string::npos);
+  EXPECT_NE(RowText(picker, 23).find(" ENTER to select, ESC aborts "), std::string::npos);
+  // The program directory: "..", then the two samples in lower case.
+  EXPECT_EQ(CellAt(picker, 7, 4).text + CellAt(picker, 8, 4).text + CellAt(picker, 9, 4).text, ".. ");
+  EXPECT_NE(RowText(picker, 5).find("dotmatrx.def"), std::string::npos);
+  EXPECT_NE(RowText(picker, 6).find("laser.def"), std::string::npos);
+  EXPECT_NE(RowText(picker, 18).find("Total Files : 2"), std::string::npos) << RowText(picker, 18);
+
+  SendText("l");
+  Cells laser = WaitFor("LASER.DEF", 11);
+  EXPECT_NE(RowText(laser, 12).find("Size : 2,301 bytes"), std::string::npos) << RowText(laser, 12);
+  std::string stamp = ShownTimeStamp(std::string(PROGRAM_DIR) + "/laser.def");
+  ASSERT_FALSE(stamp.empty());
+  EXPECT_NE(RowText(laser, 13).find("Date : " + stamp), std::string::npos) << RowText(laser, 13);
+  EXPECT_EQ(CellAt(laser, 7, 6).fg, kBlack) << "the highlight bar";
+  EXPECT_EQ(CellAt(laser, 7, 6).bg, "0;170;0");
+
+  Send("Enter");
+  Cells form = WaitFor("Printer Codes - Enter 'esc' for Escape Code", 2);
+  bool named = false;
+  for (int r = 3; r <= 24; ++r) named = named || RowText(form, r).find("PCL Laser Printer") != std::string::npos;
+  EXPECT_TRUE(named);
+  Send("Escape");
+  WaitFor("Press ALT+Highlighted Character", 25);
   Send("M-x");
   WaitFor("PROMPT exit=0");
 }
