@@ -392,6 +392,12 @@ void SearchHelp(const std::string& fileName) {
     return;
   }
   SearchInProgress = true;
+  // There is one form at a time: the search's takes the place of any form whose F1 led
+  // here, and that one is given back as it was, with what the user had typed into it.
+  struct KeepForm {
+    FormState saved = Form;
+    ~KeepForm() { Form = std::move(saved); }
+  } keepForm;
   OpenForm(2, 3, 78, 8, "Search The Help", "Enter search term and ", kSingleFrame, SearchBox.fg,
            SearchBox.bg, 15, 0, "");
   AddFormField("Enter search keyword or phrase ", "", 2, 2, 2, 3, 73, char(176),

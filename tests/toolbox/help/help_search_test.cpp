@@ -5,6 +5,7 @@
 #include "toolbox/console/colours.h"
 #include "toolbox/console/screen.h"
 #include "toolbox/console/strings.h"
+#include "toolbox/forms/forms.h"
 #include "toolbox/help/help_viewer.h"
 
 namespace {
@@ -249,6 +250,33 @@ TEST_F(SearchFromHelp, TheHelpWindowOffersTheSearchAgainAfterwards) {
   EXPECT_FALSE(At(9).Shows("Help Search Results"));
   EXPECT_TRUE(At(10).Shows("Search The Help")) << At(10).Text();
   EXPECT_EQ(Now().video, before_.video);
+}
+
+}  // namespace
+
+namespace {
+
+// F1 in a form opens help, and F3 there the search, whose own form must not take the place
+// of the one the user was filling in.
+TEST_F(SearchFromHelp, ASearchFromAFormsHelpLeavesThatFormAsItWas) {
+  Write("search.hlp", DosText(kFile));
+  kx::OpenForm(4, 3, 60, 10, " Outer ", "", 0, 15, 1, 0, 3, "search.hlp");
+  kx::AddFormField("First:", "one", 2, 2, 12, 2, 10, ' ', " first", "", false, "Contents");
+  kx::AddFormField("Second:", "two", 2, 3, 12, 3, 10, ' ', " second", "", true, "Contents");
+  Key('x', pc::ScanCodeOfCharacter('x'));  // 0: typed into the first field
+  Ext(scan::F1);                           // 1: help
+  Ext(scan::F3);                           // 2: the search
+  Key(27, scan::Esc);                      // 3: leaves its form
+  Key(27, scan::Esc);                      // 4: closes the help
+  Key(9, scan::Tab);                       // 5: to the second field
+  Key('y', pc::ScanCodeOfCharacter('y'));  // 6
+  Ext(scan::F10);                          // 7: saved
+  EXPECT_TRUE(kx::RunForm(false));
+  EXPECT_TRUE(At(3).Shows("Search The Help")) << At(3).Text();
+  EXPECT_EQ(kx::Form.itemCount, 2);
+  EXPECT_EQ(kx::Form.title, " Outer ");
+  EXPECT_EQ(kx::GetFieldText(1), "xne");
+  EXPECT_EQ(kx::GetFieldText(2), "ywo");
 }
 
 }  // namespace
