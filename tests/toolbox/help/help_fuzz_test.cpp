@@ -11,6 +11,7 @@
 #include "toolbox/help/help_file.h"
 #include "toolbox/help/help_page.h"
 #include "toolbox/help/help_search.h"
+#include "toolbox/help/topic_scan.h"
 #include "toolbox/help/help_viewer.h"
 #include "tests/toolbox/help/help_fixture.h"
 

@@ -1,4 +1,5 @@
 #include "toolbox/help/help_search.h"
+#include "toolbox/help/topic_scan.h"
 
 #include "platform/keyboard_layout.h"
 #include "tests/toolbox/help/help_fixture.h"
