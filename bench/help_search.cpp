@@ -20,7 +20,7 @@
 #include "platform/headless/headless_host.h"
 #include "platform/machine.h"
 #include "toolbox/console/strings.h"
-#include "toolbox/help/help_search.h"
+#include "toolbox/help/topic_scan.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "toolbox/console/message_box.h"
 #include "toolbox/console/screen.h"
 #include "toolbox/console/strings.h"
+#include "toolbox/files/dos_utilities.h"
 #include "toolbox/help/help_file.h"
 #include "toolbox/help/help_page.h"
 #include "toolbox/help/help_search.h"
@@ -77,12 +78,6 @@ struct HelpContext {
 };
 
 uint8_t HotSpotAttribute() { return uint8_t((HelpBox.bg * 16 + kHotSpotForeground) & 0xFF); }
-
-// Any name and its entries: a directory counts as there, as a DOS search finds it.
-bool HelpFileExists(const std::string& name) {
-  uint8_t attr = 0;
-  return !name.empty() && dos::GetAttr(name, attr) == dos::Ok;
-}
 
 // Every topic lookup reads the file again from its first line.
 void Rewind(dos::TextFile& file) {
@@ -516,7 +511,7 @@ class Viewer {
 }  // namespace
 
 void ShowHelp(const std::string& fileName, const std::string& topic) {
-  if (!HelpFileExists(fileName)) {
+  if (!FileExists(fileName)) {
     MissingFileBox(fileName);
     return;
   }

@@ -11,6 +11,8 @@
 #include "toolbox/help/help_file.h"
 #include "toolbox/help/help_page.h"
 #include "toolbox/help/help_search.h"
+#include "toolbox/help/topic_scan.h"
+#include "toolbox/help/help_viewer.h"
 #include "tests/toolbox/help/help_fixture.h"
 
 namespace {
@@ -189,6 +191,62 @@ TEST_F(HelpFuzz, TheSearchFindsWhatALineByLineReadingFinds) {
   }
   EXPECT_GT(topicsFound, 5000u);
   EXPECT_GE(bigFiles, 5u);
+}
+
+TEST_F(HelpFuzz, TheViewerWalksRandomFilesWithRandomKeysAndGivesEverythingBack) {
+  host.caps.mouse = true;
+  pc::Machine& machine = Start();
+  std::mt19937 rng(8202);
+  const std::pair<uint8_t, uint8_t> keys[] = {
+      {9, pc::scan::Tab},   {0, pc::scan::Tab},  {13, pc::scan::Enter}, {8, pc::scan::Backspace},
+      {0, pc::scan::Down},  {0, pc::scan::Up},   {0, pc::scan::PgDn},   {0, pc::scan::PgUp},
+      {0, pc::scan::Home},  {0, pc::scan::End},  {0, pc::scan::Left},   {0, pc::scan::Right},
+      {0, pc::scan::F2},    {0, pc::scan::F1},   {0, pc::scan::F3},     {'a', 0x1E},
+      {0, pc::scan::F10},   {27, pc::scan::Esc}};
+  const std::array<uint8_t, pc::kVideoBytes> blank = machine.video;
+  int windows = 0;  // rounds where the help took more than a key or two
+  for (int round = 0; round < 150; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    // A topic to open, with random text in it and after it.
+    Write("fuzz.hlp", (round % 2 ? "**Contents**\r\n" : "*Topic*\r\n") +
+                          RandomHelpText(rng, std::uniform_int_distribution<size_t>(0, 500)(rng)) +
+                          "\r\n*a*\r\n[x^Topic] [y^Contents]\r\n");
+    // Some rounds are short of memory part of the way.
+    const uint32_t budget = machine.heapBudget;
+    if (round % 5 == 4)
+      machine.heapBudget = machine.heapUsed + 17000 +
+                           std::uniform_int_distribution<uint32_t>(0, 12000)(rng);
+    const uint32_t usedBefore = machine.heapUsed;
+    for (int k = 0; k < 40; ++k) {
+      if (std::uniform_int_distribution<int>(0, 9)(rng) == 0) {
+        Click(std::uniform_int_distribution<int>(1, 80)(rng),
+              std::uniform_int_distribution<int>(1, 25)(rng));
+      } else {
+        const auto key = keys[std::uniform_int_distribution<size_t>(0, std::size(keys) - 1)(rng)];
+        Key(key.first, key.second);
+      }
+    }
+    for (int k = 0; k < 12; ++k) Key(27, pc::scan::Esc);  // out of whatever is open
+    const char* const topics[] = {"Topic", "Contents", "", "a", "END"};
+    try {
+      kx::ShowHelp("fuzz.hlp", topics[round % std::size(topics)]);
+    } catch (const pc::ScriptExhausted& e) {
+      FAIL() << "the help waited for more than the script gave: " << e.what();
+    }
+    EXPECT_FALSE(kx::SearchInProgress);
+    EXPECT_EQ(machine.heapUsed, usedBefore) << "every record was given back";
+    EXPECT_EQ(machine.video, blank) << "the screen is as it was";
+    machine.heapBudget = budget;
+    windows += host.atAction.size() > 2 ? 1 : 0;
+    // What is left of the script is not for the next round.
+    host.atAction.clear();
+    while (!host.ScriptDone()) {
+      machine.FlushKeys();
+      machine.ReleaseTimeSlice("the rest of the script");
+      machine.FlushKeys();
+    }
+  }
+  EXPECT_GT(windows, 75);
 }
 
 TEST_F(HelpFuzz, LinesAcrossTheBlocksOfTheSearchAreReadWhole) {

@@ -1,11 +1,16 @@
 #include "toolbox/help/help_viewer.h"
 
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include "platform/console_window.h"
 #include "platform/keyboard_layout.h"
 #include "tests/toolbox/help/help_fixture.h"
 #include "toolbox/console/boxes.h"
 #include "toolbox/console/colours.h"
 #include "toolbox/console/screen.h"
+#include "toolbox/console/strings.h"
 #include "toolbox/help/help_page.h"
 #include "toolbox/help/help_search.h"
 #include "toolbox/input/help_hook.h"
@@ -85,6 +90,7 @@ class HelpViewer : public HelpTest {
 };
 
 TEST_F(HelpViewer, TheContentsPageWithItsWindowLabelsAndHotSpots) {
+  Ext(scan::Tab);  // Shift-Tab on the first hot spot stays there
   Esc();
   Show("   ");  // a blank topic opens the contents
   const Snapshot& s = At(0);
@@ -108,6 +114,8 @@ TEST_F(HelpViewer, TheContentsPageWithItsWindowLabelsAndHotSpots) {
   EXPECT_EQ(s.Attr(30, 14), HelpAttr());
   for (int col = 33; col <= 45; ++col) EXPECT_EQ(s.Attr(col, 14), SpotAttr()) << col;
   EXPECT_EQ(s.cursorShape, 0x0607) << "the line cursor shows in the help window";
+  EXPECT_EQ(At(1).video, s.video);
+  EXPECT_EQ(At(1).cursorColumn, 16);
   ExpectRestored();
 }
 
@@ -178,14 +186,27 @@ TEST_F(HelpViewer, MissingFileAndMissingTopicBoxes) {
   EXPECT_EQ(missing.Attr(12, 7), kx::ErrorBox.bg * 16 + kx::ErrorBox.fg);
   ExpectRestored();
 
+  // A directory or a FIFO by that name is no help file either; nothing blocks on the FIFO.
+  std::filesystem::create_directory(HostPath("dir.hlp"));
+  ASSERT_EQ(mkfifo(HostPath("fifo.hlp").c_str(), 0600), 0);
+  for (const char* name : {"dir.hlp", "fifo.hlp"}) {
+    const size_t seen = host.atAction.size();
+    Key('x', 0x2D);
+    kx::ShowHelp(name, "Contents");
+    EXPECT_TRUE(At(-1).Shows(" Unable to locate the help file : \"" + kx::UpperCase(name) + "\" "))
+        << At(-1).Text();
+    EXPECT_EQ(host.atAction.size(), seen + 1);
+    ExpectRestored();
+  }
+
   Key('x', 0x2D);
   Show("Contents ");  // a trailing blank is part of the name
-  const Snapshot& topic = At(1);
+  const Snapshot& topic = At(-1);
   EXPECT_TRUE(topic.Shows("\xDA\xC4 Missing Topic \xC4")) << topic.Text();
   EXPECT_EQ(topic.Row(7, 11, 38), " Unable to locate the Topic:");
   EXPECT_EQ(topic.Row(9, 11, 22), " \"Contents \"");
   EXPECT_EQ(topic.Row(11, 11, 40), " in the help file : HELP.HLP \xB3");
-  EXPECT_EQ(host.atAction.size(), 2u) << "no help window after the box";
+  EXPECT_EQ(host.atAction.size(), 4u) << "no help window after the box";
   ExpectRestored();
 }
 
@@ -270,6 +291,13 @@ TEST_F(HelpViewer, AShortPageStopsTheCursorOnItsLastLine) {
 TEST_F(HelpViewer, WideLinesAndOddBraceGroups) {
   Esc();
   Show("Wide", {"*Wide*", std::string(119, 'w') + "!", "a {X99}group and {F1} short", "*END*"});
+  Esc();
+  const std::string longName(100, 'N');
+  Show(longName, {"*" + longName + "*", "a topic with a long name", "*END*"});
+  const Snapshot& titled = At(1);
+  EXPECT_EQ(titled.Row(12, 1, 4), "\xDA\xC4 N") << titled.Text();
+  EXPECT_EQ(titled.Char(80, 12), 0xBF) << "the title stops short of the corner";
+  EXPECT_EQ(titled.Char(1, 13), 0xB3);
   const Snapshot& s = At(0);
   // 78 text columns from column 2; the 79th character and on are cut.
   EXPECT_EQ(s.Char(1, 11), 0xDA) << s.Text();
