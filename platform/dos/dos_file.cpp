@@ -25,13 +25,16 @@ int OpenHost(const std::string& dosPath, int flags, bool forCreate, File& f) {
   std::string hostPath;
   int err = ResolvePath(dosPath, hostPath, forCreate);
   if (err != Ok) return err;
-  int fd = open(hostPath.c_str(), flags | O_CLOEXEC, 0666);
+  // Non-blocking, so that a FIFO or a device never holds the open; only regular files are
+  // files to DOS.
+  int fd = open(hostPath.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) return ErrorFromErrno(errno);
   struct stat st{};
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     return AccessDenied;
   }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   f.fd = fd;
   f.hostPath = hostPath;
   return Ok;
@@ -117,6 +120,17 @@ int WriteBlock(File& f, const void* buf, uint32_t count, uint32_t& written) {
   written = 0;
   if (int fault = InjectedFault(Op::Write)) return fault;
   return WriteAll(f.fd, buf, count, written);
+}
+
+int GetFileIdentity(File& f, FileIdentity& id) {
+  id = FileIdentity{};
+  struct stat st{};
+  if (fstat(f.fd, &st) != 0) return ErrorFromErrno(errno);
+  id.device = uint64_t(st.st_dev);
+  id.inode = uint64_t(st.st_ino);
+  id.size = uint64_t(st.st_size);
+  id.modifiedNanos = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return Ok;
 }
 
 int GetFileTime(File& f, uint16_t& time, uint16_t& date) {

@@ -82,6 +82,10 @@ void HeadlessHost::Click(int column, int row, int button) {
   Release(button);
 }
 
+void HeadlessHost::Wheel(bool down, uint32_t atTick) {
+  script_.push_back({Action::Kind::Wheel, 0, down ? scan::Down : scan::Up, 0, 0, atTick});
+}
+
 void HeadlessHost::ShiftState(uint8_t flags, uint32_t atTick) {
   script_.push_back({Action::Kind::Shift, flags, 0, 0, 0, atTick});
 }
@@ -89,7 +93,9 @@ void HeadlessHost::ShiftState(uint8_t flags, uint32_t atTick) {
 bool HeadlessHost::Due(const Action& action, const Machine& machine) const {
   if (TickOf(micros_) < action.atTick) return false;
   // A key waits until the program has taken the one before, as a typist would.
-  if (action.kind == Action::Kind::Key) return !machine.KeyWaiting();
+  if (action.kind == Action::Kind::Key || action.kind == Action::Kind::Wheel) {
+    return !machine.KeyWaiting();
+  }
   return true;
 }
 
@@ -110,6 +116,9 @@ void HeadlessHost::Apply(const Action& action, Machine& machine) {
     case Action::Kind::Release:
       buttons_ &= uint8_t(~action.a);
       machine.MouseInput(pointerX_, pointerY_, buttons_);
+      break;
+    case Action::Kind::Wheel:
+      machine.PushKey(0, action.b, true);
       break;
     case Action::Kind::Shift:
       machine.keyboardFlags = uint8_t((machine.keyboardFlags & 0xF0) | (action.a & 0x0F));

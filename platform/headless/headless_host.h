@@ -45,6 +45,8 @@ class HeadlessHost : public Host {
   void Click(int column, int row, int button = 0);
   // Shift-state changes (Shift, Ctrl, Alt pressed alone), as flags of the keyboard byte.
   void ShiftState(uint8_t flags, uint32_t atTick = 0);
+  // A notch of the mouse wheel, towards the user (down) or away: the Up or Down key.
+  void Wheel(bool down, uint32_t atTick = 0);
   bool ScriptDone() const { return script_.empty(); }
 
   // ---- Read-back ----
@@ -68,7 +70,7 @@ class HeadlessHost : public Host {
 
  private:
   struct Action {
-    enum class Kind { Key, Move, Press, Release, Shift } kind;
+    enum class Kind { Key, Move, Press, Release, Shift, Wheel } kind;
     uint8_t a = 0, b = 0;
     int16_t x = 0, y = 0;
     uint32_t atTick = 0;  // relative to the first tick the program waited

@@ -126,7 +126,7 @@ void TerminalHost::Deliver(Machine& machine) {
     InputEvent event = undelivered_.front();
     undelivered_.pop_front();
     if (event.kind == InputEvent::Kind::Key) {
-      machine.PushKey(event.key.character, event.key.scan);
+      machine.PushKey(event.key.character, event.key.scan, event.key.wheel);
       continue;
     }
     int column = std::min(event.column, kColumns);

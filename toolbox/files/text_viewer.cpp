@@ -1,0 +1,363 @@
+#include "toolbox/files/text_viewer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/console_window.h"
+#include "platform/machine.h"
+#include "toolbox/console/beep_delay.h"
+#include "toolbox/console/boxes.h"
+#include "toolbox/console/screen.h"
+#include "toolbox/input/help_hook.h"
+#include "toolbox/input/mouse.h"
+#include "toolbox/input/text_helpers.h"
+#include "toolbox/input/window_event_wait.h"
+
+namespace kx {
+
+std::string ViewerStatusText;
+uint8_t ViewerStatusColour = 0x30;
+
+namespace {
+
+const char* const kDefaultStatus = " Cursor Up/Dn/Lt/Rt, Page Up/Dn, Home/End";
+constexpr uint8_t kUpMarker = 30, kDownMarker = 31, kFrameLine = 196;
+constexpr uint16_t kMaxLines = 65535;
+constexpr uint32_t kIndexBlock = 256 * 1024;
+constexpr char kCtrlZ = 26;
+
+// The file stays open for the whole call and is closed on every way out, a run-time error too.
+struct OpenFile {
+  dos::File file;
+  ~OpenFile() {
+    if (file.fd >= 0) dos::Close(file);
+  }
+};
+
+void FreeIndex(ViewerState& v) {
+  pc::TheMachine().Free(uint32_t(v.LineIndex.size()) * kViewerEntryBytes);
+  v.LineIndex.clear();
+  v.LineIndex.shrink_to_fit();
+  v.indexBuilt = false;
+}
+
+// The low beep: the index could not take every line.
+void LowBeep() {
+  auto& machine = pc::TheMachine();
+  machine.Sound(100);
+  DelayMilliseconds(200);
+  machine.NoSound();
+}
+
+// Records where every line starts. CR LF, a lone LF and a lone CR each end a line; Ctrl-Z ends
+// the file. The count stops at the largest 16-bit number, or where memory runs out, with the
+// low beep; what was indexed is shown.
+void BuildIndex(ViewerState& v, dos::File& file) {
+  auto& machine = pc::TheMachine();
+  FreeIndex(v);
+  v.lineCount = 0;
+  v.topLine = 1;
+  v.hOffset = 1;
+  machine.AllocateOrDie(kViewerEntryBytes);
+  v.LineIndex.push_back(0);
+  v.indexBuilt = true;
+
+  // Entries the heap can take beyond the first, and beyond the 16-bit count.
+  const uint32_t room = machine.MaxAvail() / kViewerEntryBytes;
+  const uint32_t limit = std::min<uint32_t>(room, kMaxLines);
+
+  if (int err = dos::Seek(file, 0)) machine.RunError(err);
+  std::vector<char> block(kIndexBlock);
+  uint64_t blockStart = 0;
+  bool lineOpen = false;    // bytes of a line seen since the last line start
+  bool afterCr = false;     // the byte before was a CR: a LF now belongs to it
+  bool stopped = false;     // the count or memory ran out
+  uint64_t end = 0;         // where the text ends
+  for (;;) {
+    uint32_t got = 0;
+    if (int err = dos::ReadBlock(file, block.data(), kIndexBlock, got)) machine.RunError(err);
+    if (got == 0) {
+      end = blockStart;
+      break;
+    }
+    // Offsets are 32-bit: text past 4 GB is not reached.
+    if (blockStart + got > 0xFFFFFFFFull) got = uint32_t(0xFFFFFFFFull - blockStart);
+    bool ctrlZ = false;
+    if (const void* z = std::memchr(block.data(), kCtrlZ, got)) {
+      got = uint32_t(static_cast<const char*>(z) - block.data());
+      ctrlZ = true;
+    }
+    const char* p = block.data();
+    const char* const stop = p + got;
+    while (p < stop) {
+      if (afterCr) {
+        afterCr = false;
+        if (*p == '\n') {
+          ++p;
+          v.LineIndex.back() = uint32_t(blockStart + uint64_t(p - block.data()));
+          continue;
+        }
+      }
+      // The next line end in this block.
+      const char* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(stop - p)));
+      const char* segmentEnd = lf ? lf : stop;
+      const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(segmentEnd - p)));
+      const char* lineEnd = cr ? cr : lf;
+      if (!lineEnd) {
+        lineOpen = lineOpen || p < stop;
+        p = stop;
+        break;
+      }
+      if (v.lineCount >= limit) {
+        stopped = true;
+        break;
+      }
+      const char* next = lineEnd + 1;
+      afterCr = *lineEnd == '\r';
+      if (afterCr && next < stop && *next == '\n') {
+        ++next;
+        afterCr = false;
+      }
+      ++v.lineCount;
+      v.LineIndex.push_back(uint32_t(blockStart + uint64_t(next - block.data())));
+      lineOpen = false;
+      p = next;
+    }
+    if (stopped) break;
+    blockStart += got;
+    if (ctrlZ || blockStart >= 0xFFFFFFFFull) {
+      end = blockStart;
+      break;
+    }
+  }
+  // A last line without an ending is a line too.
+  if (!stopped && lineOpen) {
+    if (v.lineCount < limit) {
+      ++v.lineCount;
+      v.LineIndex.push_back(uint32_t(end));
+    } else {
+      stopped = true;
+    }
+  }
+  machine.AllocateOrDie(uint32_t(v.LineIndex.size() - 1) * kViewerEntryBytes);
+  if (stopped) LowBeep();
+}
+
+// The window of one call.
+struct Window {
+  int x1, y1, x2, y2;  // the frame
+  int left, top;       // first text cell
+  int rows, cols;      // text area
+  int fg, bg;
+  bool markers;        // a single frame shows the scroll markers
+};
+
+// One text row: the line's first 255 characters from hOffset on, into the character plane.
+// A line the file no longer has (it shrank) shows blank.
+void DrawRow(const ViewerState& v, dos::File& file, const Window& w, int line, int row) {
+  auto& machine = pc::TheMachine();
+  char buffer[kViewerLineMax + 1];
+  std::memset(buffer, ' ', sizeof buffer);
+  const uint32_t start = v.LineIndex[size_t(line - 1)];
+  const uint32_t length = std::min<uint32_t>(v.LineIndex[size_t(line)] - start, kViewerLineMax);
+  if (length > 0) {
+    if (int err = dos::Seek(file, start)) machine.RunError(err);
+    uint32_t got = 0;
+    if (int err = dos::ReadBlock(file, buffer, length, got)) machine.RunError(err);
+    // The line's own characters end at its line end, or where the file now ends.
+    for (uint32_t i = 0; i < length; ++i) {
+      if (i >= got || buffer[i] == '\r' || buffer[i] == '\n') {
+        std::memset(buffer + i, ' ', length - i);
+        break;
+      }
+    }
+  }
+  const int from = v.hOffset - 1;
+  const int count = std::clamp(w.cols, 0, kViewerLineMax + 1 - from);
+  WritePlane(w.left, w.top + row - 1, std::string(buffer + from, size_t(count)), 0);
+}
+
+void DrawPage(const ViewerState& v, dos::File& file, const Window& w) {
+  for (int row = 1; row <= w.rows; ++row) {
+    const int line = v.topLine + row - 1;
+    if (line > v.lineCount) break;
+    DrawRow(v, file, w, line, row);
+  }
+}
+
+void DrawMarkers(const ViewerState& v, const Window& w) {
+  if (!w.markers) return;
+  const bool above = v.topLine > 1;
+  const bool below = v.topLine + w.rows <= v.lineCount;
+  WriteAt(w.x1 + 1, w.y1, std::string(1, char(above ? kUpMarker : kFrameLine)), w.fg, w.bg);
+  WriteAt(w.x1 + 1, w.y2, std::string(1, char(below ? kDownMarker : kFrameLine)), w.fg, w.bg);
+}
+
+// The console window of the text area, with the cursor at its top-left cell.
+void UseTextArea(const Window& w) {
+  pc::Window(w.left, w.top, w.left + w.cols - 1, w.top + w.rows - 1);
+  pc::SetTextAttr(uint8_t(w.bg * 16 + w.fg));
+}
+
+void ScrollDown(ViewerState& v, dos::File& file, const Window& w) {
+  if (v.topLine + w.rows > v.lineCount) return;
+  ++v.topLine;
+  // The rows move up through the console; only the new last row is read.
+  pc::GotoXY(1, 1);
+  pc::DelLine();
+  DrawRow(v, file, w, v.topLine + w.rows - 1, w.rows);
+}
+
+void ScrollUp(ViewerState& v, dos::File& file, const Window& w) {
+  if (v.topLine <= 1) return;
+  --v.topLine;
+  pc::GotoXY(1, 1);
+  pc::InsLine();
+  DrawRow(v, file, w, v.topLine, 1);
+}
+
+// Acts on a key by its scan code. False when the viewer has no use for it.
+bool Act(ViewerState& v, dos::File& file, const Window& w, uint8_t scanCode, bool wheel,
+         const std::string& helpFile, const std::string& helpTopic) {
+  const int rows = w.rows, cols = w.cols, lines = v.lineCount;
+  const int top = v.topLine, offset = v.hOffset;
+  int newTop = top, newOffset = offset;
+  switch (scanCode) {
+    case pc::scan::F1:
+      if (!(helpFile + helpTopic).empty()) {
+        ShowHelpThroughHook(helpFile, helpTopic);
+        UseTextArea(w);  // help has windows of its own
+      }
+      return true;
+    case pc::scan::Down:
+      for (int i = wheel ? kViewerWheelLines : 1; i > 0; --i) ScrollDown(v, file, w);
+      return true;
+    case pc::scan::Up:
+      for (int i = wheel ? kViewerWheelLines : 1; i > 0; --i) ScrollUp(v, file, w);
+      return true;
+    case pc::scan::Left:
+      if (offset > 1) newOffset = offset - 1;
+      break;
+    case pc::scan::Right:
+      if (offset < kViewerRightLimit) newOffset = offset + 1;
+      break;
+    case pc::scan::PgUp:
+      if (top > 1) newTop = std::max(top - rows, 1);
+      break;
+    case pc::scan::PgDn:
+      if (top + rows <= lines) newTop = top + 2 * rows <= lines ? top + rows : lines - rows + 1;
+      break;
+    case pc::scan::Home:
+      if (top > 1) newTop = 1;
+      break;
+    case pc::scan::End:
+      if (lines - rows >= top) newTop = lines - rows + 1;
+      break;
+    case pc::scan::CtrlRight:
+      if (cols + offset <= kViewerLineMax) {
+        newOffset = cols + offset + cols / 2 <= kViewerLineMax ? offset + cols / 2
+                                                               : kViewerLineMax + 1 - cols;
+      }
+      break;
+    case pc::scan::CtrlLeft:
+      if (offset > 1) newOffset = std::max(offset - cols / 2, 1);
+      break;
+    case kLeftButtonEvent >> 8:
+      // Used, with no effect. The click is not awaited by the wait: let go of it here, so
+      // that a held button is not read again and again.
+      WaitButtonRelease(0);
+      return true;
+    default:
+      return false;
+  }
+  if (newTop != top || newOffset != offset) {
+    v.topLine = uint16_t(newTop);
+    v.hOffset = uint8_t(std::clamp(newOffset, 1, 255));
+    DrawPage(v, file, w);
+  }
+  return true;
+}
+
+}  // namespace
+
+ViewerState& Viewer() { return pc::TheMachine().State<ViewerState>(); }
+
+void InitViewer() {
+  ViewerStatusText = kDefaultStatus;
+  ViewerStatusColour = 0x30;
+  ViewerState& v = Viewer();
+  v = ViewerState{};
+  pc::TheMachine().AddExitRoutine([] { FreeIndex(Viewer()); });
+}
+
+uint16_t ViewFile(const std::string& fileName, int x1, int y1, int x2, int y2, int fg, int bg,
+                  int frameType, int frameOption, bool anyKeyCloses, const std::string& helpFile,
+                  const std::string& helpTopic) {
+  auto& machine = pc::TheMachine();
+  OpenFile open;
+  if (int err = dos::OpenRead(fileName, open.file)) return uint16_t(err);
+  ViewerState& v = Viewer();
+
+  const int screenRows = ScreenRows();
+  // The frame keeps on the screen, with room for one text cell inside.
+  const int inset = frameType == kBlankFrame ? 0 : 1;
+  x1 = std::clamp(x1, 1, pc::kColumns - 2 * inset);
+  y1 = std::clamp(y1, 1, screenRows - 2 * inset);
+  x2 = std::clamp(x2, x1 + 2 * inset, pc::kColumns);
+  y2 = std::clamp(y2, y1 + 2 * inset, screenRows);
+
+  std::string status = ViewerStatusText.substr(0, kViewerStatusMax);
+  status.resize(size_t(pc::kColumns), ' ');
+  WriteAt(1, screenRows, status, ViewerStatusColour % 16, ViewerStatusColour / 16);
+
+  const int savedLeft = pc::WindowLeft(), savedTop = pc::WindowTop();
+  const int savedRight = pc::WindowRight(), savedBottom = pc::WindowBottom();
+  const uint8_t savedAttr = pc::TextAttr();
+
+  FillArea(x1, y1, x2, y2, fg, bg, ' ');
+  HideCursor();
+  DrawFrame(x1, y1, x2, y2, fg, bg, frameType, frameOption);
+  const Window w{x1,          y1,          x2, y2, x1 + inset, y1 + inset,
+                 y2 - y1 + 1 - 2 * inset, x2 - x1 + 1 - 2 * inset, fg, bg,
+                 frameType == kSingleFrame};
+  UseTextArea(w);
+
+  dos::FileIdentity identity;
+  if (int err = dos::GetFileIdentity(open.file, identity)) machine.RunError(err);
+  if (!v.indexBuilt || !(identity == v.cachedEntry) || screenRows != v.cachedRows) {
+    BuildIndex(v, open.file);
+  }
+  v.cachedEntry = identity;
+  v.cachedRows = uint8_t(screenRows);
+
+  DrawPage(v, open.file, w);
+  for (;;) {
+    DrawMarkers(v, w);
+    int16_t clickCol = 0, clickRow = 0;
+    const EventCode code = WaitWindowEvent(!anyKeyCloses, true, true, x1, y1, x2, y2, clickCol,
+                                           clickRow, false, false);
+    if (code == 27 || (code >> 8) == (kRightButtonEvent >> 8)) break;
+    const bool wheel = WindowEventFromWheel;
+    if (Act(v, open.file, w, uint8_t(code >> 8), wheel, helpFile, helpTopic)) {
+      // A wheel notch takes only itself out of the buffer, so that a quick turn scrolls in full.
+      if (!wheel) {
+        FlushKeyboard();
+      } else if (anyKeyCloses) {
+        machine.ReadKey();  // it was only looked at
+      }
+      continue;
+    }
+    if (anyKeyCloses) break;
+  }
+
+  while (MousePresent && (LeftButtonDown() || RightButtonDown())) {
+    machine.ReleaseTimeSlice("the mouse buttons to be released (ViewFile)");
+  }
+  dos::Close(open.file);
+  pc::Window(savedLeft + 1, savedTop + 1, savedRight + 1, savedBottom + 1);
+  pc::SetTextAttr(savedAttr);
+  ShowCursor();
+  return 0;
+}
+
+}  // namespace kx
