@@ -66,8 +66,8 @@ int main() {
   if (child == 0) {
     setenv("TERM", "xterm-256color", 1);
     pc::TerminalHost host;
-    std::string error;
-    if (!host.Open(error)) _exit(1);
+    pc::TerminalRefusal refusal;
+    if (!host.Open(refusal)) _exit(1);
     _exit(pc::RunProgram(host, {"idle"}, WaitingProgram));
   }
   auto start = std::chrono::steady_clock::now();

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/cp437.h"
 #include "platform/machine.h"
 
 namespace pc {
@@ -63,21 +62,9 @@ void ScrollUpFrom(const ConsoleState& s, int row) {
   FillRow(s, s.bottom, s.left);
 }
 
-// Stream text is code page 437; the terminal or pipe beyond it reads UTF-8, so the upper
-// half goes out as the characters it shows (and never as raw bytes 128-159, which some
-// terminals take as control codes).
+// Stream text goes out as the code page 437 bytes it is; the host shows them as characters.
 void StreamOut(std::string_view bytes) {
-  if (bytes.empty()) return;
-  std::string out;
-  out.reserve(bytes.size());
-  for (char ch : bytes) {
-    if (uint8_t(ch) < 0x80) {
-      out += ch;
-    } else {
-      AppendUtf8(out, Cp437ToUnicode(uint8_t(ch)));
-    }
-  }
-  TheMachine().WriteStdout(out);
+  if (!bytes.empty()) TheMachine().WriteStdout(bytes);
 }
 
 void StreamWrite(ConsoleState& s, std::string_view text) {

@@ -71,12 +71,12 @@ void AppendUtf8(std::string& out, char32_t ch) {
   }
 }
 
-std::string Cp437TextToUtf8(const std::string& text) {
+std::string Cp437OutputToUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
     uint8_t code = uint8_t(c);
-    if (code == '\r' || code == '\n' || code == '\t') {
+    if (code == '\r' || code == '\n' || code == '\t' || code == 0x1B) {
       out += c;
     } else if (code == 0) {
       // A NUL in program output shows nothing, as the console shows it.

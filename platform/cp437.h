@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace pc {
 
@@ -16,8 +17,11 @@ char32_t Cp437ToUnicode(uint8_t code);
 int UnicodeToCp437(char32_t ch);
 // Appends the UTF-8 form of `ch`.
 void AppendUtf8(std::string& out, char32_t ch);
-// Code page 437 text as UTF-8, with the control range shown as glyphs except line ends and
-// tabs, so that no control byte from a program's text reaches the terminal raw.
-std::string Cp437TextToUtf8(const std::string& text);
+// A program's standard output (code page 437, see Host::WriteStdout) as UTF-8: every character
+// as the glyph the code page shows, so that bytes 128-159 never reach a terminal raw (some take
+// them as control codes). CR, LF, TAB and ESC pass as the console's controls (the console
+// window clears a line with ESC [K and turns every other control byte of the text it writes
+// into "?"); the rest of the control range shows as glyphs and NUL as nothing.
+std::string Cp437OutputToUtf8(std::string_view text);
 
 }  // namespace pc

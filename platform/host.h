@@ -37,6 +37,11 @@ class Host {
   // Show the machine's video memory, cursor and palette (a host may skip an unchanged frame).
   virtual void Present(const Machine& machine) = 0;
 
+  // The display's vertical retrace, as far as a host has one: the frame the machine now needs
+  // is written and the host waits until the display has taken it, never longer than one timer
+  // tick. A host without frames returns at once.
+  virtual void WaitFrameEnd(const Machine&) {}
+
   // Deliver input that has arrived (keys, mouse) into the machine; never blocks.
   virtual void PollInput(Machine& machine) = 0;
 
@@ -46,10 +51,13 @@ class Host {
 
   virtual LocalTime Now() const = 0;
 
-  // The PC speaker: a tone of `hertz`, or silence when `hertz` is 0.
-  virtual void Tone(unsigned hertz) = 0;
+  // The PC speaker: a tone of `hertz`, or silence when `hertz` is 0. A host that spaces or
+  // times sounds reads the machine's clock.
+  virtual void Tone(const Machine& machine, unsigned hertz) = 0;
 
-  // Standard output of the program, as bytes.
+  // Standard output of the program: code page 437 text, as the console writes it. The host
+  // shows each character as the glyph it is (Cp437OutputToUtf8, in one place per host); CR,
+  // LF, TAB and ESC are the console's controls and pass unchanged.
   virtual void WriteStdout(std::string_view bytes) = 0;
 
   // The program is ending: give the user's terminal back (leave the last screen visible).

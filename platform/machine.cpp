@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/timer_ticks.h"
+
 namespace pc {
 
 namespace {
@@ -45,11 +47,27 @@ void Machine::ApplyCapabilities(const HostCapabilities& caps) {
   vesa = caps.vesa;
 }
 
+void Machine::ReadDacRegisters(int first, int count, uint8_t* rgb) const {
+  if (!vga) return;
+  for (int i = 0; i < count; ++i) {
+    int reg = first + i;
+    if (reg < 0 || reg >= 64) continue;
+    for (int c = 0; c < 3; ++c) rgb[i * 3 + c] = palette[size_t(reg * 3 + c)];
+  }
+}
+
+void Machine::SetDacRegisters(int first, int count, const uint8_t* rgb) {
+  if (!vga) return;
+  for (int i = 0; i < count; ++i) {
+    int reg = first + i;
+    if (reg < 0 || reg >= 64) continue;
+    // The DAC keeps six bits of each component.
+    for (int c = 0; c < 3; ++c) palette[size_t(reg * 3 + c)] = uint8_t(rgb[i * 3 + c] & 63);
+  }
+}
+
 uint32_t Machine::Ticks() const {
-  // 1193180 / 65536 ticks a second since local midnight.
-  uint64_t micros = host_.Now().microsOfDay;
-  uint64_t ticks = micros * 1193180ull / 65536ull / 1000000ull;
-  return uint32_t(ticks % kTicksPerDay);
+  return uint32_t(TickAtMicros(host_.Now().microsOfDay) % kTicksPerDay);
 }
 
 KeyStroke Machine::ReadKey() {
@@ -60,7 +78,7 @@ KeyStroke Machine::ReadKey() {
 }
 
 void Machine::PushKey(uint8_t character, uint8_t scan, bool wheel) {
-  if (scan == kInsertScan && character == 0) keyboardFlags ^= kInsertFlag;
+  if (scan == scan::Insert && character == 0) keyboardFlags ^= kInsertFlag;
   keys_.push_back({character, scan, wheel});
 }
 
@@ -82,7 +100,7 @@ void Machine::MouseInput(int16_t x, int16_t y, uint8_t buttons) {
 
 void Machine::Sound(unsigned hertz) {
   toneHertz = hertz;
-  host_.Tone(hertz);
+  host_.Tone(*this, hertz);
 }
 
 bool Machine::Allocate(uint32_t bytes) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/keyboard_layout.h"
 
 namespace pc {
 
@@ -32,7 +33,6 @@ constexpr uint8_t kCtrlFlag = 0x04;
 constexpr uint8_t kAltFlag = 0x08;
 constexpr uint8_t kInsertFlag = 0x80;
 
-constexpr uint8_t kInsertScan = 0x52;
 
 // The attribute controller's default map from the 16 text colours to DAC registers.
 constexpr std::array<uint8_t, 16> kColourToDacRegister = {0,  1,  2,  3,  4,  5,  20, 7,
@@ -93,6 +93,12 @@ class Machine {
   // Loaded font glyphs (8 x 16 bitmaps), and which codes have been loaded.
   std::array<std::array<uint8_t, 16>, 256> glyphs{};
   std::bitset<256> glyphLoaded;
+  std::array<char32_t, 256> glyphStandIns{};  // what a terminal shows for a loaded glyph
+
+  // Video BIOS 1017h and 1012h: read or set `count` DAC registers from `first`, three 6-bit
+  // bytes each; registers outside 0-63 are left out. Without a VGA neither call has an effect.
+  void ReadDacRegisters(int first, int count, uint8_t* rgb) const;
+  void SetDacRegisters(int first, int count, const uint8_t* rgb);
 
   bool vga = true;
   bool vesa = false;
@@ -155,6 +161,8 @@ class Machine {
   void ReleaseTimeSlice(const char* waitingFor);
   // Present the screen now (when a program ends or hands over).
   void Present() { host_.Present(*this); }
+  // Waits for the end of the display's retrace: the host's current frame written and taken.
+  void WaitRetraceEnd() { host_.WaitFrameEnd(*this); }
 
   // The number of rows the host offered at start-up; the BIOS value follows it.
   void ApplyCapabilities(const HostCapabilities& caps);

@@ -1,6 +1,8 @@
 #include "toolbox/startup.h"
 
 #include "toolbox/console/screen.h"
+#include "toolbox/console/screen_saver.h"
+#include "toolbox/files/text_viewer.h"
 #include "toolbox/forms/forms.h"
 #include "toolbox/forms/pick_list.h"
 #include "toolbox/input/event_wait.h"
@@ -13,10 +15,12 @@ void StartToolbox(void (*programModules)()) {
   InitForms();
   InitPickLists();
   InitInput();
+  InitScreenSaver();
   InitScreen();
   InitMouse();
   InitMenus();
   if (programModules != nullptr) programModules();
+  InitViewer();
 }
 
 }  // namespace kx

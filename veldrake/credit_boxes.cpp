@@ -1,7 +1,7 @@
 #include "veldrake/credit_boxes.h"
 
 #include "toolbox/console/message_box.h"
-#include "toolbox/input/text_helpers.h"
+#include "toolbox/console/strings.h"
 
 namespace veldrake {
 

@@ -8,6 +8,26 @@
 #include "platform/terminal/terminal_host.h"
 #include "veldrake/veldrake_main.h"
 
+namespace {
+
+// What the user is told when the terminal cannot be taken over.
+std::string RefusalMessage(const pc::TerminalRefusal& refusal) {
+  std::string line = "veldrake: ";
+  switch (refusal.reason) {
+    case pc::TerminalRefusal::Reason::NotATerminal:
+      return line + "needs a terminal: its standard input and output must not be redirected";
+    case pc::TerminalRefusal::Reason::CannotMoveCursor:
+      return line + "needs a terminal that can move the cursor, and the terminal type \"" +
+             refusal.terminalType +
+             "\" named by TERM cannot (set TERM to the terminal's type, for example xterm)";
+    case pc::TerminalRefusal::Reason::NoSettings:
+      return line + "cannot set up the terminal: " + refusal.detail;
+  }
+  return line + "needs a terminal";
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
@@ -25,9 +45,9 @@ int main(int argc, char** argv) {
     }
   }
   pc::TerminalHost host;
-  std::string error;
-  if (!host.Open(error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+  pc::TerminalRefusal refusal;
+  if (!host.Open(refusal)) {
+    std::fprintf(stderr, "%s\n", RefusalMessage(refusal).c_str());
     return 1;
   }
   return pc::RunProgram(host, dos::ProgramArguments(argc, argv), veldrake::VeldrakeMain);

@@ -26,8 +26,6 @@ std::string ProgramDirectory;
 
 namespace {
 
-constexpr char kHelpFile[] = "VELDRAKE.HLP";
-
 enum Command : uint16_t {
   NewCommand = 101,
   OpenCommand = 102,
@@ -38,19 +36,23 @@ enum Command : uint16_t {
 };
 
 // Scan codes of the short cuts the menu bar hands back.
-constexpr uint8_t kAltQ = 16, kAltO = 24, kAltX = 45, kAltN = 49;
+constexpr uint8_t kAltQ = pc::LetterKeyScanCode('Q'), kAltO = pc::LetterKeyScanCode('O'),
+                  kAltX = pc::LetterKeyScanCode('X'), kAltN = pc::LetterKeyScanCode('N');
 
 constexpr int kWhite = 15, kBlue = 1, kBlack = 0, kCyan = 3;
 
+// The mark (252 and 253 side by side) and the two faces, with the character a terminal shows
+// in their place.
 struct Glyph {
   uint8_t code;
   std::array<uint8_t, 16> rows;
+  char32_t standIn;
 };
 constexpr Glyph kGlyphs[] = {
-    {252, {0x07, 0x18, 0x23, 0x46, 0x4C, 0x8C, 0x8C, 0x8C, 0x4C, 0x46, 0x23, 0x18, 0x07, 0, 0, 0}},
-    {253, {0xE0, 0x18, 0xC4, 0x62, 0x22, 0x01, 0x01, 0x01, 0x22, 0x62, 0xC4, 0x18, 0xE0, 0, 0, 0}},
-    {250, {0x00, 0x22, 0x7F, 0x22, 0x7F, 0x22, 0x00, 0x08, 0x08, 0x00, 0x41, 0x22, 0x1C, 0, 0, 0}},
-    {251, {0x00, 0x00, 0x66, 0x66, 0x00, 0x18, 0x18, 0x18, 0x18, 0x81, 0x42, 0x66, 0x3C, 0, 0, 0}},
+    {252, {0x07, 0x18, 0x23, 0x46, 0x4C, 0x8C, 0x8C, 0x8C, 0x4C, 0x46, 0x23, 0x18, 0x07, 0, 0, 0}, U'\u00A9'},
+    {253, {0xE0, 0x18, 0xC4, 0x62, 0x22, 0x01, 0x01, 0x01, 0x22, 0x62, 0xC4, 0x18, 0xE0, 0, 0, 0}, U' '},
+    {250, {0x00, 0x22, 0x7F, 0x22, 0x7F, 0x22, 0x00, 0x08, 0x08, 0x00, 0x41, 0x22, 0x1C, 0, 0, 0}, U'\u263A'},
+    {251, {0x00, 0x00, 0x66, 0x66, 0x00, 0x18, 0x18, 0x18, 0x18, 0x81, 0x42, 0x66, 0x3C, 0, 0, 0}, U'\u263B'},
 };
 
 const std::string kBreak(1, kx::kLineBreak);
@@ -164,7 +166,7 @@ int VeldrakeMain() {
   pc::ClrScr();
   ProgramDirectory = DirectoryOfProgram();
   kx::FillArea(1, 1, 80, kx::ScreenRows(), kWhite, kBlue, ' ');
-  for (const Glyph& glyph : kGlyphs) kx::LoadGlyph(glyph.code, glyph.rows);
+  for (const Glyph& glyph : kGlyphs) kx::LoadGlyph(glyph.code, glyph.rows, glyph.standIn);
   ShowTitleBox();
   kx::MenuStatusLine = (kx::MenuStatusLine + " F1 = Help.").substr(0, 80);
   DeclareMenus();

@@ -1,6 +1,6 @@
 #include "platform/dos/dos_path.h"
 #include "platform/machine.h"
-#include "platform/terminal/stream_host.h"
+#include "platform/stream/stream_host.h"
 #include "verstamp/verstamp.h"
 
 int main(int argc, char** argv) {

@@ -5,7 +5,7 @@
 #include "platform/console_window.h"
 #include "platform/dos/dos.h"
 #include "platform/machine.h"
-#include "toolbox/input/text_helpers.h"
+#include "toolbox/console/strings.h"
 #include "toolbox/startup.h"
 
 namespace verstamp {

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <map>
 
+#include "platform/machine.h"
+
 namespace dos {
 
 namespace {
@@ -22,10 +24,11 @@ constexpr ErrnoMapping kErrnoTable[] = {
 
 struct Fault { int error = 0; int count = 0; };
 
-std::map<Op, Fault>& Faults() {
-  static std::map<Op, Fault> faults;
-  return faults;
-}
+struct FaultState {
+  std::map<Op, Fault> faults;
+};
+
+std::map<Op, Fault>& Faults() { return pc::TheMachine().State<FaultState>().faults; }
 
 }  // namespace
 
@@ -43,8 +46,6 @@ int WriteErrorFromErrno(int err) {
 }
 
 void FailNext(Op op, int error, int count) { Faults()[op] = {error, count}; }
-
-void ClearFaults() { Faults().clear(); }
 
 int InjectedFault(Op op) {
   auto& faults = Faults();

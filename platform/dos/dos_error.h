@@ -29,10 +29,10 @@ int ErrorFromErrno(int err);
 // The same for a failed write: a full disk or quota is 101 and an I/O error a write fault (29).
 int WriteErrorFromErrno(int err);
 
-// Fault injection: the next `count` operations of kind `op` fail with `error`.
+// Fault injection: the next `count` operations of kind `op` fail with `error`. The faults
+// belong to the running machine, so every program run starts without any.
 enum class Op { Open, Create, Read, Write, Close, Delete, Rename, SetTime };
 void FailNext(Op op, int error, int count = 1);
-void ClearFaults();
 // Used by the DOS services: the error to fail this operation with, or 0 to go ahead.
 int InjectedFault(Op op);
 

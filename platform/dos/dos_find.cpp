@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/dos/dos_error.h"
@@ -106,6 +107,8 @@ struct SearchState {
   uint8_t mask = 0;
   int dotsLeft = 0;     // "." and ".." still to offer (inside subdirectories)
   size_t next = 0;
+  size_t last = SIZE_MAX;   // entries from `last` on are not looked at
+  std::string exactName;    // the one name a pattern without wildcards can match
   bool xattrs = true;
 
   ~SearchState() {
@@ -127,7 +130,14 @@ int Advance(SearchState& s, DirEntry& entry) {
     }
   }
   const Listing& l = *s.listing;
-  while (s.next < l.names.size()) {
+  if (!s.exactName.empty() && s.next < l.names.size()) {
+    // A name without wildcards matches one 8.3 name at most: look it up, skip the rest.
+    long found = FindDosName(l, s.exactName);
+    s.next = found < 0 ? l.names.size() : size_t(found);
+    s.exactName.clear();
+    s.last = s.next + 1;
+  }
+  while (s.next < l.names.size() && s.next < s.last) {
     size_t i = s.next++;
     const HostName& n = l.names[i];
     if (n.dos.empty() || !WildcardMatch(s.pattern, n.dos)) continue;
@@ -167,6 +177,7 @@ int FindFirst(const std::string& dosPattern, uint8_t attrMask, SearchRec& rec) {
   state->dirFd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (state->dirFd < 0) return errno == ENOENT ? PathNotFound : ErrorFromErrno(errno);
   state->pattern = namePart;
+  state->exactName = WildcardFreeName(namePart);
   state->mask = attrMask;
   state->dotsLeft = hostDir != "/" && (attrMask & Directory) ? 2 : 0;
   rec.state = state;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/dos/dos_error.h"
+#include "platform/machine.h"
 
 namespace dos {
 
@@ -20,7 +21,7 @@ namespace {
 // entry added, removed or renamed sets the change time to the (coarse) clock, so once the
 // change time lies well before the moment the listing was read, any later change must show
 // as a different change time. A directory changed within the margin is always read afresh.
-constexpr long long kTrustMarginNanos = 2'000'000'000LL;
+constexpr long long kTrustMarginMicros = 2'000'000LL;
 constexpr size_t kCachedDirectories = 4;
 
 struct CachedListing {
@@ -30,18 +31,47 @@ struct CachedListing {
   std::shared_ptr<const Listing> listing;
 };
 
-std::vector<CachedListing>& Cache() {
-  static std::vector<CachedListing> cache;
-  return cache;
-}
-
-long long Nanos(const timespec& t) { return (long long)t.tv_sec * 1'000'000'000LL + t.tv_nsec; }
-
 bool SameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
+long long DaysFromCivil(long long y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const long long era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = unsigned(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + (long long)doe - 719468;
+}
+
+// Local wall-clock time as microseconds on one scale, for the machine's clock and for the
+// host's file times alike.
+long long WallMicros(int year, int month, int day, long long microsOfDay) {
+  return DaysFromCivil(year, unsigned(month), unsigned(day)) * 86'400'000'000LL + microsOfDay;
+}
+
+long long WallMicros(const timespec& t) {
+  tm local{};
+  time_t seconds = t.tv_sec;
+  if (localtime_r(&seconds, &local) == nullptr) return 0;
+  return WallMicros(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                    ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 1'000'000LL +
+                        t.tv_nsec / 1000);
+}
+
+long long MachineWallMicros() {
+  pc::LocalTime now = pc::TheMachine().Now();
+  return WallMicros(now.year, now.month, now.day, (long long)now.microsOfDay);
+}
+
 }  // namespace
+
+// The listings kept for reuse; one set for each machine, so every program run starts afresh.
+struct ListingCache {
+  std::vector<CachedListing> kept;
+  uint64_t reads = 0;   // directories read from the host
+};
 
 namespace {
 
@@ -89,14 +119,22 @@ std::shared_ptr<Listing> Build(const std::string& hostDir, const std::vector<std
 
 }  // namespace
 
-int ReadListing(const std::string& hostDir, std::shared_ptr<const Listing>& listing) {
-  timespec readAt{};
-  clock_gettime(CLOCK_REALTIME, &readAt);
+namespace {
+
+int ReadListingInto(ListingCache* cache, const std::string& hostDir,
+                    std::shared_ptr<const Listing>& listing) {
   struct stat st{};
   if (int err = StatDirectory(hostDir, st)) return err;
+  if (cache == nullptr) {
+    std::vector<std::string> hostNames;
+    if (int err = ReadNames(hostDir, hostNames)) return err;
+    listing = Build(hostDir, hostNames, SortedOrder(hostNames));
+    return Ok;
+  }
+  long long readAt = MachineWallMicros();
 
-  auto& cache = Cache();
-  for (auto it = cache.begin(); it != cache.end(); ++it) {
+  auto& kept = cache->kept;
+  for (auto it = kept.begin(); it != kept.end(); ++it) {
     if (it->listing->hostDir == hostDir && it->dev == st.st_dev && it->ino == st.st_ino &&
         SameTime(it->ctime, st.st_ctim)) {
       listing = it->listing;
@@ -106,22 +144,36 @@ int ReadListing(const std::string& hostDir, std::shared_ptr<const Listing>& list
 
   std::vector<std::string> hostNames;
   if (int err = ReadNames(hostDir, hostNames)) return err;
+  ++cache->reads;
   listing = Build(hostDir, hostNames, SortedOrder(hostNames));
 
-  cache.erase(std::remove_if(cache.begin(), cache.end(),
-                             [&](const CachedListing& c) { return c.listing->hostDir == hostDir; }),
-              cache.end());
-  if (Nanos(readAt) - Nanos(st.st_ctim) > kTrustMarginNanos) {
-    if (cache.size() == kCachedDirectories) cache.erase(cache.begin());
-    cache.push_back({st.st_dev, st.st_ino, st.st_ctim, listing});
+  kept.erase(std::remove_if(kept.begin(), kept.end(),
+                            [&](const CachedListing& c) { return c.listing->hostDir == hostDir; }),
+             kept.end());
+  if (readAt - WallMicros(st.st_ctim) > kTrustMarginMicros) {
+    if (kept.size() == kCachedDirectories) kept.erase(kept.begin());
+    kept.push_back({st.st_dev, st.st_ino, st.st_ctim, listing});
   }
   return Ok;
 }
+
+}  // namespace
+
+int ReadListing(const std::string& hostDir, std::shared_ptr<const Listing>& listing) {
+  return ReadListingInto(&pc::TheMachine().State<ListingCache>(), hostDir, listing);
+}
+
+int ReadListingUncached(const std::string& hostDir, std::shared_ptr<const Listing>& listing) {
+  return ReadListingInto(nullptr, hostDir, listing);
+}
+
+uint64_t ListingsRead() { return pc::TheMachine().State<ListingCache>().reads; }
 
 int ReadListingWithStatus(const std::string& hostDir, StatusFn statusOf,
                           std::shared_ptr<const Listing>& listing) {
   struct stat st{};
   if (int err = StatDirectory(hostDir, st)) return err;
+  ++pc::TheMachine().State<ListingCache>().reads;
   int dirFd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) return errno == ENOENT ? PathNotFound : ErrorFromErrno(errno);
   std::vector<std::string> hostNames;
@@ -181,6 +233,12 @@ void Index(const Listing& listing) {
 }
 
 }  // namespace
+
+long FindDosName(const Listing& listing, const std::string& dosName) {
+  Index(listing);
+  auto it = listing.byDos.find(dosName);
+  return it == listing.byDos.end() ? -1 : long(it->second);
+}
 
 long FindHostName(const Listing& listing, const std::string& hostName) {
   Index(listing);

@@ -40,7 +40,14 @@ struct Listing {
 // another program a moment ago is in it. A listing read earlier is reused only while the
 // directory's change time proves nothing was added, removed or renamed since (see the .cpp).
 // Returns 0, or the DOS error for a directory that cannot be read (3 when it is missing).
+// The listings are kept on the running machine, and the time is the machine's clock.
 int ReadListing(const std::string& hostDir, std::shared_ptr<const Listing>& listing);
+
+// The same read without any machine: for work done before a program runs (its own path).
+int ReadListingUncached(const std::string& hostDir, std::shared_ptr<const Listing>& listing);
+
+// How many directories this machine has read from the host so far.
+uint64_t ListingsRead();
 
 // A listing read afresh together with every entry's status. Looking entries up costs system
 // calls that dominate a long listing, so they run on several threads while the names are
@@ -52,6 +59,9 @@ int ReadListingWithStatus(const std::string& hostDir, StatusFn status,
 // The entry a DOS name component names: first the entry with that 8.3 name, then the entry
 // whose host name is the same but for case (the one of exactly that case first); -1 for none.
 long FindComponent(const Listing& listing, const std::string& dosComponent);
+
+// The entry of exactly that (upper-case) 8.3 name; -1 for none.
+long FindDosName(const Listing& listing, const std::string& dosName);
 
 // The entry of exactly that host name; -1 for none.
 long FindHostName(const Listing& listing, const std::string& hostName);

@@ -194,6 +194,19 @@ std::vector<HostName> AssignDosNames(const std::vector<std::string>& sortedHostN
   return names;
 }
 
+std::string WildcardFreeName(const std::string& pattern) {
+  if (pattern.find_first_of("*?") != std::string::npos) return {};
+  if (pattern == "." || pattern == "..") return pattern;
+  std::array<char, 11> p = Padded(pattern, true);
+  auto part = [&](size_t at, size_t width) {
+    std::string text(p.data() + at, width);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  };
+  std::string base = part(0, 8), ext = part(8, 3);
+  return ext.empty() ? base : base + "." + ext;
+}
+
 bool WildcardMatch(const std::string& pattern, const std::string& dosName) {
   std::array<char, 11> p = Padded(pattern, true);
   std::array<char, 11> n = Padded(dosName, false);

@@ -31,6 +31,10 @@ std::string DosUpper(const std::string& text);
 // Both are compared upper-cased; "." and ".." are names without extension.
 bool WildcardMatch(const std::string& pattern, const std::string& dosName);
 
+// The one 8.3 name that a pattern without wildcards matches ("readme.txt" -> "README.TXT",
+// "LONGFILENAME" -> "LONGFILE"); empty when the pattern has a wildcard.
+std::string WildcardFreeName(const std::string& pattern);
+
 // Host UTF-8 -> code page 437; false (and `cp437` partial) when a character has no form there
 // or the bytes are not UTF-8.
 bool Utf8ToCp437(const std::string& utf8, std::string& cp437);

@@ -100,7 +100,10 @@ int ResolvePath(const std::string& dosPath, std::string& hostPath, bool forCreat
   return Ok;
 }
 
-std::string HostPathToDos(const std::string& hostPath) {
+namespace {
+
+std::string HostPathToDos(const std::string& hostPath,
+                          int (*read)(const std::string&, std::shared_ptr<const Listing>&)) {
   std::string absolute = !hostPath.empty() && hostPath[0] == '/' ? hostPath
                                                                   : Join(WorkingDirectory(), hostPath);
   std::string dosPath = "C:";
@@ -115,7 +118,7 @@ std::string HostPathToDos(const std::string& hostPath) {
     }
     std::string name;
     std::shared_ptr<const Listing> listing;
-    if (ReadListing(current, listing) == Ok) {
+    if (read(current, listing) == Ok) {
       long found = FindHostName(*listing, part);
       if (found >= 0) name = listing->names[size_t(found)].dos;
     }
@@ -130,6 +133,14 @@ std::string HostPathToDos(const std::string& hostPath) {
   return dosPath.size() == 2 ? "C:\\" : dosPath;
 }
 
+}  // namespace
+
+std::string HostPathToDos(const std::string& hostPath) { return HostPathToDos(hostPath, ReadListing); }
+
+std::string HostPathToDosUncached(const std::string& hostPath) {
+  return HostPathToDos(hostPath, ReadListingUncached);
+}
+
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
   std::vector<std::string> args;
   std::string exe(PATH_MAX, '\0');
@@ -139,7 +150,7 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
   } else {
     exe = argc > 0 ? argv[0] : "";
   }
-  args.push_back(HostPathToDos(exe));
+  args.push_back(HostPathToDosUncached(exe));   // no machine runs yet
   for (int i = 1; i < argc; ++i) {
     std::string cp437;
     args.push_back(Utf8ToCp437(argv[i], cp437) ? cp437 : std::string(argv[i]));

@@ -14,6 +14,8 @@ namespace dos {
 int ResolvePath(const std::string& dosPath, std::string& hostPath, bool forCreate = false);
 // An absolute host path in its DOS form, with 8.3 names and aliases: "C:\\WORK\\LONGFI~1.TXT".
 std::string HostPathToDos(const std::string& hostPath);
+// The same before any machine runs (a program's own path): nothing is kept for later.
+std::string HostPathToDosUncached(const std::string& hostPath);
 // The program's parameters; [0] is the DOS full path of the running program.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 

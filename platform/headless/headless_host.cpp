@@ -2,13 +2,10 @@
 
 #include <ctime>
 
+#include "platform/cp437.h"
+#include "platform/timer_ticks.h"
+
 namespace pc {
-
-namespace {
-constexpr double kMicrosPerTick = 1e6 * 65536.0 / 1193180.0;
-
-uint32_t TickOf(uint64_t micros) { return uint32_t(double(micros) / kMicrosPerTick); }
-}  // namespace
 
 HeadlessHost::HeadlessHost() { SetClock(2026, 12, 22, 10, 0, 0); }
 
@@ -47,14 +44,16 @@ LocalTime HeadlessHost::Now() const {
 void HeadlessHost::AdvanceTicks(uint32_t ticks) {
   // Step to the start of the next tick each time, so that every tick is seen.
   for (uint32_t i = 0; i < ticks; ++i) {
-    uint32_t next = TickOf(startMicros_ + micros_) + 1;
-    uint64_t target = uint64_t(double(next) * kMicrosPerTick) + 1;
-    micros_ = target > startMicros_ ? target - startMicros_ : micros_ + 1;
+    micros_ += MicrosToNextTick(startMicros_ + micros_);
   }
 }
 
 void HeadlessHost::Key(uint8_t character, uint8_t scanCode, uint32_t atTick) {
-  script_.push_back({Action::Kind::Key, character, scanCode, 0, 0, atTick});
+  Action action;
+  action.kind = Action::Kind::Key;
+  action.key = {character, scanCode};
+  action.atTick = atTick;
+  script_.push_back(action);
 }
 
 void HeadlessHost::Type(const std::string& text) {
@@ -64,16 +63,28 @@ void HeadlessHost::Type(const std::string& text) {
 void HeadlessHost::Extended(uint8_t scanCode) { Key(0, scanCode); }
 
 void HeadlessHost::MoveTo(int column, int row, uint32_t atTick) {
-  script_.push_back({Action::Kind::Move, 0, 0, int16_t((column - 1) * 8), int16_t((row - 1) * 8),
-                     atTick});
+  Action action;
+  action.kind = Action::Kind::Move;
+  action.x = int16_t((column - 1) * 8);
+  action.y = int16_t((row - 1) * 8);
+  action.atTick = atTick;
+  script_.push_back(action);
 }
 
 void HeadlessHost::Press(int button, uint32_t atTick) {
-  script_.push_back({Action::Kind::Press, uint8_t(1 << button), 0, 0, 0, atTick});
+  Action action;
+  action.kind = Action::Kind::Press;
+  action.buttons = uint8_t(1 << button);
+  action.atTick = atTick;
+  script_.push_back(action);
 }
 
 void HeadlessHost::Release(int button, uint32_t atTick) {
-  script_.push_back({Action::Kind::Release, uint8_t(1 << button), 0, 0, 0, atTick});
+  Action action;
+  action.kind = Action::Kind::Release;
+  action.buttons = uint8_t(1 << button);
+  action.atTick = atTick;
+  script_.push_back(action);
 }
 
 void HeadlessHost::Click(int column, int row, int button) {
@@ -83,26 +94,32 @@ void HeadlessHost::Click(int column, int row, int button) {
 }
 
 void HeadlessHost::Wheel(bool down, uint32_t atTick) {
-  script_.push_back({Action::Kind::Wheel, 0, down ? scan::Down : scan::Up, 0, 0, atTick});
+  Action action;
+  action.kind = Action::Kind::Key;
+  action.key = {0, down ? scan::Down : scan::Up, true};
+  action.atTick = atTick;
+  script_.push_back(action);
 }
 
 void HeadlessHost::ShiftState(uint8_t flags, uint32_t atTick) {
-  script_.push_back({Action::Kind::Shift, flags, 0, 0, 0, atTick});
+  Action action;
+  action.kind = Action::Kind::Shift;
+  action.shiftFlags = flags;
+  action.atTick = atTick;
+  script_.push_back(action);
 }
 
 bool HeadlessHost::Due(const Action& action, const Machine& machine) const {
-  if (TickOf(micros_) < action.atTick) return false;
+  if (TickAtMicros(micros_) < action.atTick) return false;
   // A key waits until the program has taken the one before, as a typist would.
-  if (action.kind == Action::Kind::Key || action.kind == Action::Kind::Wheel) {
-    return !machine.KeyWaiting();
-  }
+  if (action.kind == Action::Kind::Key) return !machine.KeyWaiting();
   return true;
 }
 
 void HeadlessHost::Apply(const Action& action, Machine& machine) {
   switch (action.kind) {
     case Action::Kind::Key:
-      machine.PushKey(action.a, action.b);
+      machine.PushKey(action.key.character, action.key.scan, action.key.wheel);
       break;
     case Action::Kind::Move:
       pointerX_ = action.x;
@@ -110,23 +127,25 @@ void HeadlessHost::Apply(const Action& action, Machine& machine) {
       machine.MouseInput(pointerX_, pointerY_, buttons_);
       break;
     case Action::Kind::Press:
-      buttons_ |= action.a;
+      buttons_ |= action.buttons;
       machine.MouseInput(pointerX_, pointerY_, buttons_);
       break;
     case Action::Kind::Release:
-      buttons_ &= uint8_t(~action.a);
+      buttons_ &= uint8_t(~action.buttons);
       machine.MouseInput(pointerX_, pointerY_, buttons_);
       break;
-    case Action::Kind::Wheel:
-      machine.PushKey(0, action.b, true);
-      break;
     case Action::Kind::Shift:
-      machine.keyboardFlags = uint8_t((machine.keyboardFlags & 0xF0) | (action.a & 0x0F));
+      machine.keyboardFlags = uint8_t((machine.keyboardFlags & 0xF0) | (action.shiftFlags & 0x0F));
       break;
   }
 }
 
-void HeadlessHost::Present(const Machine&) { ++presents; }
+void HeadlessHost::Present(const Machine& machine) {
+  ++presents;
+  if (onPresent) onPresent(machine);
+}
+
+void HeadlessHost::WriteStdout(std::string_view bytes) { stdout_ += Cp437OutputToUtf8(bytes); }
 
 void HeadlessHost::PollInput(Machine& machine) {
   if (!script_.empty() && Due(script_.front(), machine)) {

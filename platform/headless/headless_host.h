@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -50,9 +51,12 @@ class HeadlessHost : public Host {
   bool ScriptDone() const { return script_.empty(); }
 
   // ---- Read-back ----
+  // Standard output as the user's terminal would receive it (UTF-8, see Host::WriteStdout).
   std::string StandardOutput() const { return stdout_; }
   std::vector<unsigned> tones;  // every tone started, in order (0 is silence)
   int presents = 0;
+  // Called with the machine at every present, to watch what each frame would show.
+  std::function<void(const Machine&)> onPresent;
 
   // ---- Host ----
   HostCapabilities Capabilities() const override { return caps; }
@@ -60,8 +64,8 @@ class HeadlessHost : public Host {
   void PollInput(Machine& machine) override;
   void WaitForInputOrTick(Machine& machine, const char* waitingFor) override;
   LocalTime Now() const override;
-  void Tone(unsigned hertz) override { tones.push_back(hertz); }
-  void WriteStdout(std::string_view bytes) override { stdout_.append(bytes); }
+  void Tone(const Machine&, unsigned hertz) override { tones.push_back(hertz); }
+  void WriteStdout(std::string_view bytes) override;
   void Shutdown(const Machine&) override {}
 
   // Advance the virtual clock by whole ticks.
@@ -70,10 +74,12 @@ class HeadlessHost : public Host {
 
  private:
   struct Action {
-    enum class Kind { Key, Move, Press, Release, Shift, Wheel } kind;
-    uint8_t a = 0, b = 0;
-    int16_t x = 0, y = 0;
-    uint32_t atTick = 0;  // relative to the first tick the program waited
+    enum class Kind { Key, Move, Press, Release, Shift } kind = Kind::Key;
+    KeyStroke key;           // Key
+    int16_t x = 0, y = 0;    // Move: the pointer's pixel position
+    uint8_t buttons = 0;     // Press, Release: the button's bit
+    uint8_t shiftFlags = 0;  // Shift: the low four bits of the keyboard flags
+    uint32_t atTick = 0;  // virtual ticks since the clock was set
   };
   bool Due(const Action& action, const Machine& machine) const;
   void Apply(const Action& action, Machine& machine);

@@ -17,17 +17,6 @@ std::string Absolute(int row, int column) {
   return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
 }
 
-// The loaded glyphs of the editor's mark and faces, as the nearest ordinary characters.
-char32_t StandIn(uint8_t code) {
-  switch (code) {
-    case 250: return U'\u263A';
-    case 251: return U'\u263B';
-    case 252: return U'\u00A9';
-    case 253: return U' ';
-    default: return Cp437ToUnicode(code);
-  }
-}
-
 // Erasing with EL or ECH instead of writing blanks pays from these many changed blanks on.
 constexpr int kEraseLineFrom = 4;
 constexpr int kEraseCharsFrom = 10;
@@ -76,7 +65,8 @@ ScreenRenderer::Cell ScreenRenderer::CellAt(const Machine& machine, int row, int
   Cell cell;
   if (invisible_[attribute]) return cell;
   cell.pen = pens_[attribute];
-  cell.ch = machine.glyphLoaded[code] ? StandIn(code) : Cp437ToUnicode(code);
+  // A loaded glyph shows as the character its program chose for it.
+  cell.ch = machine.glyphLoaded[code] ? machine.glyphStandIns[code] : Cp437ToUnicode(code);
   return cell;
 }
 
@@ -84,7 +74,8 @@ bool ScreenRenderer::Unchanged(const Machine& machine) const {
   const MouseDriver& mouse = machine.mouse;
   bool pointerShown = mouse.PointerVisible();
   return !repaint_ && machine.video == lastVideo_ && machine.palette == lastPalette_ &&
-         machine.glyphLoaded == lastGlyphs_ && machine.cursorShape == lastCursorShape_ &&
+         machine.glyphLoaded == lastGlyphs_ && machine.glyphStandIns == lastStandIns_ &&
+         machine.cursorShape == lastCursorShape_ &&
          machine.crtPort == lastCrtPort_ && machine.cursorRow == lastCursorRow_ &&
          machine.cursorColumn == lastCursorColumn_ &&
          machine.rowsMinusOne == lastRowsMinusOne_ && pointerShown == lastPointerShown_ &&
@@ -103,6 +94,7 @@ void ScreenRenderer::Remember(const Machine& machine) {
   lastVideo_ = machine.video;
   lastPalette_ = machine.palette;
   lastGlyphs_ = machine.glyphLoaded;
+  lastStandIns_ = machine.glyphStandIns;
   lastCursorShape_ = machine.cursorShape;
   lastCrtPort_ = machine.crtPort;
   lastCursorRow_ = machine.cursorRow;

@@ -80,6 +80,7 @@ class ScreenRenderer {
   std::array<uint8_t, kVideoBytes> lastVideo_{};
   std::array<uint8_t, 64 * 3> lastPalette_{};
   std::bitset<256> lastGlyphs_;
+  std::array<char32_t, 256> lastStandIns_{};
   uint16_t lastCursorShape_ = 0, lastCrtPort_ = 0;
   uint8_t lastCursorRow_ = 0, lastCursorColumn_ = 0, lastRowsMinusOne_ = 0;
   int16_t lastMouseX_ = 0, lastMouseY_ = 0;

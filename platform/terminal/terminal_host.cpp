@@ -16,6 +16,7 @@
 #include "platform/machine.h"
 #include "platform/cp437.h"
 #include "platform/terminal/tty_session.h"
+#include "platform/timer_ticks.h"
 
 namespace pc {
 
@@ -24,7 +25,7 @@ namespace {
 // Mouse reports with buttons and every motion, in the SGR form.
 constexpr const char* kMouseOn = "\x1b[?1002h\x1b[?1003h\x1b[?1006h";
 constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1003l\x1b[?1002l";
-constexpr uint64_t kBellSpacingMillis = 100;
+constexpr uint64_t kBellSpacingMicros = 100000;
 
 uint64_t MonotonicMillis() {
   timespec ts{};
@@ -51,6 +52,15 @@ bool RowIsBlank(const Machine& machine, int row) {
   return true;
 }
 
+// TERM as it may be shown in a message: outside input never reaches the terminal raw.
+std::string PrintableTerminalType(const char* term) {
+  std::string shown;
+  for (const char* c = term; c != nullptr && *c != '\0' && shown.size() < 64; ++c) {
+    shown += *c >= 0x20 && *c < 0x7F ? *c : '?';
+  }
+  return shown;
+}
+
 }  // namespace
 
 TerminalHost::TerminalHost() = default;
@@ -59,11 +69,17 @@ TerminalHost::~TerminalHost() {
   if (open_) Restore();
 }
 
-bool TerminalHost::Open(std::string& error) {
+bool TerminalHost::Open(TerminalRefusal& refusal) {
   if (open_) return true;
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) ||
-      !ReadTerminalCaps(std::getenv("TERM"), ColourEnvironmentFromProcess(), caps_)) {
-    error = "veldrake: needs a terminal";
+  const char* term = std::getenv("TERM");
+  refusal = TerminalRefusal{};
+  refusal.terminalType = PrintableTerminalType(term);
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    refusal.reason = TerminalRefusal::Reason::NotATerminal;
+    return false;
+  }
+  if (!ReadTerminalCaps(term, ColourEnvironmentFromProcess(), caps_)) {
+    refusal.reason = TerminalRefusal::Reason::CannotMoveCursor;
     return false;
   }
   int rows = 25, columns = 80;
@@ -75,9 +91,8 @@ bool TerminalHost::Open(std::string& error) {
   std::string enter = caps_.keypadOn;
   if (caps_.mouse) enter += kMouseOn;
   tty::SetLeaveBytes(LeaveBytes(std::min(machineRows_, rows)));
-  std::string reason;
-  if (!tty::Enter(STDIN_FILENO, STDOUT_FILENO, enter, reason)) {
-    error = "veldrake: needs a terminal (" + reason + ")";
+  if (!tty::Enter(STDIN_FILENO, STDOUT_FILENO, enter, refusal.detail)) {
+    refusal.reason = TerminalRefusal::Reason::NoSettings;
     return false;
   }
   open_ = true;
@@ -96,7 +111,8 @@ HostCapabilities TerminalHost::Capabilities() const {
   caps.rows = machineRows_;
   caps.monochrome = caps_.depth == ColourDepth::Monochrome;
   caps.mouse = caps_.mouse;
-  caps.vga = true;
+  // Palette changes show only where the terminal takes 24-bit colour.
+  caps.vga = caps_.depth == ColourDepth::TrueColour;
   caps.vesa = false;
   caps.stdoutIsTerminal = open_;
   return caps;
@@ -119,6 +135,18 @@ void TerminalHost::Present(const Machine& machine) {
   TakeEvents();
   std::string frame = renderer_.Frame(machine);
   if (!frame.empty()) WriteAll(frame);
+}
+
+void TerminalHost::WaitFrameEnd(const Machine& machine) {
+  if (!open_) return;
+  Present(machine);
+  // The frame has been taken when the terminal's output queue is empty; a slow line holds
+  // the caller back until then, but never past the next timer tick.
+  const uint32_t tick = machine.Ticks();
+  int queued = 0;
+  while (ioctl(STDOUT_FILENO, TIOCOUTQ, &queued) == 0 && queued > 0 && machine.Ticks() == tick) {
+    poll(nullptr, 0, 1);
+  }
 }
 
 void TerminalHost::Deliver(Machine& machine) {
@@ -162,11 +190,8 @@ void TerminalHost::PollInput(Machine& machine) {
 
 void TerminalHost::WaitForInputOrTick(Machine&, const char*) {
   if (!open_ || !undelivered_.empty()) return;
-  // Until the next timer tick of the time of day (1193180 / 65536 a second).
-  uint64_t micros = Now().microsOfDay;
-  uint64_t tick = micros * 1193180ull / 65536ull / 1000000ull;
-  uint64_t next = ((tick + 1) * 65536ull * 1000000ull + 1193179ull) / 1193180ull;
-  int timeout = int(std::clamp<uint64_t>((next - std::min(next, micros) + 999) / 1000, 1, 60));
+  // Until the next timer tick of the time of day.
+  int timeout = int(std::clamp<uint64_t>((MicrosToNextTick(Now().microsOfDay) + 999) / 1000, 1, 60));
   if (decoder_.Pending()) {
     uint64_t now = MonotonicMillis(), deadline = decoder_.DeadlineMillis();
     timeout = std::min(timeout, int(deadline > now ? deadline - now : 0));
@@ -177,22 +202,26 @@ void TerminalHost::WaitForInputOrTick(Machine&, const char*) {
 
 LocalTime TerminalHost::Now() const { return LocalClockNow(); }
 
-void TerminalHost::Tone(unsigned hertz) {
+void TerminalHost::Tone(const Machine& machine, unsigned hertz) {
   bool starts = hertz != 0 && lastTone_ == 0;
   lastTone_ = hertz;
   if (!starts || !open_) return;
-  uint64_t now = MonotonicMillis();
-  if (belled_ && now - lastBellMillis_ < kBellSpacingMillis) return;
+  // Bells closer together than the spacing sound as one; a clock that went back (midnight,
+  // a changed time) starts the spacing afresh.
+  uint64_t now = machine.Now().microsOfDay;
+  if (belled_ && now >= lastBellMicros_ && now - lastBellMicros_ < kBellSpacingMicros) return;
   belled_ = true;
-  lastBellMillis_ = now;
+  lastBellMicros_ = now;
   WriteAll("\a");
 }
 
 void TerminalHost::WriteStdout(std::string_view bytes) {
+  // Held while the screen is the program's, written after the terminal is given back.
+  std::string text = Cp437OutputToUtf8(bytes);
   if (open_) {
-    keptStdout_.append(bytes);
+    keptStdout_ += text;
   } else {
-    WriteAll(Cp437TextToUtf8(std::string(bytes)));
+    WriteAll(text);
   }
 }
 
@@ -211,7 +240,7 @@ void TerminalHost::Shutdown(const Machine& machine) {
 void TerminalHost::Restore() {
   tty::Leave();
   open_ = false;
-  if (!keptStdout_.empty()) WriteAll(Cp437TextToUtf8(keptStdout_));
+  if (!keptStdout_.empty()) WriteAll(keptStdout_);
   keptStdout_.clear();
 }
 

@@ -17,6 +17,17 @@
 
 namespace pc {
 
+// Why a terminal cannot be taken over. The host names the condition; the program words it.
+struct TerminalRefusal {
+  enum class Reason {
+    NotATerminal,      // standard input or output is a file, a pipe or a device
+    CannotMoveCursor,  // the terminal type named by TERM cannot place the cursor
+    NoSettings,        // the terminal's line settings cannot be read or set
+  } reason = Reason::NotATerminal;
+  std::string terminalType;  // TERM, printable ASCII only (anything else shows as "?")
+  std::string detail;        // the system's own words, for NoSettings
+};
+
 class TerminalHost : public Host {
  public:
   TerminalHost();
@@ -24,16 +35,17 @@ class TerminalHost : public Host {
   TerminalHost(const TerminalHost&) = delete;
   TerminalHost& operator=(const TerminalHost&) = delete;
 
-  // Takes over the terminal on standard input and output. False, with `error` set to the
-  // line to show the user, when they are not a terminal; nothing is changed then.
-  bool Open(std::string& error);
+  // Takes over the terminal on standard input and output. False, with `refusal` telling why,
+  // when they are not a terminal that can do the job; nothing is changed then.
+  bool Open(TerminalRefusal& refusal);
 
   HostCapabilities Capabilities() const override;
   void Present(const Machine& machine) override;
+  void WaitFrameEnd(const Machine& machine) override;
   void PollInput(Machine& machine) override;
   void WaitForInputOrTick(Machine& machine, const char* waitingFor) override;
   LocalTime Now() const override;
-  void Tone(unsigned hertz) override;
+  void Tone(const Machine& machine, unsigned hertz) override;
   void WriteStdout(std::string_view bytes) override;
   void Shutdown(const Machine& machine) override;
 
@@ -56,7 +68,7 @@ class TerminalHost : public Host {
   std::deque<InputEvent> undelivered_;
   std::string keptStdout_;
   unsigned lastTone_ = 0;
-  uint64_t lastBellMillis_ = 0;
+  uint64_t lastBellMicros_ = 0;  // time of day on the machine's clock
   bool belled_ = false;
 };
 

@@ -22,9 +22,9 @@ TEST(Machine, TickCounterRunsAtTheBiosRateFromMidnight) {
 TEST(Machine, InsertKeyTogglesTheInsertFlag) {
   TestMachine t;
   auto& m = t.Start();
-  m.PushKey(0, pc::kInsertScan);
+  m.PushKey(0, pc::scan::Insert);
   EXPECT_TRUE(m.keyboardFlags & pc::kInsertFlag);
-  m.PushKey(0, pc::kInsertScan);
+  m.PushKey(0, pc::scan::Insert);
   EXPECT_FALSE(m.keyboardFlags & pc::kInsertFlag);
   EXPECT_TRUE(m.KeyWaiting());
 }

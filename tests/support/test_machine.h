@@ -31,7 +31,6 @@ class TestMachine {
 
  private:
   std::unique_ptr<pc::Machine> machine_;
-  pc::Machine* previous_ = nullptr;
 };
 
 }  // namespace testing_support

@@ -90,6 +90,8 @@ TEST(Printer, StartUpNamesTheGenericPrinterAndCountsThePortsOfTheEquipmentWord) 
 }
 
 TEST(SampleDefinitions, TheProgramDirectoryHoldsALaserAndADotMatrixPrinter) {
+  testing_support::TestMachine t;
+  t.Start();
   const struct {
     const char* file;
     int field;

@@ -68,8 +68,7 @@ TEST_F(Scenario, AFileThatCannotBeReadIsReportedAndNothingIsWritten) {
     std::vector<uint8_t> bytes = Definition("Bad");
     bytes.resize(c.size);
     WriteFile("bad.def", bytes);
-    dos::ClearFaults();
-    if (c.error) dos::FailNext(c.op, c.error);
+    if (c.error) FailNext(c.op, c.error);
     NewFile("bad");
     Esc();  // " File already exists! "
     Esc();  // the error box
@@ -99,8 +98,7 @@ TEST_F(Scenario, AFailedSaveKeepsTheFormAndTheFile) {
       host = RecordingHost();
       nextKeyTick = 0;
       WriteFile("keep.def", original);
-      dos::ClearFaults();
-      dos::FailNext(c.op, c.error);
+      FailNext(c.op, c.error);
       NewFile("keep");
       Esc();                    // " File already exists! "
       Type("Sl");               // overwrites the first two letters of the name
@@ -150,8 +148,7 @@ TEST_F(Scenario, ANewNameThatCannotBeCreatedIsReported) {
     SCOPED_TRACE(c.what);
     host = RecordingHost();
     nextKeyTick = 0;
-    dos::ClearFaults();
-    if (c.error) dos::FailNext(c.op, c.error);
+    if (c.error) FailNext(c.op, c.error);
     NewFile(c.name);
     Esc();
     Key(kAltX);

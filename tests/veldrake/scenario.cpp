@@ -47,12 +47,11 @@ void Scenario::SetUp() {
   directory = temp->path();
   previousDirectory = std::filesystem::current_path();
   std::filesystem::current_path(directory);
-  dos::ClearFaults();
+  outsideRuns.Start();
   host.caps.mouse = true;
 }
 
 void Scenario::TearDown() {
-  dos::ClearFaults();
   std::filesystem::current_path(previousDirectory);
   temp.reset();
 }
@@ -84,11 +83,25 @@ void Scenario::Field(const std::string& text) {
   Tab();
 }
 
+namespace {
+
+// The scenario whose program is starting: its faults go onto the program's own machine.
+Scenario* starting = nullptr;
+
+}  // namespace
+
+int Scenario::ArmFaultsAndRun() {
+  for (const Fault& f : starting->faults) dos::FailNext(f.op, f.error, f.count);
+  starting->faults.clear();
+  return veldrake::VeldrakeMain();
+}
+
 int Scenario::Run() {
-  std::string program = dos::HostPathToDos(directory) + "\\VELDRAKE.EXE";
+  std::string program = dos::HostPathToDosUncached(directory) + "\\VELDRAKE.EXE";
   int code = -1;
+  starting = this;
   try {
-    code = pc::RunProgram(host, {program}, veldrake::VeldrakeMain);
+    code = pc::RunProgram(host, {program}, ArmFaultsAndRun);
   } catch (const pc::ScriptExhausted& e) {
     ADD_FAILURE() << e.what() << "\nlast screen seen:\n"
                   << (host.atKey.empty() ? std::string() : Dump(host.atKey.back()));

@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/dos_error.h"
 #include "platform/headless/headless_host.h"
 #include "platform/machine.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_machine.h"
 
 namespace veldrake_test {
 
@@ -35,7 +37,9 @@ uint8_t Attr(const Screen& screen, int column, int row);
 std::string Dump(const Screen& screen);
 
 // Scan codes of the Alt+letter short cuts and menu titles.
-constexpr uint8_t kAltF = 33, kAltH = 35, kAltN = 49, kAltQ = 16, kAltX = 45;
+constexpr uint8_t kAltF = pc::LetterKeyScanCode('F'), kAltH = pc::LetterKeyScanCode('H'),
+                  kAltN = pc::LetterKeyScanCode('N'), kAltQ = pc::LetterKeyScanCode('Q'),
+                  kAltX = pc::LetterKeyScanCode('X');
 
 class Scenario : public ::testing::Test {
  protected:
@@ -57,6 +61,8 @@ class Scenario : public ::testing::Test {
   void Tab() { KeyPair(9, pc::scan::Tab); }
   // Runs the editor over the script; fails the test when the script runs out first.
   int Run();
+  // The next `count` DOS operations of kind `op` of the next Run fail with `error`.
+  void FailNext(dos::Op op, int error, int count = 1) { faults.push_back({op, error, count}); }
 
   std::string PathOf(const std::string& name) const { return directory + "/" + name; }
   std::vector<uint8_t> ReadFile(const std::string& name) const;
@@ -66,6 +72,14 @@ class Scenario : public ::testing::Test {
   const Screen& AtKey(int k) const;
 
   RecordingHost host;
+  struct Fault {
+    dos::Op op;
+    int error, count;
+  };
+  std::vector<Fault> faults;   // armed on the machine of the next Run, then gone
+  // The machine of DOS calls a test makes itself, outside a run of the program.
+  testing_support::TestMachine outsideRuns;
+  static int ArmFaultsAndRun();
   uint32_t nextKeyTick = 0;
   std::string directory;
   std::unique_ptr<testing_support::TempDirectory> temp;

@@ -34,7 +34,6 @@ Outcome RunStamper(pc::HeadlessHost& host, const std::vector<std::string>& param
 
 class VerstampInProcessTest : public ::testing::Test {
  protected:
-  void TearDown() override { dos::ClearFaults(); }
   TempDir dir;
   pc::HeadlessHost host;
 };
@@ -71,8 +70,10 @@ TEST_F(VerstampInProcessTest, DateSwitchTakesTodayFromTheMachineClock) {
 TEST_F(VerstampInProcessTest, RefusedTimeWriteIsReportedAsAnError) {
   MakeFile(dir / "a.txt", "a");
   MakeFile(dir / "b.txt", "b");
-  dos::FailNext(dos::Op::SetTime, dos::AccessDenied);
-  const Outcome run = RunStamper(host, {dir.DosPath() + "\\*.TXT", "3"});
+  const Outcome run = RunStamper(host, {dir.DosPath() + "\\*.TXT", "3"}, [] {
+    dos::FailNext(dos::Op::SetTime, dos::AccessDenied);
+    return verstamp::VerstampMain();
+  });
   EXPECT_EQ(run.code, 0);
   // One of the two (the first found) was refused; the other is stamped.
   const bool aRefused = ModifiedTime(dir / "a.txt").hour == 4;
@@ -85,8 +86,10 @@ TEST_F(VerstampInProcessTest, RefusedTimeWriteIsReportedAsAnError) {
 TEST_F(VerstampInProcessTest, OpenFailureOnATerminalLeavesTheErrorLineAndGoesOnBelow) {
   MakeFile(dir / "a.txt", "a");
   host.caps.stdoutIsTerminal = true;
-  dos::FailNext(dos::Op::Open, dos::SharingViolation);
-  const Outcome run = RunStamper(host, {dir.DosPath() + "\\*.TXT", "3"});
+  const Outcome run = RunStamper(host, {dir.DosPath() + "\\*.TXT", "3"}, [] {
+    dos::FailNext(dos::Op::Open, dos::SharingViolation);
+    return verstamp::VerstampMain();
+  });
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(run.output,
             "Now stamping : "
@@ -100,8 +103,10 @@ TEST_F(VerstampInProcessTest, OpenFailureOnATerminalLeavesTheErrorLineAndGoesOnB
 
 TEST_F(VerstampInProcessTest, FailingCloseEndsWithTheDosErrorNumber) {
   MakeFile(dir / "a.txt", "a");
-  dos::FailNext(dos::Op::Close, dos::InvalidHandle);
-  const Outcome run = RunStamper(host, {dir.DosPath() + "\\*.TXT", "3"});
+  const Outcome run = RunStamper(host, {dir.DosPath() + "\\*.TXT", "3"}, [] {
+    dos::FailNext(dos::Op::Close, dos::InvalidHandle);
+    return verstamp::VerstampMain();
+  });
   EXPECT_EQ(run.code, 6);
   EXPECT_EQ(run.output, "Runtime error 6\r\n");
 }

@@ -40,7 +40,7 @@ void DelayMilliseconds(uint32_t ms) {
   }
 }
 
-// A display without a retrace signal is never in a retrace.
-void WaitRetraceEnd() {}
+// The host's frame stands in for the retrace; a host without frames returns at once.
+void WaitRetraceEnd() { pc::TheMachine().WaitRetraceEnd(); }
 
 }  // namespace kx

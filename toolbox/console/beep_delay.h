@@ -11,7 +11,8 @@ void Beep();
 void DelayTicks(uint32_t count);
 // Waits `ms` milliseconds on the machine's clock, also across midnight.
 void DelayMilliseconds(uint32_t ms);
-// Waits for the end of a vertical retrace; this display gives no retrace signal.
+// Waits for the end of the display's vertical retrace: the host's current frame written and
+// taken, at most one timer tick; at once where the host has no frames.
 void WaitRetraceEnd();
 
 }  // namespace kx

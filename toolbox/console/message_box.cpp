@@ -7,10 +7,12 @@
 #include "platform/machine.h"
 #include "toolbox/console/beep_delay.h"
 #include "toolbox/console/boxes.h"
+#include "toolbox/console/markup.h"
 #include "toolbox/console/screen.h"
+#include "toolbox/console/strings.h"
 #include "toolbox/input/event_wait.h"
+#include "toolbox/input/keys.h"
 #include "toolbox/input/mouse.h"
-#include "toolbox/input/text_helpers.h"
 
 namespace kx {
 
@@ -49,12 +51,6 @@ BoxLine* LineAt(int number) {
 }
 
 bool HoldsColourCode(const std::string& line) { return VisibleLength(line) < int(line.size()); }
-
-// The two decimal digits of a colour code, or -1 when they are not digits.
-int CodeNumber(char tens, char units) {
-  if (!std::isdigit(uint8_t(tens)) || !std::isdigit(uint8_t(units))) return -1;
-  return (tens - '0') * 10 + (units - '0');
-}
 
 // Centres a line marked with 142 in the inner width: the mark and the spaces around the
 // text go, and spaces in front put the visible part in the middle.
@@ -153,33 +149,16 @@ void DrawMarkupLine(const BoxView& view, const std::string& line, int screenRow)
   WriteAt(view.left + 1, screenRow, std::string(size_t(std::max(0, view.inner)), ' '), view.fg,
           view.bg);
   int fg = view.fg, bg = view.bg;
-  std::string rest = line;
-  size_t p = 0;  // 0-based: character p is the (p + 1)th
-  while (p < rest.size()) {
-    if (rest[p] == '{' && p + 4 < rest.size() && rest[p + 4] == '}') {
-      const int number = CodeNumber(rest[p + 2], rest[p + 3]);
-      switch (std::toupper(uint8_t(rest[p + 1]))) {
-        case 'F':
-          if (number >= 0) fg = number;
-          break;
-        case 'B':
-          if (number >= 0) bg = number;
-          break;
-        case 'N':
-          fg = view.fg;
-          bg = view.bg;
-          break;
-        default:
-          break;
-      }
-      rest.erase(p, 5);
-      continue;
-    }
-    const int shown = int(p) + 1 - view.offset;  // cells from the left inner edge
-    if (shown >= 0 && shown < view.inner)
-      WriteAt(view.left + 1 + shown, screenRow, std::string(1, rest[p]), fg, bg);
-    ++p;
-  }
+  int p = 0;  // the visible character p is the (p + 1)th
+  ScanMarkup(
+      line,
+      [&](size_t, char ch) {
+        const int shown = p + 1 - view.offset;  // cells from the left inner edge
+        if (shown >= 0 && shown < view.inner)
+          WriteAt(view.left + 1 + shown, screenRow, std::string(1, ch), fg, bg);
+        ++p;
+      },
+      [&](const ColourCode& code) { ApplyColourCode(code, view.fg, view.bg, fg, bg); });
 }
 
 void DrawBoxLines(const BoxView& view) {

@@ -113,22 +113,11 @@ uint16_t CurrentVideoMode() {
   return VesaPresent() ? machine.vesaMode : machine.videoMode;
 }
 
-void LoadGlyph(uint8_t code, const std::array<uint8_t, 16>& bitmap) {
+void LoadGlyph(uint8_t code, const std::array<uint8_t, 16>& bitmap, char32_t standIn) {
   auto& machine = pc::TheMachine();
   machine.glyphs[code] = bitmap;
+  machine.glyphStandIns[code] = standIn;
   machine.glyphLoaded.set(code);
-}
-
-int VisibleLength(const std::string& text) {
-  std::string rest = text;
-  size_t i = 0;
-  while (i + 1 < rest.size()) {
-    if (rest[i] == '{' && i + 4 < rest.size() && rest[i + 4] == '}')
-      rest.erase(i, 5);
-    else
-      ++i;
-  }
-  return int(rest.size());
 }
 
 void InitScreen() {

@@ -48,11 +48,9 @@ bool IsVgaDisplay();
 bool VesaPresent();
 uint16_t CurrentVideoMode();
 
-// Replaces the 8 x 16 shape of character `code` (top row first, bit 7 leftmost).
-void LoadGlyph(uint8_t code, const std::array<uint8_t, 16>& bitmap);
-
-// Cells a text takes once its five-character brace groups ("{F14}", "{N00}", ...) are left out.
-int VisibleLength(const std::string& text);
+// Replaces the 8 x 16 shape of character `code` (top row first, bit 7 leftmost); a display
+// that cannot load shapes (a terminal) shows `standIn` in its place.
+void LoadGlyph(uint8_t code, const std::array<uint8_t, 16>& bitmap, char32_t standIn);
 
 // Module start-up: picks the segment and the colour set by the adapter, empties the
 // message-box lines.

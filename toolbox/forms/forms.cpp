@@ -9,11 +9,11 @@
 #include "toolbox/console/colours.h"
 #include "toolbox/console/message_box.h"
 #include "toolbox/console/screen.h"
+#include "toolbox/console/strings.h"
 #include "toolbox/forms/form_field.h"
 #include "toolbox/input/event_wait.h"
 #include "toolbox/input/help_hook.h"
 #include "toolbox/input/mouse.h"
-#include "toolbox/input/text_helpers.h"
 
 namespace kx {
 
@@ -22,16 +22,9 @@ char PasswordChar = '#';
 
 namespace {
 
-constexpr char kSaveAbortText[] = "Press F10 to Save, ESC To Abort";
+namespace scan = pc::scan;
 
-// Scan codes of the keys the form acts on.
-constexpr uint8_t kF1 = 59, kF2 = 60, kF9 = 67, kF10 = 68, kNumLockKey = 69, kScrollLockKey = 70;
-constexpr uint8_t kHome = 71, kUp = 72, kLeft = 75, kRight = 77, kEnd = 79, kDown = 80,
-                  kInsert = 82, kDelete = 83;
-constexpr uint8_t kRightButton = 28, kLeftButton = 29;
-// Characters that act alike whether or not they arrive as extended keys.
-constexpr uint8_t kTab = 9, kEnter = 13, kShiftTab = 15, kEsc = 27;
-constexpr uint8_t kBackspace = 8;
+constexpr char kSaveAbortText[] = "Press F10 to Save, ESC To Abort";
 
 constexpr char kBracketedCheckBox[] = "[X]";
 
@@ -126,8 +119,8 @@ Outcome Click(Run& run, int x, int y) {
 }
 
 bool IsExitFunctionKey(uint8_t scanCode) {
-  return (scanCode >= kF2 && scanCode <= kF9) || scanCode == kNumLockKey ||
-         scanCode == kScrollLockKey;
+  return (scanCode >= scan::F2 && scanCode <= scan::F9) || scanCode == scan::NumLock ||
+         scanCode == scan::ScrollLock;
 }
 
 void EditCurrentField(Run& run, FieldKey key) {
@@ -144,34 +137,34 @@ Outcome Dispatch(Run& run, EventCode code, bool exitOnFunctionKeys) {
     Form.exitKey = key;
     return Outcome::Abandoned;
   }
-  if (key == kTab || key == kEnter || (extended && key == kDown)) {
+  if (key == pc::ch::Tab || key == pc::ch::Enter || (extended && key == scan::Down)) {
     MoveToField(run, 1);
-  } else if (key == kShiftTab || (extended && key == kUp)) {
+  } else if (key == scan::ShiftTab || (extended && key == scan::Up)) {
     MoveToField(run, -1);
-  } else if (key == kEsc || (extended && key == kRightButton)) {
+  } else if (key == pc::ch::Esc || (extended && key == kRightButtonCode)) {
     return Outcome::Abandoned;
-  } else if (!extended && key == kBackspace) {
+  } else if (!extended && key == pc::ch::Backspace) {
     EditCurrentField(run, FieldKey::Backspace);
   } else if (extended) {
     switch (key) {
-      case kF1:
+      case scan::F1:
         if (!Form.helpFile.empty()) {
           ShowHelpThroughHook(Form.helpFile,
                               Form.itemCount > 0 ? Item(run.current).helpTopic : std::string());
           PlaceCursor(run);
         }
         break;
-      case kF10:
+      case scan::F10:
         return TrySave(run) ? Outcome::Saved : Outcome::GoOn;
-      case kLeftButton:
+      case kLeftButtonCode:
         return Click(run, MouseCol, MouseRow);
-      case kHome: EditCurrentField(run, FieldKey::Home); break;
-      case kEnd: EditCurrentField(run, FieldKey::End); break;
-      case kLeft: EditCurrentField(run, FieldKey::Left); break;
-      case kRight: EditCurrentField(run, FieldKey::Right); break;
-      case kDelete: EditCurrentField(run, FieldKey::Delete); break;
-      case kInsert:          // the keyboard keeps the Insert state; the cursor shape shows it
-      case kScrollLockKey:
+      case scan::Home: EditCurrentField(run, FieldKey::Home); break;
+      case scan::End: EditCurrentField(run, FieldKey::End); break;
+      case scan::Left: EditCurrentField(run, FieldKey::Left); break;
+      case scan::Right: EditCurrentField(run, FieldKey::Right); break;
+      case scan::Delete: EditCurrentField(run, FieldKey::Delete); break;
+      case scan::Insert:          // the keyboard keeps the Insert state; the cursor shape shows it
+      case scan::ScrollLock:
         if (Form.itemCount > 0) RedrawCurrentField(run);
         break;
       default:

@@ -8,7 +8,7 @@
 #include "toolbox/console/message_box.h"
 #include "toolbox/console/screen.h"
 #include "toolbox/input/help_hook.h"
-#include "toolbox/input/text_helpers.h"
+#include "toolbox/console/strings.h"
 #include "toolbox/input/window_event_wait.h"
 
 namespace kx {

@@ -8,15 +8,20 @@
 #include <functional>
 #include <string>
 
+#include "platform/keyboard_layout.h"
+
 namespace kx {
 
 // A character code (high byte 0), or a scan code x 256 for a key without a character, or a
 // mouse button.
 using EventCode = uint16_t;
-constexpr EventCode kRightButtonEvent = 0x1C00;
-constexpr EventCode kLeftButtonEvent = 0x1D00;
-constexpr EventCode kUpEvent = 0x4800, kDownEvent = 0x5000, kLeftEvent = 0x4B00,
-                    kRightEvent = 0x4D00;
+// The mouse buttons take the high byte of the event word as keys without a character do.
+constexpr uint8_t kRightButtonCode = 0x1C, kLeftButtonCode = 0x1D;
+constexpr EventCode KeyEvent(uint8_t scan) { return EventCode(scan << 8); }
+constexpr EventCode kRightButtonEvent = KeyEvent(kRightButtonCode);
+constexpr EventCode kLeftButtonEvent = KeyEvent(kLeftButtonCode);
+constexpr EventCode kUpEvent = KeyEvent(pc::scan::Up), kDownEvent = KeyEvent(pc::scan::Down),
+                    kLeftEvent = KeyEvent(pc::scan::Left), kRightEvent = KeyEvent(pc::scan::Right);
 
 // ---- Idle state, shared by every wait loop of the toolbox ----
 // Idle counts (each at least 19 timer ticks) until the saver runs; 0 switches the saver off.

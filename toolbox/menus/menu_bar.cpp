@@ -6,10 +6,11 @@
 #include "toolbox/console/colours.h"
 #include "toolbox/console/message_box.h"
 #include "toolbox/console/screen.h"
+#include "toolbox/console/strings.h"
 #include "toolbox/input/event_wait.h"
 #include "toolbox/input/help_hook.h"
+#include "toolbox/input/keys.h"
 #include "toolbox/input/mouse.h"
-#include "toolbox/input/text_helpers.h"
 #include "toolbox/menus/menu_model.h"
 
 namespace kx {
@@ -22,10 +23,6 @@ constexpr int kFrameTop = 2;
 constexpr int kFirstItemRow = 3;
 constexpr int kScreenColumns = 80;
 
-constexpr uint8_t kEscKey = 27;
-constexpr uint8_t kEnterKey = 13;
-constexpr uint8_t kLeftClickScan = 29;
-constexpr uint8_t kF1Scan = 59, kUpScan = 72, kLeftScan = 75, kRightScan = 77, kDownScan = 80;
 
 constexpr char kSeparatorLeftJoin = char(0xC3);
 constexpr char kSeparatorRightJoin = char(0xB4);
@@ -255,7 +252,7 @@ int StepItem(MainMenuItem& menu, int item, int step) {
 
 void OnNavigation(BarRun& run, uint8_t scan) {
   if (!MenuDropped) {
-    if (scan != kF1Scan) return;
+    if (scan != pc::scan::F1) return;
     if (!StoredHelpFile.empty() && !StoredHelpTopic.empty())
       ShowHelpThroughHook(StoredHelpFile, StoredHelpTopic);
     else
@@ -265,19 +262,19 @@ void OnNavigation(BarRun& run, uint8_t scan) {
   run.used = true;
   bool withFrame = false;
   switch (scan) {
-    case kF1Scan:
+    case pc::scan::F1:
       if (const MenuItem* item = ItemOf(Menu(run.menu), run.item);
           item && !StoredHelpFile.empty())
         ShowHelpThroughHook(StoredHelpFile, item->helpTopic);
       break;
-    case kUpScan:
+    case pc::scan::Up:
       run.item = StepItem(Menu(run.menu), run.item, -1);
       break;
-    case kDownScan:
+    case pc::scan::Down:
       run.item = StepItem(Menu(run.menu), run.item, +1);
       break;
     default:  // Left or Right
-      run.menu = scan == kLeftScan ? (run.menu == 1 ? MenuCount : run.menu - 1)
+      run.menu = scan == pc::scan::Left ? (run.menu == 1 ? MenuCount : run.menu - 1)
                                    : (run.menu == MenuCount ? 1 : run.menu + 1);
       run.item = 1;
       RedrawSavedScreen(run.base);
@@ -321,14 +318,14 @@ void OnLetter(BarRun& run) {
 void Dispatch(BarRun& run) {
   const uint8_t code = LastMenuKey;
   const bool extended = LastMenuKeyExtended;
-  if (code == kEscKey) {
+  if (code == pc::ch::Esc) {
     OnEscape(run);
-  } else if (code == kEnterKey) {
+  } else if (code == pc::ch::Enter) {
     OnEnter(run);
-  } else if (extended && code == kLeftClickScan) {
+  } else if (extended && code == kLeftButtonCode) {
     OnClick(run);
-  } else if (extended && (code == kF1Scan || code == kUpScan || code == kLeftScan ||
-                          code == kRightScan || code == kDownScan)) {
+  } else if (extended && (code == pc::scan::F1 || code == pc::scan::Up || code == pc::scan::Left ||
+                          code == pc::scan::Right || code == pc::scan::Down)) {
     OnNavigation(run, code);
   } else {
     OnLetter(run);

@@ -1,7 +1,7 @@
 #include "toolbox/menus/menu_model.h"
 
 #include "platform/machine.h"
-#include "toolbox/input/text_helpers.h"
+#include "toolbox/console/strings.h"
 
 namespace kx {
 

@@ -6,7 +6,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/machine.h"
-#include "platform/terminal/stream_host.h"
+#include "platform/stream/stream_host.h"
 #include "veldrake/definition_file.h"
 
 namespace {

@@ -93,9 +93,10 @@ TEST_F(DosFile, InjectedFaultsHitTheNextOperationsOnly) {
   EXPECT_EQ(f.fd, -1);   // the handle is gone all the same
   dos::FailNext(dos::Op::Create, dos::AccessDenied);
   dos::FailNext(dos::Op::Delete, dos::AccessDenied);
-  dos::ClearFaults();
+  EXPECT_EQ(dos::Create("b.txt", f), dos::AccessDenied);
   EXPECT_EQ(dos::Create("b.txt", f), 0);
   EXPECT_EQ(dos::Close(f), 0);
+  EXPECT_EQ(dos::Delete("b.txt"), dos::AccessDenied);
   EXPECT_EQ(dos::Delete("b.txt"), 0);
   EXPECT_EQ(Read("a.txt"), "abc");
 }

@@ -11,6 +11,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/dos/dos_listing.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_time.h"
 #include "temp_dir.h"
@@ -153,21 +154,37 @@ TEST_F(DosFind, DirectoryIsReadAfreshAtEachSearch) {
 }
 
 TEST_F(DosFind, AnUnchangedDirectoryIsReusedUntilItChanges) {
-  // A directory whose change time lies seconds back may have its listing reused for name
-  // look-ups; any entry added or removed afterwards must still show.
+  // The machine's clock says the directory's last change lies a minute back, so its listing
+  // may be reused for name look-ups; any entry added, removed or renamed must still show.
   MakeDir("old");
   Write("old/first.txt", "x");
-  std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+  SetClockAhead(60);
   std::string host;
   ASSERT_EQ(dos::ResolvePath("old\\first.txt", host), 0);
-  ASSERT_EQ(dos::ResolvePath("old\\FIRST.TXT", host), 0);   // from the kept listing
+  const uint64_t reads = dos::ListingsRead();
+  ASSERT_EQ(dos::ResolvePath("old\\FIRST.TXT", host), 0);
+  EXPECT_EQ(dos::ListingsRead(), reads) << "the kept listings answer";
   Write("old/second.txt", "x");
   EXPECT_EQ(dos::ResolvePath("old\\second.txt", host), 0);
+  EXPECT_GT(dos::ListingsRead(), reads);
   EXPECT_EQ(Names("old\\second.txt"), (NameList{"SECOND.TXT"}));
   ASSERT_EQ(rename(Host("old/first.txt").c_str(), Host("old/a long name.txt").c_str()), 0);
   EXPECT_EQ(dos::ResolvePath("old\\first.txt", host), dos::FileNotFound);
   EXPECT_EQ(dos::ResolvePath("old\\ALONGN~1.TXT", host), 0);
   EXPECT_EQ(host, Host("old/a long name.txt"));
+}
+
+TEST_F(DosFind, ADirectoryJustChangedIsNotTrusted) {
+  // By the machine's clock the directory changed a moment ago: a change within the same tick
+  // of the file system's clock would not show in its change time, so it is read every time.
+  MakeDir("new");
+  Write("new/first.txt", "x");
+  SetClockAhead(0);
+  std::string host;
+  ASSERT_EQ(dos::ResolvePath("new\\first.txt", host), 0);
+  const uint64_t reads = dos::ListingsRead();
+  ASSERT_EQ(dos::ResolvePath("new\\first.txt", host), 0);
+  EXPECT_GT(dos::ListingsRead(), reads);
 }
 
 TEST_F(DosFind, LongListingAgreesWithSingleLookups) {
@@ -180,6 +197,7 @@ TEST_F(DosFind, LongListingAgreesWithSingleLookups) {
   }
   for (int i = 0; i < 50; ++i) MakeDir("D" + std::to_string(i));
   ASSERT_EQ(chmod(Host("F1.DAT").c_str(), 0444), 0);
+  SetClockAhead(60);   // the single look-ups below share one kept listing
   std::vector<dos::DirEntry> all;
   dos::SearchRec rec;
   for (int err = dos::FindFirst("*.*", dos::AnyFile, rec); err == 0; err = dos::FindNext(rec)) {

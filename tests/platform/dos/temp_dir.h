@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 
 #include "platform/dos/dos_error.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_machine.h"
 
 namespace dos_test {
 
@@ -28,12 +30,20 @@ class TempDirTest : public ::testing::Test {
     temp_ = std::make_unique<testing_support::TempDirectory>();
     dir = temp_->path();
     ASSERT_EQ(chdir(dir.c_str()), 0);
-    dos::ClearFaults();
+    machine.Start();
   }
   void TearDown() override {
-    dos::ClearFaults();
     if (chdir(previous_.c_str()) != 0) ADD_FAILURE() << "cannot return to " << previous_;
     temp_.reset();
+  }
+
+  // The machine's clock `seconds` after the host's: every file made so far lies that far back.
+  void SetClockAhead(int seconds) {
+    time_t when = time(nullptr) + seconds;
+    tm local{};
+    localtime_r(&when, &local);
+    machine.host.SetClock(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                          local.tm_min, local.tm_sec);
   }
 
   // Host path of a name inside the test directory.
@@ -52,6 +62,8 @@ class TempDirTest : public ::testing::Test {
 
   std::string dir;
   std::unique_ptr<testing_support::TempDirectory> temp_;
+  // The DOS layer keeps its faults and listings on the running machine.
+  testing_support::TestMachine machine;
 
  private:
   std::string previous_;

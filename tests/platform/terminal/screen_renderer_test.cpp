@@ -206,13 +206,19 @@ TEST(ScreenRenderer, GlyphsPointerAndStandIns) {
   const uint8_t codes[] = {0xC9, 0xCD, 0xB0, 0xDB, 0x01, 0x1B, 0x7F, 0x00, 0xE1, 0xFE, 0x10};
   const char32_t glyphs[] = {U'╔', U'═', U'░', U'█', U'☺', U'←', U'⌂', U' ', U'ß', U'■', U'►'};
   for (int i = 0; i < 11; ++i) f.Put(1, i, codes[i], 0x07);
-  // The editor's loaded glyphs: the circled C over two cells and the two faces.
-  for (int code : {250, 251, 252, 253}) f.machine.glyphLoaded[size_t(code)] = true;
+  // Loaded glyphs show the stand-ins their loader chose: here a circled C over two cells and
+  // two faces; 254 is not loaded and shows its code page glyph.
+  const std::pair<int, char32_t> standIns[] = {{250, U'☺'}, {251, U'☻'}, {252, U'©'}, {253, U' '}};
+  for (auto [code, standIn] : standIns) {
+    f.machine.glyphLoaded[size_t(code)] = true;
+    f.machine.glyphStandIns[size_t(code)] = standIn;
+  }
   f.Put(2, 0, 252, 0x07);
   f.Put(2, 1, 253, 0x07);
   f.Put(2, 2, 250, 0x07);
   f.Put(2, 3, 251, 0x07);
   f.Put(2, 4, 250, 0x07);
+  f.Put(2, 5, 254, 0x07);
   // The pointer inverts the cell under it (pixel 80, 24 is cell column 11, row 4).
   f.machine.mouse.installed = true;
   f.machine.mouse.showCounter = 1;
@@ -223,6 +229,7 @@ TEST(ScreenRenderer, GlyphsPointerAndStandIns) {
   f.Frame();
   for (int i = 0; i < 11; ++i) EXPECT_EQ(f.screen.Char(1, i), glyphs[i]) << i;
   EXPECT_EQ(f.screen.Text(2, 0, 4), "© ☺☻");
+  EXPECT_EQ(f.screen.Char(2, 5), U'■');
   // 1Eh ^ 77h = 69h: bright blue (85, 85, 255) on brown (170, 85, 0).
   EXPECT_EQ(f.screen.Bg(3, 10).r, 170);
   EXPECT_EQ(f.screen.Bg(3, 10).g, 85);

@@ -19,6 +19,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/platform/terminal/vterm_screen.h"
 
@@ -31,7 +32,9 @@ const std::string kDemo = std::string(TEST_DIR) + "/terminal_demo";
 
 class PtyProgram {
  public:
-  explicit PtyProgram(const std::string& argument) : screen(25, 80) {
+  // `colorTerm` is the COLORTERM the program finds (unset when null).
+  explicit PtyProgram(const std::string& argument, const char* colorTerm = "truecolor")
+      : screen(25, 80) {
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
@@ -46,7 +49,11 @@ class PtyProgram {
       dup2(slave_, 2);
       close(master_);
       setenv("TERM", "xterm-256color", 1);
-      setenv("COLORTERM", "truecolor", 1);
+      if (colorTerm) {
+        setenv("COLORTERM", colorTerm, 1);
+      } else {
+        unsetenv("COLORTERM");
+      }
       unsetenv("NO_COLOR");
       rlimit noCore{0, 0};
       setrlimit(RLIMIT_CORE, &noCore);  // the crash signals below need no core files
@@ -273,7 +280,82 @@ TEST(TerminalEndToEnd, RefusesWhenNotATerminal) {
   std::ifstream in(errors);
   std::stringstream text;
   text << in.rdbuf();
-  EXPECT_EQ(text.str(), "veldrake: needs a terminal\n");
+  EXPECT_EQ(text.str(), "terminal_demo: refused (0)\n");
+}
+
+// Every cell as the user sees it: character and both colours.
+struct ShownScreen {
+  std::vector<std::string> cells;
+  bool operator==(const ShownScreen&) const = default;
+};
+
+ShownScreen Shown(const VtermScreen& s) {
+  ShownScreen shown;
+  for (int row = 0; row < 25; ++row) {
+    for (int column = 0; column < 80; ++column) {
+      testing::ShownColour fg = s.Fg(row, column), bg = s.Bg(row, column);
+      std::ostringstream cell;
+      cell << row << "," << column << " " << s.Text(row, column, 1) << " " << int(fg.r) << "/"
+           << int(fg.g) << "/" << int(fg.b) << " on " << int(bg.r) << "/" << int(bg.g) << "/"
+           << int(bg.b);
+      shown.cells.push_back(cell.str());
+    }
+  }
+  return shown;
+}
+
+// The screen saver after a second of idleness: in 24-bit colour the palette fades, then the
+// message crawls over black; a key brings the screen back exactly and is not passed on. In
+// 256 colours there is no fade: the screen goes black at once.
+TEST(TerminalEndToEnd, TheScreenSaverFadesCrawlsAndGivesTheScreenBack) {
+  for (const char* colorTerm : {"truecolor", static_cast<const char*>(nullptr)}) {
+    const bool trueColour = colorTerm != nullptr;
+    SCOPED_TRACE(trueColour ? "24-bit" : "256 colours");
+    PtyProgram program("saver", colorTerm);
+    VtermScreen& s = program.screen;
+    ASSERT_TRUE(program.WaitForText(6, "Name:"));
+    const ShownScreen before = Shown(s);
+    const testing::ShownColour desktop = s.Bg(20, 3);
+
+    // Until the message shows: every shade the desktop took on the way.
+    std::vector<int> blues;
+    ASSERT_TRUE(program.WaitFor([&] {
+      testing::ShownColour now = s.Bg(20, 3);
+      if (blues.empty() || blues.back() != now.b) blues.push_back(now.b);
+      return s.Text(0, 0, 80).find("Press Any Key...") != std::string::npos;
+    })) << s.Text(0, 0, 80);
+    ASSERT_GE(blues.size(), 2u);
+    EXPECT_EQ(blues.front(), desktop.b);
+    EXPECT_EQ(blues.back(), 0);
+    if (trueColour) {
+      // Dimmed step by step, never brighter again, down to black.
+      EXPECT_GE(blues.size(), 8u) << "too few shades seen";
+      for (size_t i = 1; i < blues.size(); ++i) EXPECT_LT(blues[i], blues[i - 1]) << i;
+    } else {
+      EXPECT_EQ(blues.size(), 2u) << "a 256-colour terminal shows no fade";
+    }
+
+    // The crawl: white on black, alone on the screen, moving right.
+    int column = ColumnOf(s, 0, "Press Any Key...");
+    ASSERT_GE(column, 1);
+    EXPECT_EQ(s.Fg(0, column).r, 255);
+    EXPECT_EQ(s.Bg(0, column).r + s.Bg(0, column).g + s.Bg(0, column).b, 0);
+    EXPECT_EQ(s.Text(6, 0, 80).find("Name:"), std::string::npos);
+    ASSERT_TRUE(program.WaitFor([&] { return ColumnOf(s, 0, "Press Any Key...") > column; }));
+
+    // A key: everything back, cell for cell and colour for colour.
+    program.Send("x");
+    ASSERT_TRUE(program.WaitForText(6, "Name:"));
+    ShownScreen after = Shown(s);
+    for (size_t i = 0; i < before.cells.size(); ++i) ASSERT_EQ(after.cells[i], before.cells[i]);
+
+    // The key that woke the screen is not among the program's events.
+    program.Send("\x1b");
+    int status = program.WaitForExit();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(s.Text(22, 0, 13), "events: 001B ");
+    program.ExpectModesRestored();
+  }
 }
 
 }  // namespace

@@ -130,19 +130,6 @@ TEST_F(CellOutput, WriteCentredCentresInTheConsoleWindow) {
   EXPECT_EQ(tm.Row(4, 17, 21), "ABCDE");
 }
 
-TEST(VisibleLength, BraceGroupsTakeNoCells) {
-  struct Case {
-    std::string text;
-    int cells;
-  };
-  const std::vector<Case> cases = {
-      {"{F14}UP{N00}", 2}, {"{F14}{B01}{N00}", 0}, {"{a}", 3},    {"A{x12}B", 2},
-      {"", 0},             {"{F1", 3},             {"ab{", 3},    {"{{F14}}", 2},
-      {"{f14}low", 3},     {"{F14", 4},            {"x{F14}", 1}, {"{F14}x", 1},
-  };
-  for (const auto& c : cases) EXPECT_EQ(VisibleLength(c.text), c.cells) << c.text;
-}
-
 TEST_F(CellOutput, HideAndShowCursorKeepTheShape) {
   auto& machine = tm.machine();
   EXPECT_EQ(GetCursorShape(), 0x0607);
@@ -181,8 +168,9 @@ TEST_F(CellOutput, ScreenRowsFollowsTheBiosByteAtEveryCall) {
 TEST_F(CellOutput, LoadGlyphKeepsTheBitmap) {
   const std::array<uint8_t, 16> mark = {0x07, 0x18, 0x23, 0x46, 0x4C, 0x8C, 0x8C, 0x8C,
                                         0x4C, 0x46, 0x23, 0x18, 0x07, 0x00, 0x00, 0x00};
-  LoadGlyph(252, mark);
+  LoadGlyph(252, mark, U'\u00A9');
   EXPECT_EQ(tm.machine().glyphs[252], mark);
+  EXPECT_EQ(tm.machine().glyphStandIns[252], U'\u00A9');
   EXPECT_TRUE(tm.machine().glyphLoaded[252]);
   EXPECT_FALSE(tm.machine().glyphLoaded[253]);
 }

@@ -29,7 +29,7 @@ constexpr int kFieldScreenColumn = kLeft + kFieldColumn;
 int FieldScreenRow(int relativeRow) { return kTop + relativeRow; }
 
 constexpr uint16_t kLineCursor = 0x0607, kBlockCursor = 0x0007;
-constexpr uint8_t kAltA = 0x1E, kNumLock = 69, kScrollLock = 70;
+constexpr uint8_t kAltA = pc::LetterKeyScanCode('A');
 
 struct Probe {
   std::string helpFile, topic;
@@ -539,7 +539,7 @@ TEST_F(FormTest, ClickOutsideFieldsAndSpotsChangesNothing) {
 
 TEST_F(FormTest, FunctionKeysEndTheFormWhenAsked) {
   const uint8_t exitKeys[] = {scan::F2, scan::F3, scan::F4, scan::F5, scan::F6,
-                              scan::F7, scan::F8, scan::F9, kNumLock, kScrollLock};
+                              scan::F7, scan::F8, scan::F9, pc::scan::NumLock, pc::scan::ScrollLock};
   for (uint8_t key : exitKeys) {
     SCOPED_TRACE("scan code " + std::to_string(key));
     Open();

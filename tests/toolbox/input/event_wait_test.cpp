@@ -34,13 +34,13 @@ struct KeyCase {
   kx::EventCode code;
 };
 const KeyCase kKeys[] = {
-    {"a", 'a', 0x1E, 0x0061},
+    {"a", 'a', pc::ScanCodeOfCharacter('a'), 0x0061},
     {"Enter", 13, pc::scan::Enter, 0x000D},
     {"Esc", 27, pc::scan::Esc, 0x001B},
     {"F1", 0, pc::scan::F1, 0x3B00},
     {"Up", 0, pc::scan::Up, 0x4800},
     {"PgDn", 0, pc::scan::PgDn, 0x5100},
-    {"Alt+O", 0, 0x18, 0x1800},
+    {"Alt+O", 0, pc::LetterKeyScanCode('O'), 0x1800},
 };
 
 }  // namespace
@@ -77,12 +77,12 @@ TEST_F(EventWait, WithoutConsumingTheKeyStaysInTheBuffer) {
 TEST_F(EventWait, WaitEventCharSplitsCharactersFromExtendedKeys) {
   t.host.Type("a");
   t.host.Extended(pc::scan::Up);
-  t.host.Key(0xE0, 0x48);  // a character in the high half is still a character
+  t.host.Key(0xE0, pc::scan::Up);  // a character in the high half is still a character
   Start(false);
   bool extended = true;
   EXPECT_EQ(kx::WaitEventChar(true, true, true, false, extended), 'a');
   EXPECT_FALSE(extended);
-  EXPECT_EQ(kx::WaitEventChar(true, true, true, false, extended), 0x48);
+  EXPECT_EQ(kx::WaitEventChar(true, true, true, false, extended), pc::scan::Up);
   EXPECT_TRUE(extended);
   EXPECT_EQ(kx::WaitEventChar(true, true, true, false, extended), 0xE0);
   EXPECT_FALSE(extended);
@@ -95,7 +95,7 @@ TEST_F(EventWait, ARightClickEndsTheWaitOnlyOnceTheButtonIsReleased) {
   t.host.Release(1, 60);
   auto& m = Start(true);
   bool extended = false;
-  EXPECT_EQ(kx::WaitEventChar(true, true, true, false, extended), 0x1C);
+  EXPECT_EQ(kx::WaitEventChar(true, true, true, false, extended), kx::kRightButtonCode);
   EXPECT_TRUE(extended);
   EXPECT_TRUE(t.host.ScriptDone());
   EXPECT_FALSE(kx::RightButtonDown());

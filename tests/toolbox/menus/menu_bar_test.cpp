@@ -12,10 +12,11 @@
 #include "tests/support/test_machine.h"
 #include "toolbox/console/colours.h"
 #include "toolbox/console/screen.h"
+#include "toolbox/console/strings.h"
 #include "toolbox/input/event_wait.h"
 #include "toolbox/input/help_hook.h"
+#include "toolbox/input/keys.h"
 #include "toolbox/input/mouse.h"
-#include "toolbox/input/text_helpers.h"
 #include "toolbox/menus/menu_model.h"
 #include "toolbox/startup.h"
 
@@ -73,11 +74,8 @@ class MenuBar : public ::testing::Test {
     // A desktop for the drop-downs to cover and give back.
     kx::FillArea(1, 1, 80, 25, 15, 1, '.');
   }
-  void TearDown() override {
-    kx::IdleHook = nullptr;
-    kx::IdleHookEnabled = false;
-    kx::HelpHook = nullptr;
-  }
+  // The hooks hold this fixture; no later test may reach them.
+  void TearDown() override { kx::HelpHook = nullptr; }
 
   void DeclareEditorMenus() {
     kx::AddMenu("&File Menu");

@@ -1,7 +1,8 @@
 // A small program under the terminal host for the end-to-end tests: a blue desktop with a
 // menu line, a framed form, an error pop-up; then it collects events until Esc and writes
 // their codes to standard output. With "wait" it waits for events until it is ended; with
-// "beep" it starts two tones at once and a third after a pause first.
+// "beep" it starts two tones at once and a third after a pause first. With "saver" the screen
+// saver starts after one idle count (about a second), once.
 #include <cstdio>
 #include <string>
 
@@ -12,8 +13,9 @@
 #include "toolbox/console/colours.h"
 #include "toolbox/console/message_box.h"
 #include "toolbox/console/screen.h"
+#include "toolbox/console/screen_saver.h"
+#include "toolbox/console/strings.h"
 #include "toolbox/input/event_wait.h"
-#include "toolbox/input/text_helpers.h"
 #include "toolbox/input/mouse.h"
 #include "toolbox/startup.h"
 
@@ -21,6 +23,7 @@ namespace {
 
 bool g_wait = false;
 bool g_beep = false;
+bool g_saver = false;
 
 std::string Hex(unsigned code) {
   char text[8];
@@ -30,6 +33,14 @@ std::string Hex(unsigned code) {
 
 int DemoBody() {
   kx::StartToolbox();
+  if (g_saver) {
+    kx::SaverTimeout = 1;
+    kx::SaverHook = [] {
+      kx::ScreenSaver();
+      kx::SaverTimeout = 0;  // once: the test then types at its own pace
+      kx::SaverEnabled = false;
+    };
+  }
   int rows = kx::ScreenRows();
   kx::FillArea(1, 1, 80, rows, 15, 1, ' ');
   kx::WriteAt(1, 1, kx::PadString(" File  Edit  Help", 80), 0, 3);
@@ -47,7 +58,8 @@ int DemoBody() {
     machine.NoSound();
   }
   if (kx::MousePresent) kx::ShowMouse();
-  kx::ShowPopup(20, 9, kx::ErrorBox.fg, kx::ErrorBox.bg, "Error", "Disk not ready", "", 1, 1,
+  // No saver starts over a pop-up: the saver's run goes straight to the event loop.
+  if (!g_saver) kx::ShowPopup(20, 9, kx::ErrorBox.fg, kx::ErrorBox.bg, "Error", "Disk not ready", "", 1, 1,
                 false);
   std::string codes;
   for (;;) {
@@ -68,10 +80,12 @@ int DemoBody() {
 int main(int argc, char** argv) {
   g_wait = argc > 1 && std::string(argv[1]) == "wait";
   g_beep = argc > 1 && std::string(argv[1]) == "beep";
+  g_saver = argc > 1 && std::string(argv[1]) == "saver";
   pc::TerminalHost host;
-  std::string error;
-  if (!host.Open(error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+  pc::TerminalRefusal refusal;
+  if (!host.Open(refusal)) {
+    // The reason as a number, so that a test can tell which condition the host found.
+    std::fprintf(stderr, "terminal_demo: refused (%d)\n", int(refusal.reason));
     return 1;
   }
   return pc::RunProgram(host, {argv[0]}, DemoBody);

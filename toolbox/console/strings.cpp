@@ -1,6 +1,4 @@
-#include "toolbox/input/text_helpers.h"
-
-#include "platform/machine.h"
+#include "toolbox/console/strings.h"
 
 namespace kx {
 
@@ -54,16 +52,5 @@ int32_t StrToIntOrZero(const std::string& text) {
   if (value > 2147483647LL) return 0;
   return int32_t(value);
 }
-
-uint8_t LetterScanCode(char ch) {
-  static const uint8_t scans[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                    0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                    0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-  if (ch >= 'a' && ch <= 'z') return scans[ch - 'a'];
-  if (ch >= 'A' && ch <= 'Z') return scans[ch - 'A'];
-  return 0;
-}
-
-void FlushKeyboard() { pc::TheMachine().FlushKeys(); }
 
 }  // namespace kx

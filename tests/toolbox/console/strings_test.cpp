@@ -1,10 +1,9 @@
-#include "toolbox/input/text_helpers.h"
+#include "toolbox/console/strings.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/support/test_machine.h"
 
-TEST(TextHelpers, PadStringPadsOnEitherSideAndNeverCuts) {
+TEST(Strings, PadStringPadsOnEitherSideAndNeverCuts) {
   const struct {
     const char* text;
     int n;
@@ -14,21 +13,21 @@ TEST(TextHelpers, PadStringPadsOnEitherSideAndNeverCuts) {
   for (const auto& c : cases) EXPECT_EQ(kx::PadString(c.text, c.n), c.padded) << c.text << c.n;
 }
 
-TEST(TextHelpers, StringOfCharStaysWithinAShortString) {
+TEST(Strings, StringOfCharStaysWithinAShortString) {
   EXPECT_EQ(kx::StringOfChar('-', 3), "---");
   EXPECT_EQ(kx::StringOfChar('-', 0), "");
   EXPECT_EQ(kx::StringOfChar('-', -4), "");
   EXPECT_EQ(kx::StringOfChar('-', 300).size(), 255u);
 }
 
-TEST(TextHelpers, CaseChangesTouchOnlyPlainLetters) {
+TEST(Strings, CaseChangesTouchOnlyPlainLetters) {
   EXPECT_EQ(kx::UpperCase("abz AZ 1\x84"), "ABZ AZ 1\x84");
   EXPECT_EQ(kx::LowerCase("ABZ az 1\x8E"), "abz az 1\x8E");
   EXPECT_EQ(kx::TrimSpaces("  a b  "), "a b");
   EXPECT_EQ(kx::TrimSpaces("   "), "");
 }
 
-TEST(TextHelpers, NumbersToAndFromText) {
+TEST(Strings, NumbersToAndFromText) {
   EXPECT_EQ(kx::LongToText(-2147483647 - 1), "-2147483648");
   EXPECT_EQ(kx::LongToText(42), "42");
   const struct {
@@ -40,26 +39,4 @@ TEST(TextHelpers, NumbersToAndFromText) {
                {"", 0},               {"-", 0},           {"12a", 0},
                {"1 2", 0},            {"0x10", 0}};
   for (const auto& c : cases) EXPECT_EQ(kx::StrToIntOrZero(c.text), c.value) << c.text;
-}
-
-TEST(TextHelpers, LetterScanCodesAreThoseOfTheLetterKeys) {
-  EXPECT_EQ(kx::LetterScanCode('a'), 0x1E);
-  EXPECT_EQ(kx::LetterScanCode('O'), 0x18);
-  EXPECT_EQ(kx::LetterScanCode('z'), 0x2C);
-  EXPECT_EQ(kx::LetterScanCode('Q'), 0x10);
-  EXPECT_EQ(kx::LetterScanCode('1'), 0);
-  EXPECT_EQ(kx::LetterScanCode('['), 0);
-  for (char c = 'a'; c <= 'z'; ++c) {
-    EXPECT_EQ(kx::LetterScanCode(c), pc::ScanCodeOfCharacter(uint8_t(c))) << c;
-    EXPECT_EQ(kx::LetterScanCode(char(c - 'a' + 'A')), kx::LetterScanCode(c)) << c;
-  }
-}
-
-TEST(TextHelpers, FlushKeyboardEmptiesTheTypeAhead) {
-  testing_support::TestMachine t;
-  auto& m = t.Start();
-  m.PushKey('a', 0x1E);
-  m.PushKey(0, 0x3B);
-  kx::FlushKeyboard();
-  EXPECT_FALSE(m.KeyWaiting());
 }

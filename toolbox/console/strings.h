@@ -1,4 +1,4 @@
-// Text helpers shared by the whole toolbox. Strings hold code page 437 bytes.
+// String helpers shared by the whole toolbox. Strings hold code page 437 bytes.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +18,5 @@ std::string LowerCase(std::string text);
 std::string TrimSpaces(const std::string& text);
 // The signed 32-bit decimal value of the whole text, 0 when it is not a valid number.
 int32_t StrToIntOrZero(const std::string& text);
-// The scan code of a letter's key (so Alt+letter is known by it), 0 for other characters.
-uint8_t LetterScanCode(char ch);
-// Empties the keyboard type-ahead buffer.
-void FlushKeyboard();
 
 }  // namespace kx

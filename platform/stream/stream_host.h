@@ -14,7 +14,7 @@ class StreamHost : public Host {
   // Nothing can arrive: sleeps until the next timer tick is due.
   void WaitForInputOrTick(Machine& machine, const char* waitingFor) override;
   LocalTime Now() const override;
-  void Tone(unsigned) override {}
+  void Tone(const Machine&, unsigned) override {}
   void WriteStdout(std::string_view bytes) override;
   void Shutdown(const Machine&) override;
 };

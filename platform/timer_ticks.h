@@ -1,0 +1,34 @@
+// The PC timer as the BIOS counts it: 1193180 / 65536 ticks a second (about 18.2), counted
+// from local midnight. Every tick reading and every wait for a tick, in every host, goes
+// through these integer routines, so that no two parts can disagree about where a tick
+// begins.
+#pragma once
+
+#include <cstdint>
+
+namespace pc {
+
+constexpr uint64_t kTimerInputHertz = 1193180;  // the timer chip's input clock
+constexpr uint64_t kTimerDivisor = 65536;       // the BIOS's count per tick
+constexpr uint64_t kMicrosPerSecond = 1000000;
+
+// The tick under way `micros` microseconds after an origin (midnight, or a program's start).
+constexpr uint64_t TickAtMicros(uint64_t micros) {
+  return micros * kTimerInputHertz / (kTimerDivisor * kMicrosPerSecond);
+}
+
+// The first microsecond of tick `tick`: the smallest `micros` with TickAtMicros(micros) == tick.
+constexpr uint64_t MicrosAtTickStart(uint64_t tick) {
+  return (tick * kTimerDivisor * kMicrosPerSecond + kTimerInputHertz - 1) / kTimerInputHertz;
+}
+
+// Microseconds from `micros` until the next tick begins (never 0).
+constexpr uint64_t MicrosToNextTick(uint64_t micros) {
+  return MicrosAtTickStart(TickAtMicros(micros) + 1) - micros;
+}
+
+static_assert(TickAtMicros(MicrosAtTickStart(1000)) == 1000);
+static_assert(TickAtMicros(MicrosAtTickStart(1000) - 1) == 999);
+static_assert(TickAtMicros(3600 * kMicrosPerSecond) == 65543);
+
+}  // namespace pc

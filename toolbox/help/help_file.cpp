@@ -1,0 +1,86 @@
+#include "toolbox/help/help_file.h"
+
+#include <cstring>
+
+#include "toolbox/console/strings.h"
+
+namespace kx {
+
+namespace {
+
+// The first characters of the line, letters a-z in upper case, equal `prefix`.
+bool StartsWithUpper(const std::string& line, const char* prefix) {
+  const size_t n = std::strlen(prefix);
+  return line.size() >= n && UpperCase(line.substr(0, n)) == prefix;
+}
+
+bool BeginsAndEndsWith(const std::string& text, const char* mark) {
+  const size_t n = std::strlen(mark);
+  return text.size() >= n && text.compare(0, n, mark) == 0 &&
+         text.compare(text.size() - n, n, mark) == 0;
+}
+
+}  // namespace
+
+std::string TrimTrailingBlanks(const std::string& line) {
+  const size_t last = line.find_last_not_of(' ');
+  return last == std::string::npos ? std::string() : line.substr(0, last + 1);
+}
+
+bool IsTopicHeader(const std::string& line) {
+  return BeginsAndEndsWith(TrimTrailingBlanks(line), "*");
+}
+
+bool IsContentsHeader(const std::string& line) {
+  return BeginsAndEndsWith(TrimTrailingBlanks(line), "**");
+}
+
+std::string TopicNameOf(const std::string& header) {
+  const std::string line = TrimTrailingBlanks(header);
+  std::string name = line.size() > 2 ? line.substr(1, line.size() - 2) : std::string();
+  if (BeginsAndEndsWith(name, "*")) name = name.size() > 2 ? name.substr(1, name.size() - 2) : "";
+  return name;
+}
+
+bool IsEndLine(const std::string& line) { return StartsWithUpper(line, kEndMark); }
+bool IsKeywordLine(const std::string& line) { return StartsWithUpper(line, kKeywordPrefix); }
+bool IsSeeAlsoLine(const std::string& line) { return StartsWithUpper(line, kSeeAlsoPrefix); }
+
+std::vector<std::string> SeeAlsoNames(const std::string& line) {
+  std::vector<std::string> names;
+  const size_t prefix = std::strlen(kSeeAlsoPrefix);
+  std::string rest = TrimSpaces(line.size() > prefix ? line.substr(prefix) : std::string());
+  size_t from = 0;
+  while (from < rest.size()) {
+    const size_t bar = rest.find('|', from);
+    if (bar == std::string::npos) {
+      names.push_back(rest.substr(from));
+      break;
+    }
+    names.push_back(rest.substr(from, bar - from));
+    from = bar + 1;
+  }
+  return names;
+}
+
+bool NextHotSpot(const std::string& line, HotSpotText& spot) {
+  spot.open = line.find('[');
+  spot.caret = line.find('^');
+  spot.close = line.find(']');
+  return spot.open != std::string::npos && spot.open > 0 && spot.caret != std::string::npos &&
+         spot.caret > 0 && spot.close != std::string::npos && spot.caret < spot.close;
+}
+
+bool FindTopic(dos::TextFile& file, const std::string& name) {
+  const std::string sought = UpperCase(name);
+  const bool contents = sought == "CONTENTS";
+  std::string line;
+  while (dos::ReadLine(file, line)) {
+    if (!IsTopicHeader(line)) continue;
+    if (UpperCase(TopicNameOf(line)) == sought) return true;
+    if (contents && IsContentsHeader(line)) return true;
+  }
+  return false;
+}
+
+}  // namespace kx

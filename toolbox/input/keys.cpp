@@ -1,0 +1,12 @@
+#include "toolbox/input/keys.h"
+
+#include "platform/keyboard_layout.h"
+#include "platform/machine.h"
+
+namespace kx {
+
+uint8_t LetterScanCode(char ch) { return pc::LetterKeyScanCode(ch); }
+
+void FlushKeyboard() { pc::TheMachine().FlushKeys(); }
+
+}  // namespace kx
