@@ -9,7 +9,7 @@
 #include "toolbox/console/screen.h"
 #include "toolbox/input/event_wait.h"
 #include "toolbox/input/mouse.h"
-#include "toolbox/input/text_helpers.h"
+#include "toolbox/input/keys.h"
 
 namespace kx {
 

@@ -10,7 +10,7 @@
 #include "toolbox/console/screen.h"
 #include "toolbox/input/help_hook.h"
 #include "toolbox/input/mouse.h"
-#include "toolbox/input/text_helpers.h"
+#include "toolbox/input/keys.h"
 #include "toolbox/input/window_event_wait.h"
 
 namespace kx {
