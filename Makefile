@@ -4,17 +4,32 @@ MAKEFLAGS  += --no-print-directory
 BUILD      ?= build
 BUILD_SAN  ?= build-sanitize
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
-APT_PACKAGES = cmake g++ make libgtest-dev libncurses-dev tmux libvterm-dev pkg-config
+APT_PACKAGES = cmake g++ make libgtest-dev libncurses-dev tmux libvterm-dev pkg-config \
+               mandoc groff-base dpkg-dev
+# The program directory of `make run`: kept by `make clean`, so definitions made there stay.
+RUN_DIR    ?= run
+PREFIX     ?= /usr/local
 
-.PHONY: all run test deps bench clean
+.PHONY: all run test deps bench clean install uninstall package
 
 all: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: all
-	@if [ -x $(BUILD)/bin/veldrake ]; then cd $(BUILD)/bin && ./veldrake; \
-	else $(BUILD)/bin/verstamp; fi
+	@sh packaging/assemble-run-dir.sh $(BUILD) $(RUN_DIR)
+	cd $(RUN_DIR) && ./veldrake
+
+# DESTDIR is honoured by both: `make install DESTDIR=/tmp/stage PREFIX=/usr`.
+install: all
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+uninstall: all
+	@sh packaging/uninstall.sh $(BUILD) $(PREFIX)
+
+package: all
+	cpack --config $(BUILD)/CPackConfig.cmake -B $(BUILD)/package >/dev/null
+	@ls $(BUILD)/package/*.deb
 
 test: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -23,7 +38,8 @@ test: all
 	cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS)
 
 bench: all
-	for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
+	@missed=""; for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b || missed="$$missed $${b##*/}"; done; \
+	if [ -n "$$missed" ]; then echo "Targets missed by:$$missed"; exit 1; fi; echo "Every benchmark met its targets."
 
 deps:
 	@sh tools/install-deps.sh $(APT_PACKAGES)

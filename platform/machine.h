@@ -128,7 +128,10 @@ class Machine {
 
   // ---- Heap budget ----
   // The toolbox accounts the records it allocates; DOS answers with the largest free block.
-  uint32_t heapBudget = 512 * 1024;
+  // By default the largest a 32-bit MaxAvail reports (a signed LongInt in DOS, so that no
+  // reading of it goes negative): a Linux machine has more than DOS had, and the budget never
+  // bites in real use. Tests set small budgets to reach the low-memory paths.
+  uint32_t heapBudget = 0x7FFFFFFF;
   uint32_t heapUsed = 0;
   uint32_t MaxAvail() const { return heapUsed >= heapBudget ? 0 : heapBudget - heapUsed; }
   uint32_t MemAvail() const { return MaxAvail(); }

@@ -75,6 +75,10 @@ void OpenCodesForm(const FieldTexts& texts) {
 
 }  // namespace
 
+std::string CodesFormLabel(int field) {
+  return field >= 1 && field <= kFieldCount ? kFields[field - 1].label : "";
+}
+
 void RunCodesForm() {
   DefinitionToText();
   FieldTexts texts;

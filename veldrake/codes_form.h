@@ -2,7 +2,12 @@
 // "esc") and two capability flags in one data-entry form, saved to its file with F10.
 #pragma once
 
+#include <string>
+
 namespace veldrake {
+
+// The form's label of field 1-17, padded so that the colons line up; empty for other numbers.
+std::string CodesFormLabel(int field);
 
 // True while the definition being edited was created by New in this pass of the command loop:
 // abandoning its form deletes the new file again.

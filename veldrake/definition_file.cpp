@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/dos/dos.h"
+#include "platform/machine.h"
 #include "toolbox/forms/forms.h"
 
 namespace veldrake {
@@ -12,6 +13,15 @@ std::string CurrentFileName;
 PrinterDefinition StoredDefinition;
 
 namespace {
+
+// The file the last CreateDefinitionFile of this run made, until it is loaded, saved or
+// deleted: abandoning it deletes that file and nothing else its name may hold by then.
+struct CreatedFile {
+  std::string path;
+  dos::FileId id;
+};
+
+CreatedFile& Created() { return pc::TheMachine().State<CreatedFile>(); }
 
 using TextMember = ShortString<kCodeMax> PrinterDefinition::*;
 
@@ -135,15 +145,17 @@ void DefinitionFromForm() {
 int CreateDefinitionFile(const std::string& path) {
   CurrentDefinition = PrinterDefinition{};
   StoredDefinition = CurrentDefinition;
+  Created().path.clear();
   dos::File file;
   int error = dos::Create(path, file);
   if (error != dos::Ok) return error;
+  if (dos::GetFileId(file, Created().id) == dos::Ok) Created().path = path;
   const std::array<uint8_t, kDefinitionBytes> zeros{};
   uint32_t written = 0;
   error = dos::WriteBlock(file, zeros.data(), kDefinitionBytes, written);
   int closeError = dos::Close(file);
   if (error == dos::Ok) error = closeError;
-  if (error != dos::Ok) dos::Delete(path);
+  if (error != dos::Ok) DeleteDefinitionFile(path);
   return error;
 }
 
@@ -160,16 +172,25 @@ int LoadDefinitionFile(const std::string& path) {
   if (error != dos::Ok) return error;
   std::memcpy(&CurrentDefinition, record.data(), kDefinitionBytes);
   StoredDefinition = CurrentDefinition;
+  Created().path.clear();
   return dos::Ok;
 }
 
 int SaveDefinitionFile(const std::string& path) {
   int error = dos::ReplaceFile(path, &CurrentDefinition, kDefinitionBytes);
-  if (error == dos::Ok) StoredDefinition = CurrentDefinition;
+  if (error == dos::Ok) {
+    StoredDefinition = CurrentDefinition;
+    Created().path.clear();
+  }
   return error;
 }
 
-int DeleteDefinitionFile(const std::string& path) { return dos::Delete(path); }
+int DeleteDefinitionFile(const std::string& path) {
+  CreatedFile& created = Created();
+  if (created.path.empty() || created.path != path) return dos::Delete(path);
+  created.path.clear();
+  return dos::DeleteCreated(path, created.id);
+}
 
 std::string DefinitionErrorText(int error) {
   switch (error) {

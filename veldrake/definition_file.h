@@ -28,8 +28,11 @@ int CreateDefinitionFile(const std::string& path);
 // The file's first record into CurrentDefinition; bytes after it are ignored. A file shorter
 // than one record gives 100 and changes nothing.
 int LoadDefinitionFile(const std::string& path);
-// CurrentDefinition as the file's one record, replacing the file atomically.
+// CurrentDefinition as the file's one record, replacing the file (see dos::ReplaceFile: a
+// read-only file is refused, the file's links, owner and protection stay).
 int SaveDefinitionFile(const std::string& path);
+// After CreateDefinitionFile, deletes the file it made, and only that: a link or another file
+// put at the name since stays. Otherwise deletes the file at `path`.
 int DeleteDefinitionFile(const std::string& path);
 // The reason for a DOS error number, as the user reads it in an error box.
 std::string DefinitionErrorText(int error);

@@ -6,6 +6,7 @@
 #include "platform/dos/dos_path.h"
 #include "platform/machine.h"
 #include "platform/terminal/terminal_host.h"
+#include "veldrake/print_definition.h"
 #include "veldrake/veldrake_main.h"
 
 namespace {
@@ -33,11 +34,28 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--help") == 0) {
       std::printf(
           "Usage: veldrake\n"
+          "       veldrake --print FILE.def\n"
           "Printer definition editor: creates and edits printer definition files (*.def)\n"
           "in the current directory, full-screen in this terminal, with keyboard and mouse.\n"
-          "  --help     show this text\n"
-          "  --version  show the version\n");
+          "  --print FILE.def  write the definition as text (ESC as esc, other control\n"
+          "                    bytes as <NN>) and change nothing; for git diff as textconv\n"
+          "  --help            show this text\n"
+          "  --version         show the version\n");
       return 0;
+    }
+    if (std::strcmp(argv[i], "--print") == 0) {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "veldrake: --print needs the name of a definition file\n");
+        return 1;
+      }
+      std::string text, error;
+      if (veldrake::PrintDefinitionFile(argv[i + 1], text, error) != 0) {
+        std::fprintf(stderr, "veldrake: %s: %s\n",
+                     veldrake::PrintableText(argv[i + 1], false).c_str(), error.c_str());
+        return 1;
+      }
+      std::fwrite(text.data(), 1, text.size(), stdout);
+      return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     }
     if (std::strcmp(argv[i], "--version") == 0) {
       std::printf("%s %s\n", veldrake::kProgramName, veldrake::kVersion);

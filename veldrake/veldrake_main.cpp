@@ -19,6 +19,7 @@
 #include "veldrake/definition_file.h"
 #include "veldrake/error_box.h"
 #include "veldrake/printer.h"
+#include "veldrake/program_layout.h"
 
 namespace veldrake {
 
@@ -165,6 +166,7 @@ int VeldrakeMain() {
   kx::StartToolbox(StartProgramModules);
   pc::ClrScr();
   ProgramDirectory = DirectoryOfProgram();
+  FindHelpFilesFrom(ProgramDirectory);
   kx::FillArea(1, 1, 80, kx::ScreenRows(), kWhite, kBlue, ' ');
   for (const Glyph& glyph : kGlyphs) kx::LoadGlyph(glyph.code, glyph.rows, glyph.standIn);
   ShowTitleBox();

@@ -11,6 +11,7 @@ constexpr int PathNotFound = 3;
 constexpr int TooManyOpenFiles = 4;
 constexpr int AccessDenied = 5;
 constexpr int InvalidHandle = 6;
+constexpr int InvalidData = 13;
 constexpr int InvalidDrive = 15;
 constexpr int NotSameDevice = 17;
 constexpr int NoMoreFiles = 18;

@@ -8,7 +8,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_find.h"
@@ -19,22 +21,34 @@ namespace dos {
 
 namespace {
 
-// Opens a resolved DOS path; a directory is refused as DOS refuses it.
+// Only regular files are files to DOS: a directory, FIFO, socket or device is refused before
+// it is opened, and the open itself never waits (a FIFO put there meanwhile) nor takes a
+// terminal as the controlling one.
 int OpenHost(const std::string& dosPath, int flags, bool forCreate, File& f) {
   f = File{};
   std::string hostPath;
   int err = ResolvePath(dosPath, hostPath, forCreate);
   if (err != Ok) return err;
-  // Non-blocking, so that a FIFO or a device never holds the open; only regular files are
-  // files to DOS.
-  int fd = open(hostPath.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
-  if (fd < 0) return ErrorFromErrno(errno);
   struct stat st{};
+  bool exists = stat(hostPath.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) return AccessDenied;
+  if (!exists && forCreate) {
+    struct stat link{};
+    // A link that points nowhere: creating through it would make a file somewhere else.
+    if (lstat(hostPath.c_str(), &link) == 0) return AccessDenied;
+    flags |= O_NOFOLLOW;
+  }
+  if (!forCreate) flags &= ~O_CREAT;
+  int fd = open(hostPath.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+  if (fd < 0) return errno == ELOOP ? AccessDenied : ErrorFromErrno(errno);
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     return AccessDenied;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // Reads and writes of a regular file block as DOS expects; the flag is cleared for file
+  // systems that would honour it.
+  int fileFlags = fcntl(fd, F_GETFL);
+  if (fileFlags >= 0) fcntl(fd, F_SETFL, fileFlags & ~O_NONBLOCK);
   f.fd = fd;
   f.hostPath = hostPath;
   return Ok;
@@ -149,7 +163,8 @@ int SetFileTime(File& f, uint16_t time, uint16_t date) {
   timespec times[2];
   times[0].tv_sec = 0;
   times[0].tv_nsec = UTIME_OMIT;
-  times[1].tv_sec = ToHostTime(Unpack(time, date));
+  // A time the local clock cannot show would be stored as another one: refused instead.
+  if (!ToHostTimeExactly(Unpack(time, date), times[1].tv_sec)) return InvalidData;
   times[1].tv_nsec = 0;
   if (futimens(f.fd, times) != 0) return ErrorFromErrno(errno);
   return Ok;
@@ -166,6 +181,28 @@ int Delete(const std::string& dosPath) {
   return Ok;
 }
 
+int GetFileId(File& f, FileId& id) {
+  id = FileId{};
+  struct stat st{};
+  if (fstat(f.fd, &st) != 0) return ErrorFromErrno(errno);
+  id = {uint64_t(st.st_dev), uint64_t(st.st_ino)};
+  return Ok;
+}
+
+int DeleteCreated(const std::string& dosPath, const FileId& id) {
+  if (int fault = InjectedFault(Op::Delete)) return fault;
+  std::string hostPath;
+  int err = ResolvePath(dosPath, hostPath);
+  if (err != Ok) return err;
+  struct stat st{};
+  if (lstat(hostPath.c_str(), &st) != 0) return ErrorFromErrno(errno);
+  if (!S_ISREG(st.st_mode) || uint64_t(st.st_dev) != id.device || uint64_t(st.st_ino) != id.inode) {
+    return Ok;   // the name holds something else now: nothing of that file is left to delete
+  }
+  if (unlink(hostPath.c_str()) != 0) return ErrorFromErrno(errno);
+  return Ok;
+}
+
 int GetAttr(const std::string& dosPath, uint8_t& attr) {
   attr = 0;
   std::string hostPath;
@@ -178,6 +215,45 @@ int GetAttr(const std::string& dosPath, uint8_t& attr) {
   return Ok;
 }
 
+namespace {
+
+// The short name a new file takes beside its target where the file system offers no unnamed
+// one: far shorter than any name, so that a target of 255 bytes can still be replaced.
+int MakeShortTemp(const std::string& dir, std::string& temp) {
+  temp = (dir == "/" ? "" : dir) + "/.~XXXXXX";
+  int fd = mkostemp(temp.data(), O_CLOEXEC);
+  return fd < 0 ? -errno : fd;
+}
+
+// Writes the whole record into the old file itself, then cuts it to length, so that its
+// links, owner, group and protection stay as they are.
+int WriteInPlace(const std::string& hostPath, const void* data, uint32_t count) {
+  int fd = open(hostPath.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+  if (fd < 0) return errno == ELOOP ? AccessDenied : ErrorFromErrno(errno);
+  struct stat st{};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return AccessDenied;
+  }
+  int err = InjectedFault(Op::Write);
+  uint32_t written = 0;
+  if (err == Ok) err = WriteAll(fd, data, count, written);
+  if (err == Ok && ftruncate(fd, off_t(count)) != 0) err = WriteErrorFromErrno(errno);
+  if (err == Ok && fsync(fd) != 0) err = WriteErrorFromErrno(errno);
+  if (close(fd) != 0 && err == Ok && errno != EINTR) err = WriteErrorFromErrno(errno);
+  return err;
+}
+
+void SyncDirectory(const std::string& dir) {
+  int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    fsync(dirFd);
+    close(dirFd);
+  }
+}
+
+}  // namespace
+
 int ReplaceFile(const std::string& dosPath, const void* data, uint32_t count) {
   std::string hostPath;
   int err = ResolvePath(dosPath, hostPath, true);
@@ -187,27 +263,47 @@ int ReplaceFile(const std::string& dosPath, const void* data, uint32_t count) {
   if (realpath(hostPath.c_str(), real) != nullptr) hostPath = real;
 
   struct stat old{};
-  bool hadOld = stat(hostPath.c_str(), &old) == 0;
-  if (hadOld && S_ISDIR(old.st_mode)) return AccessDenied;
+  bool hadOld = lstat(hostPath.c_str(), &old) == 0;
+  if (hadOld && !S_ISREG(old.st_mode)) return AccessDenied;   // a directory, device, FIFO, ...
+  if (!hadOld) {
+    struct stat link{};
+    if (lstat(hostPath.c_str(), &link) == 0) return AccessDenied;
+  }
+  // DOS refuses to replace a read-only file, and so does the host's own protection.
+  if (hadOld && ((old.st_mode & S_IWUSR) == 0 || faccessat(AT_FDCWD, hostPath.c_str(), W_OK,
+                                                           AT_EACCESS) != 0)) {
+    return AccessDenied;
+  }
 
   if (int fault = InjectedFault(Op::Create)) return fault;
-  std::string dir = DirectoryOf(hostPath);
-  std::string temp = hostPath + ".XXXXXX";
-  int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return ErrorFromErrno(errno);
+  if (hadOld && old.st_nlink > 1) return WriteInPlace(hostPath, data, count);
 
-  auto fail = [&](int error) {
-    close(fd);
-    unlink(temp.c_str());
+  std::string dir = DirectoryOf(hostPath);
+  std::string temp;   // empty while the new file has no name
+  // An unnamed file is named in the end through /proc; without /proc it gets a short name.
+  int fd = access("/proc/self/fd", X_OK) == 0 ? open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)
+                                               : -1;
+  if (fd < 0) {
+    fd = MakeShortTemp(dir, temp);
+    if (fd < 0) return ErrorFromErrno(-fd);
+  }
+  auto discard = [&](int error) {
+    if (fd >= 0) close(fd);
+    if (!temp.empty()) unlink(temp.c_str());
     return error;
   };
+
   mode_t mode;
   if (hadOld) {
     mode = old.st_mode & 07777;
-    // The owner stays where the host allows it (root); otherwise the file becomes the
-    // replacing user's, as with any program that saves by renaming.
-    int kept = fchown(fd, old.st_uid, old.st_gid);
-    (void)kept;
+    struct stat made{};
+    if (fstat(fd, &made) != 0) return discard(ErrorFromErrno(errno));
+    if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
+        fchown(fd, old.st_uid, old.st_gid) != 0) {
+      // A replacement would change who owns the file: write the old one itself instead.
+      discard(Ok);
+      return WriteInPlace(hostPath, data, count);
+    }
     char attrib[256];
     ssize_t got = getxattr(hostPath.c_str(), "user.DOSATTRIB", attrib, sizeof attrib);
     if (got > 0) fsetxattr(fd, "user.DOSATTRIB", attrib, size_t(got), 0);
@@ -216,33 +312,37 @@ int ReplaceFile(const std::string& dosPath, const void* data, uint32_t count) {
     umask(mask);
     mode = 0666 & ~mask;
   }
-  if (fchmod(fd, mode) != 0) return fail(ErrorFromErrno(errno));
+  if (fchmod(fd, mode) != 0) return discard(ErrorFromErrno(errno));
 
-  if (int fault = InjectedFault(Op::Write)) return fail(fault);
+  if (int fault = InjectedFault(Op::Write)) return discard(fault);
   uint32_t written = 0;
   err = WriteAll(fd, data, count, written);
-  if (err != Ok) return fail(err);
-  if (fsync(fd) != 0) return fail(WriteErrorFromErrno(errno));
-  if (close(fd) != 0) {
-    int closeErr = errno;
-    unlink(temp.c_str());
-    return WriteErrorFromErrno(closeErr);
+  if (err != Ok) return discard(err);
+  if (fsync(fd) != 0) return discard(WriteErrorFromErrno(errno));
+  if (int fault = InjectedFault(Op::Rename)) return discard(fault);
+
+  if (temp.empty()) {
+    // The unnamed file gets a short name only now, and at once the target's.
+    std::string procPath = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100 && temp.empty(); ++attempt) {
+      char name[16];
+      std::snprintf(name, sizeof name, "/.~%06x", unsigned(random()) & 0xFFFFFFu);
+      std::string candidate = (dir == "/" ? "" : dir) + name;
+      if (linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        temp = candidate;
+      } else if (errno != EEXIST) {
+        return discard(ErrorFromErrno(errno));
+      }
+    }
+    if (temp.empty()) return discard(FileExists);
   }
-  if (int fault = InjectedFault(Op::Rename)) {
-    unlink(temp.c_str());
-    return fault;
+  if (close(fd) != 0 && errno != EINTR) {
+    fd = -1;
+    return discard(WriteErrorFromErrno(errno));
   }
-  if (rename(temp.c_str(), hostPath.c_str()) != 0) {
-    int renameErr = errno;
-    unlink(temp.c_str());
-    return ErrorFromErrno(renameErr);
-  }
-  // The rename itself reaches the disk with the directory.
-  int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    fsync(dirFd);
-    close(dirFd);
-  }
+  fd = -1;
+  if (rename(temp.c_str(), hostPath.c_str()) != 0) return discard(ErrorFromErrno(errno));
+  SyncDirectory(dir);   // the rename itself reaches the disk with the directory
   return Ok;
 }
 

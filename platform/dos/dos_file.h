@@ -29,8 +29,17 @@ int GetFileIdentity(File& f, FileIdentity& id);
 int SetFileTime(File& f, uint16_t time, uint16_t date);
 int Delete(const std::string& dosPath);
 int GetAttr(const std::string& dosPath, uint8_t& attr);
-// Atomic replace: the data goes to a new file beside the target, is synced, and renamed over
-// it with the old file's permission bits; the target is the old or the new content, never short.
+// Which host file a handle has open, so that exactly that file can be deleted again.
+struct FileId { uint64_t device = 0, inode = 0; };
+int GetFileId(File& f, FileId& id);
+// Deletes the file at `dosPath` only while it is the file `id` names (never a link, never a
+// file put there since): 0 also when the name now holds something else, which stays.
+int DeleteCreated(const std::string& dosPath, const FileId& id);
+// Replaces a file's contents, keeping what DOS and the user expect of it. A file DOS shows as
+// read-only, or that the user may not write, is refused (5), as is anything but a regular file.
+// A file with several links, or whose owner or group a new file could not take, is written in
+// place. Any other goes to an unnamed (else short-named) file beside it, synced, and renamed
+// over it with the old permission bits: a crash leaves the old content or the new, no stray file.
 int ReplaceFile(const std::string& dosPath, const void* data, uint32_t count);
 
 }  // namespace dos

@@ -19,11 +19,20 @@ constexpr int kDriveC = 3;
 
 bool Separator(char c) { return c == '\\' || c == '/'; }
 
-std::string WorkingDirectory() {
+// The process's real current directory, however long its path; false when it has been
+// removed (or cannot be named), so that nothing falls back to another directory.
+bool WorkingDirectory(std::string& path) {
   std::string buffer(PATH_MAX, '\0');
-  if (getcwd(buffer.data(), buffer.size()) == nullptr) return "/";
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE || buffer.size() >= (size_t(1) << 24)) {
+      path.clear();
+      return false;
+    }
+    buffer.assign(buffer.size() * 2, '\0');
+  }
   buffer.resize(buffer.find('\0'));
-  return buffer;
+  path = std::move(buffer);
+  return path.size() > 0 && path[0] == '/';   // "(unreachable)/..." names no directory here
 }
 
 std::string Join(const std::string& dir, const std::string& name) {
@@ -73,7 +82,10 @@ int ResolvePath(const std::string& dosPath, std::string& hostPath, bool forCreat
     rest = rest.substr(2);
   }
   if (rest.empty() && dosPath.empty()) return PathNotFound;
-  std::string current = !rest.empty() && Separator(rest[0]) ? "/" : WorkingDirectory();
+  std::string current = "/";
+  if (rest.empty() || !Separator(rest[0])) {
+    if (!WorkingDirectory(current)) return PathNotFound;
+  }
   std::vector<std::string> parts = Split(rest, Separator);
   for (size_t i = 0; i < parts.size(); ++i) {
     const std::string& part = parts[i];
@@ -104,8 +116,12 @@ namespace {
 
 std::string HostPathToDos(const std::string& hostPath,
                           int (*read)(const std::string&, std::shared_ptr<const Listing>&)) {
-  std::string absolute = !hostPath.empty() && hostPath[0] == '/' ? hostPath
-                                                                  : Join(WorkingDirectory(), hostPath);
+  std::string absolute = hostPath;
+  if (hostPath.empty() || hostPath[0] != '/') {
+    std::string cwd;
+    if (!WorkingDirectory(cwd)) return {};
+    absolute = Join(cwd, hostPath);
+  }
   std::string dosPath = "C:";
   std::string current = "/";
   for (const std::string& part : Split(absolute, [](char c) { return c == '/'; })) {
@@ -161,7 +177,9 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
 int GetCurrentDirectory(int drive, std::string& dosPath) {
   dosPath.clear();
   if (drive != 0 && drive != kDriveC) return InvalidDrive;
-  dosPath = HostPathToDos(WorkingDirectory());
+  std::string cwd;
+  if (!WorkingDirectory(cwd)) return PathNotFound;
+  dosPath = HostPathToDos(cwd);
   return Ok;
 }
 

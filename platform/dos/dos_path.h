@@ -13,13 +13,15 @@ namespace dos {
 // 3 (a directory part missing, or a drive other than C).
 int ResolvePath(const std::string& dosPath, std::string& hostPath, bool forCreate = false);
 // An absolute host path in its DOS form, with 8.3 names and aliases: "C:\\WORK\\LONGFI~1.TXT".
+// A relative one is taken from the current directory; "" when that has been removed.
 std::string HostPathToDos(const std::string& hostPath);
 // The same before any machine runs (a program's own path): nothing is kept for later.
 std::string HostPathToDosUncached(const std::string& hostPath);
 // The program's parameters; [0] is the DOS full path of the running program.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 
-// drive 0 = current, 1 = A, ...; "C:\\WORK\\MAIN". 0 or 15.
+// drive 0 = current, 1 = A, ...; "C:\\WORK\\MAIN". 0, 15, or 3 when the current directory
+// has been removed.
 int GetCurrentDirectory(int drive, std::string& dosPath);
 int SetCurrentDirectory(const std::string& dosPath);   // 0 or 3
 int CurrentDrive();                                    // 3 = C

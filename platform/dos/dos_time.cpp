@@ -45,6 +45,15 @@ DateTime FromHostTime(time_t t) {
                   local.tm_min, local.tm_sec});
 }
 
+bool ToHostTimeExactly(const DateTime& t, time_t& host) {
+  host = ToHostTime(t);
+  if (host == time_t(-1)) return false;   // no DOS time lies a second before 1970
+  tm back{};
+  if (localtime_r(&host, &back) == nullptr) return false;
+  return back.tm_year + 1900 == t.year && back.tm_mon + 1 == t.month && back.tm_mday == t.day &&
+         back.tm_hour == t.hour && back.tm_min == t.minute && back.tm_sec == t.second;
+}
+
 time_t ToHostTime(const DateTime& t) {
   tm local{};
   local.tm_year = t.year - 1900;

@@ -18,6 +18,9 @@ DateTime Unpack(uint16_t time, uint16_t date);
 DateTime FromHostTime(time_t t);
 // Local DOS date and time -> host time (mktime, the zone's daylight rule deciding).
 time_t ToHostTime(const DateTime& t);
+// The same, false when the local clock never shows that time (skipped by a daylight-saving
+// change, or not a date at all: 30 February, minute 61), so it cannot be stored as given.
+bool ToHostTimeExactly(const DateTime& t, time_t& host);
 
 // The date and time now, from the machine's clock (tests control it). dayOfWeek 0 = Sunday.
 void GetDate(int& year, int& month, int& day, int& dayOfWeek);

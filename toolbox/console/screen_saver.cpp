@@ -100,6 +100,8 @@ void ScreenSaver() {
   // Without a saved image nothing could be put back: leave the screen and palette alone.
   if (!screen.image) return;
   if (SaverMessage.empty()) SaverMessage = kSaverFallback;
+  // A message set longer than its 80 characters would run into the rows below.
+  if (SaverMessage.size() > kSaverMessageMax) SaverMessage.resize(kSaverMessageMax);
   const std::string text1 = kSaverMaker, text2 = kSaverProduct, text3 = SaverMessage;
 
   bool ended = false;

@@ -1,10 +1,12 @@
-// Writes the sample printer definitions into a directory (the program directory at build time),
-// through the editor's own conversion and file code.
+// Writes the sample printer definitions into a directory (a program directory), through the
+// editor's own conversion and file code. A sample that is there already is the user's now and
+// is left alone, whatever it holds.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_file.h"
 #include "platform/machine.h"
 #include "platform/stream/stream_host.h"
 #include "veldrake/definition_file.h"
@@ -33,13 +35,16 @@ int WriteSamples() {
   std::string directory = dos::HostPathToDos(g_directory);
   if (!directory.empty() && directory.back() != '\\') directory += '\\';
   for (const Sample& sample : kSamples) {
+    std::string path = directory + sample.fileName;
+    uint8_t attr = 0;
+    // Any entry of that name counts, in any letter case, a directory or a device included.
+    if (dos::GetAttr(path, attr) == 0) continue;
     veldrake::CurrentDefinition = veldrake::PrinterDefinition{};
     for (int field = 1; field <= veldrake::kFieldCount; ++field) {
       std::string text = sample.fields[size_t(field - 1)];
       if (veldrake::IsCodeField(field)) veldrake::TextToEscape(text);
       veldrake::SetFieldText(veldrake::CurrentDefinition, field, text);
     }
-    std::string path = directory + sample.fileName;
     int error = veldrake::SaveDefinitionFile(path);
     if (error != 0) {
       std::fprintf(stderr, "make_samples: cannot write %s: %s\n", path.c_str(),

@@ -314,5 +314,25 @@ TEST(ScreenRenderer, LeavePlacesTheCursorForTheShell) {
   EXPECT_EQ(f.screen.Char(22, 0), U'x');  // everything moved up one row
 }
 
+// A fade: every step dims the palette, and every cell of every attribute must show its new
+// colours, also where two attributes come to look alike and back.
+TEST(ScreenRenderer, EveryCellFollowsAFadingPalette) {
+  Fixture f(ColourDepth::TrueColour);
+  for (int i = 0; i < 25 * kColumns; ++i) {
+    f.Put(i / kColumns, i % kColumns, uint8_t('a' + i % 26), uint8_t(i * 7));
+  }
+  f.Frame();
+  f.ExpectScreenMatches(25);
+  const auto saved = f.machine.palette;
+  for (int step : {1, 3, 51, 97, 99, 0}) {
+    SCOPED_TRACE(step);
+    for (size_t i = 0; i < saved.size(); ++i) {
+      f.machine.palette[i] = uint8_t(saved[i] * (100 - step) / 100);
+    }
+    EXPECT_NE(f.Frame(), "");
+    f.ExpectScreenMatches(25);
+  }
+}
+
 }  // namespace
 }  // namespace pc

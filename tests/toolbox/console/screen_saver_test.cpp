@@ -214,6 +214,31 @@ TEST_F(Saver, TheMessageCrawlsAlongEveryRowButTheLast) {
   }
 }
 
+TEST_F(Saver, MessagesUpToTheScreenWidthStayOnTheirRow) {
+  pc::Machine& m = Begin();
+  SaverFade = false;
+  uint32_t tick = 0;
+  for (size_t length : {77u, 78u, 79u, 80u, 200u}) {
+    SCOPED_TRACE(length);
+    frames.clear();
+    std::string message;
+    for (size_t i = 0; i < length; ++i) message += char('A' + i % 26);
+    SaverMessage = message;
+    tick += 60;
+    tm.host.Key('k', pc::ScanCodeOfCharacter('k'), tick);
+    ScreenSaver();
+    ASSERT_GT(frames.size(), 40u);
+    for (const Frame& f : frames) {
+      auto crawl = CrawlOf(f, 25);
+      ASSERT_TRUE(crawl.has_value()) << "the message broke over two rows";
+      EXPECT_EQ(crawl->text, message.substr(0, 80));
+      EXPECT_LT(crawl->row, 25);
+    }
+    EXPECT_EQ(SaverMessage, message);
+    EXPECT_EQ(Take(m), before);
+  }
+}
+
 TEST_F(Saver, TabCyclesThroughTheThreeTextsAndOtherKeysEndIt) {
   pc::Machine& m = Begin();
   SaverFade = false;
