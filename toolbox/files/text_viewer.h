@@ -4,9 +4,10 @@
 // where the user left it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/dos/dos_file.h"
 
@@ -26,10 +27,36 @@ constexpr int kViewerWheelLines = 3;
 extern std::string ViewerStatusText;   // at most kViewerStatusMax characters
 extern uint8_t ViewerStatusColour;     // attribute: background * 16 + foreground
 
+// Byte offsets in a file, held in one block that is filled as a file is read: only the part
+// that is written ever takes memory.
+class LineOffsets {
+ public:
+  uint32_t operator[](size_t k) const { return data_[k]; }
+  size_t size() const { return size_; }
+  size_t capacity() const { return capacity_; }
+  void clear() {
+    data_.reset();
+    size_ = capacity_ = 0;
+  }
+  // Room for `n` offsets; the offsets held before are dropped.
+  uint32_t* Reserve(size_t n) {
+    data_.reset(new uint32_t[n]);
+    capacity_ = n;
+    size_ = 0;
+    return data_.get();
+  }
+  // The first `n` offsets are the index; a block much larger than that is given back.
+  void Keep(size_t n);
+
+ private:
+  std::unique_ptr<uint32_t[]> data_;
+  size_t size_ = 0, capacity_ = 0;
+};
+
 // What the viewer keeps between calls, for the program run.
 struct ViewerState {
   // Offsets of the first byte of each line, then the end of the last line.
-  std::vector<uint32_t> LineIndex;
+  LineOffsets LineIndex;
   bool indexBuilt = false;
   uint16_t lineCount = 0;
   uint16_t topLine = 1;  // line on the first text row
