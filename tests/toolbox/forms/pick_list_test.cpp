@@ -533,3 +533,13 @@ TEST_F(PickListTest, StartUpPreparesTheModulesOwnLists) {
   EXPECT_EQ(kx::PickUpMarker, char(30));
   EXPECT_EQ(kx::ModulePickLists[1].foreground, kx::ListText.fg);
 }
+
+TEST_F(PickListTest, TheMouseWheelMovesTheBarALineANotch) {
+  Fill(30);
+  for (int i = 0; i < 14; ++i) t().host.Wheel(true);
+  t().host.Wheel(false);
+  Probe();
+  t().host.Type("\r");
+  EXPECT_EQ(Run(), "Line 14");
+  EXPECT_EQ(snapshots.at(0).top, 5) << "the page followed the bar down to line 15";
+}
