@@ -2,6 +2,8 @@
 
 #include "toolbox/console/screen.h"
 #include "toolbox/console/screen_saver.h"
+#include "toolbox/files/dos_utilities.h"
+#include "toolbox/files/file_picker.h"
 #include "toolbox/files/text_viewer.h"
 #include "toolbox/forms/forms.h"
 #include "toolbox/forms/pick_list.h"
@@ -12,6 +14,7 @@
 namespace kx {
 
 void StartToolbox(void (*programModules)()) {
+  InitDosUtilities();
   InitForms();
   InitPickLists();
   InitInput();
@@ -20,6 +23,7 @@ void StartToolbox(void (*programModules)()) {
   InitMouse();
   InitMenus();
   if (programModules != nullptr) programModules();
+  InitFilePicker();
   InitViewer();
 }
 

@@ -92,16 +92,10 @@ bool MaskAllows(uint8_t attr, uint8_t mask) {
   return (attr & (Hidden | SysFile | Directory) & ~mask) == 0;
 }
 
-// A wildcard search looks every entry up with the listing (in parallel for a long one); a
-// search for one name looks up only that name.
-bool HasWildcard(const std::string& pattern) {
-  return pattern.find_first_of("*?") != std::string::npos;
-}
-
 }  // namespace
 
 struct SearchState {
-  std::shared_ptr<const Listing> listing;   // with statuses when read for a long search
+  std::shared_ptr<const Listing> listing;
   int dirFd = -1;
   std::string pattern;
   uint8_t mask = 0;
@@ -141,9 +135,9 @@ int Advance(SearchState& s, DirEntry& entry) {
     size_t i = s.next++;
     const HostName& n = l.names[i];
     if (n.dos.empty() || !WildcardMatch(s.pattern, n.dos)) continue;
-    EntryStatus looked;
-    if (l.status.empty()) StatusOf(l.hostDir, s.dirFd, n.host, looked, s.xattrs);
-    const EntryStatus& st = l.status.empty() ? looked : l.status[i];
+    // Only an entry whose name matches is looked up.
+    EntryStatus st;
+    StatusOf(l.hostDir, s.dirFd, n.host, st, s.xattrs);
     if (!st.present || !MaskAllows(st.attr, s.mask)) continue;
     entry = {st.attr, st.time, st.date, st.size, n.dos};
     return Ok;
@@ -169,8 +163,7 @@ int FindFirst(const std::string& dosPattern, uint8_t attrMask, SearchRec& rec) {
   std::string hostDir;
   if (ResolvePath(dirPart, hostDir) != Ok) return PathNotFound;
   auto state = std::make_shared<SearchState>();
-  int err = HasWildcard(namePart) ? ReadListingWithStatus(hostDir, StatusOf, state->listing)
-                                  : ReadListing(hostDir, state->listing);
+  int err = ReadListing(hostDir, state->listing);
   if (err != Ok) return err == FileNotFound ? PathNotFound : err;
   // A volume-label search finds nothing: host disks carry no label.
   if (namePart.empty() || attrMask == VolumeId) return NoMoreFiles;

@@ -3,12 +3,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
-#include <thread>
+#include <list>
 
 #include "platform/dos/dos_error.h"
 #include "platform/machine.h"
@@ -17,23 +18,56 @@ namespace dos {
 
 namespace {
 
-// A listing may be reused while the directory's inode and change time are unchanged. Every
-// entry added, removed or renamed sets the change time to the (coarse) clock, so once the
-// change time lies well before the moment the listing was read, any later change must show
-// as a different change time. A directory changed within the margin is always read afresh.
-constexpr long long kTrustMarginMicros = 2'000'000LL;
-constexpr size_t kCachedDirectories = 4;
+// When a kept listing may be reused. Every entry added, removed or renamed sets the
+// directory's change and modification times to the file system's clock, which runs in
+// coarse steps. A listing read while that clock may still show the directory's last change
+// time could miss a change made in the same step; a listing read once the clock has moved on
+// cannot, as any later change shows as different times. Local file systems step at most a
+// few milliseconds; for others (network, FUSE, FAT) the margin allows for coarse times and
+// clocks that differ.
+constexpr long long kLocalMarginMicros = 50'000;
+constexpr long long kOtherMarginMicros = 2'000'000;
+// Kept listings, however many directories: up to this many names in all, the least recently
+// used listing going first.
+constexpr size_t kKeptNames = 400'000;
+// A directory that changes while it is read is read again, this many times at most.
+constexpr int kReadAttempts = 4;
 
-struct CachedListing {
+bool LocalFileSystem(long type) {
+  switch (static_cast<unsigned long>(type) & 0xFFFFFFFFul) {
+    case 0xEF53:        // ext2, ext3, ext4
+    case 0x58465342:    // xfs
+    case 0x9123683E:    // btrfs
+    case 0x01021994:    // tmpfs
+    case 0xF2F52010:    // f2fs
+    case 0xCA451A4E:    // bcachefs
+    case 0x2FC12FC1:    // zfs
+    case 0x794C7630:    // overlayfs
+    case 0x3153464A:    // jfs
+    case 0x52654973:    // reiserfs
+      return true;
+    default:
+      return false;
+  }
+}
+
+// What proves a directory unchanged: its identity and both times of its last change.
+struct DirectoryKey {
   dev_t dev = 0;
   ino_t ino = 0;
-  timespec ctime{};
-  std::shared_ptr<const Listing> listing;
-};
+  timespec ctime{}, mtime{};
+  off_t size = 0;
+  nlink_t links = 0;
 
-bool SameTime(const timespec& a, const timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
+  static DirectoryKey Of(const struct stat& st) {
+    return {st.st_dev, st.st_ino, st.st_ctim, st.st_mtim, st.st_size, st.st_nlink};
+  }
+  bool operator==(const DirectoryKey& o) const {
+    return dev == o.dev && ino == o.ino && ctime.tv_sec == o.ctime.tv_sec &&
+           ctime.tv_nsec == o.ctime.tv_nsec && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec && size == o.size && links == o.links;
+  }
+};
 
 // Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
 long long DaysFromCivil(long long y, unsigned m, unsigned d) {
@@ -65,19 +99,6 @@ long long MachineWallMicros() {
   return WallMicros(now.year, now.month, now.day, (long long)now.microsOfDay);
 }
 
-}  // namespace
-
-// The listings kept for reuse; one set for each machine, so every program run starts afresh.
-struct ListingCache {
-  std::vector<CachedListing> kept;
-  uint64_t reads = 0;   // directories read from the host
-};
-
-namespace {
-
-constexpr size_t kEntriesPerThread = 2048;
-constexpr unsigned kMostThreads = 8;
-
 int StatDirectory(const std::string& hostDir, struct stat& st) {
   if (stat(hostDir.c_str(), &st) != 0) {
     return errno == ENOENT ? PathNotFound : ErrorFromErrno(errno);
@@ -85,74 +106,114 @@ int StatDirectory(const std::string& hostDir, struct stat& st) {
   return S_ISDIR(st.st_mode) ? Ok : PathNotFound;
 }
 
-int ReadNames(const std::string& hostDir, std::vector<std::string>& hostNames) {
+struct RawEntry {
+  std::string name;
+  uint8_t type;
+};
+
+int ReadNames(const std::string& hostDir, std::vector<RawEntry>& entries) {
+  entries.clear();
   DIR* dir = opendir(hostDir.c_str());
   if (dir == nullptr) return errno == ENOENT ? PathNotFound : ErrorFromErrno(errno);
   while (dirent* d = readdir(dir)) {
     const char* name = d->d_name;
     if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-    hostNames.emplace_back(name);
+    entries.push_back({name, d->d_type});
   }
   closedir(dir);
   return Ok;
 }
 
-// The order of the names, sorted bytewise, as indexes (cheaper to move than the strings).
-std::vector<uint32_t> SortedOrder(const std::vector<std::string>& hostNames) {
-  std::vector<uint32_t> order(hostNames.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = uint32_t(i);
-  std::sort(order.begin(), order.end(),
-            [&](uint32_t a, uint32_t b) { return hostNames[a] < hostNames[b]; });
-  return order;
-}
-
-std::shared_ptr<Listing> Build(const std::string& hostDir, const std::vector<std::string>& hostNames,
-                               const std::vector<uint32_t>& order) {
+std::shared_ptr<Listing> Build(const std::string& hostDir, std::vector<RawEntry>& entries) {
+  std::sort(entries.begin(), entries.end(),
+            [](const RawEntry& a, const RawEntry& b) { return a.name < b.name; });
   std::vector<std::string> sorted;
-  sorted.reserve(order.size());
-  for (uint32_t i : order) sorted.push_back(hostNames[i]);
+  sorted.reserve(entries.size());
   auto listing = std::make_shared<Listing>();
+  listing->types.reserve(entries.size());
+  for (RawEntry& e : entries) {
+    sorted.push_back(std::move(e.name));
+    listing->types.push_back(e.type);
+  }
+  entries.clear();
   listing->hostDir = hostDir;
   listing->names = AssignDosNames(sorted);
   return listing;
 }
 
+struct KeptListing {
+  DirectoryKey key;
+  std::shared_ptr<const Listing> listing;
+};
+
 }  // namespace
+
+// The listings kept for reuse; one set for each machine, so every program run starts afresh.
+struct ListingCache {
+  std::list<KeptListing> kept;   // most recently used first
+  std::unordered_map<std::string, std::list<KeptListing>::iterator> byDir;
+  size_t keptNames = 0;
+  uint64_t reads = 0;   // directories read from the host
+
+  void Forget(const std::string& hostDir) {
+    auto it = byDir.find(hostDir);
+    if (it == byDir.end()) return;
+    keptNames -= it->second->listing->names.size();
+    kept.erase(it->second);
+    byDir.erase(it);
+  }
+  void Keep(const DirectoryKey& key, const std::shared_ptr<const Listing>& listing) {
+    if (listing->names.size() > kKeptNames) return;
+    kept.push_front({key, listing});
+    byDir[listing->hostDir] = kept.begin();
+    keptNames += listing->names.size();
+    while (keptNames > kKeptNames) Forget(kept.back().listing->hostDir);
+  }
+};
 
 namespace {
 
 int ReadListingInto(ListingCache* cache, const std::string& hostDir,
                     std::shared_ptr<const Listing>& listing) {
+  // The moment the reading starts, by the machine's clock: a kept listing is trusted only if
+  // the directory's last change lies well before it.
+  const long long readAt = cache != nullptr ? MachineWallMicros() : 0;
   struct stat st{};
   if (int err = StatDirectory(hostDir, st)) return err;
-  if (cache == nullptr) {
-    std::vector<std::string> hostNames;
-    if (int err = ReadNames(hostDir, hostNames)) return err;
-    listing = Build(hostDir, hostNames, SortedOrder(hostNames));
-    return Ok;
-  }
-  long long readAt = MachineWallMicros();
-
-  auto& kept = cache->kept;
-  for (auto it = kept.begin(); it != kept.end(); ++it) {
-    if (it->listing->hostDir == hostDir && it->dev == st.st_dev && it->ino == st.st_ino &&
-        SameTime(it->ctime, st.st_ctim)) {
-      listing = it->listing;
-      return Ok;
+  DirectoryKey key = DirectoryKey::Of(st);
+  if (cache != nullptr) {
+    auto it = cache->byDir.find(hostDir);
+    if (it != cache->byDir.end()) {
+      if (it->second->key == key) {
+        cache->kept.splice(cache->kept.begin(), cache->kept, it->second);
+        listing = it->second->listing;
+        return Ok;
+      }
+      cache->Forget(hostDir);
     }
   }
 
-  std::vector<std::string> hostNames;
-  if (int err = ReadNames(hostDir, hostNames)) return err;
+  std::vector<RawEntry> entries;
+  bool steady = false;
+  for (int attempt = 0; attempt < kReadAttempts && !steady; ++attempt) {
+    if (int err = ReadNames(hostDir, entries)) return err;
+    struct stat after{};
+    if (int err = StatDirectory(hostDir, after)) return err;
+    DirectoryKey afterKey = DirectoryKey::Of(after);
+    steady = afterKey == key;
+    key = afterKey;
+  }
+  std::shared_ptr<Listing> fresh = Build(hostDir, entries);
+  listing = fresh;
+  if (cache == nullptr) return Ok;
   ++cache->reads;
-  listing = Build(hostDir, hostNames, SortedOrder(hostNames));
-
-  kept.erase(std::remove_if(kept.begin(), kept.end(),
-                            [&](const CachedListing& c) { return c.listing->hostDir == hostDir; }),
-             kept.end());
-  if (readAt - WallMicros(st.st_ctim) > kTrustMarginMicros) {
-    if (kept.size() == kCachedDirectories) kept.erase(kept.begin());
-    kept.push_back({st.st_dev, st.st_ino, st.st_ctim, listing});
+  if (!steady) return Ok;
+  struct statfs fs{};
+  const long long margin = statfs(hostDir.c_str(), &fs) == 0 && LocalFileSystem(long(fs.f_type))
+                               ? kLocalMarginMicros
+                               : kOtherMarginMicros;
+  if (readAt - WallMicros(key.ctime) > margin && readAt - WallMicros(key.mtime) > margin) {
+    cache->Keep(key, listing);
   }
   return Ok;
 }
@@ -169,51 +230,6 @@ int ReadListingUncached(const std::string& hostDir, std::shared_ptr<const Listin
 
 uint64_t ListingsRead() { return pc::TheMachine().State<ListingCache>().reads; }
 
-int ReadListingWithStatus(const std::string& hostDir, StatusFn statusOf,
-                          std::shared_ptr<const Listing>& listing) {
-  struct stat st{};
-  if (int err = StatDirectory(hostDir, st)) return err;
-  ++pc::TheMachine().State<ListingCache>().reads;
-  int dirFd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) return errno == ENOENT ? PathNotFound : ErrorFromErrno(errno);
-  std::vector<std::string> hostNames;
-  if (int err = ReadNames(hostDir, hostNames)) {
-    close(dirFd);
-    return err;
-  }
-
-  // The look-ups run on the names as read while this thread sorts them and builds the 8.3
-  // names; the workers only read the names, and each writes its own slice of statuses.
-  // A short listing is looked up here, without threads.
-  std::vector<EntryStatus> status(hostNames.size());
-  size_t threads = std::min<size_t>({hostNames.size() / kEntriesPerThread,
-                                     std::max(1u, std::thread::hardware_concurrency()),
-                                     kMostThreads});
-  if (threads == 0) {
-    bool xattrs = true;
-    for (size_t i = 0; i < hostNames.size(); ++i) statusOf(hostDir, dirFd, hostNames[i], status[i], xattrs);
-  }
-  size_t slice = threads == 0 ? 0 : (hostNames.size() + threads - 1) / threads;
-  std::vector<std::thread> workers;
-  for (size_t t = 0; t < threads; ++t) {
-    size_t first = std::min(hostNames.size(), t * slice);
-    size_t last = std::min(hostNames.size(), (t + 1) * slice);
-    workers.emplace_back([&, first, last] {
-      bool xattrs = true;
-      for (size_t i = first; i < last; ++i) statusOf(hostDir, dirFd, hostNames[i], status[i], xattrs);
-    });
-  }
-  std::vector<uint32_t> order = SortedOrder(hostNames);
-  std::shared_ptr<Listing> fresh = Build(hostDir, hostNames, order);
-  for (auto& w : workers) w.join();
-  close(dirFd);
-
-  fresh->status.resize(order.size());
-  for (size_t i = 0; i < order.size(); ++i) fresh->status[i] = status[order[i]];
-  listing = fresh;
-  return Ok;
-}
-
 namespace {
 
 void Index(const Listing& listing) {
@@ -224,9 +240,9 @@ void Index(const Listing& listing) {
     listing.byHost.reserve(n);
     for (size_t i = 0; i < n; ++i) {
       const HostName& name = listing.names[i];
-      if (!name.dos.empty()) listing.byDos.emplace(name.dos, i);
-      if (!name.upper.empty()) listing.byUpper.emplace(name.upper, i);
-      listing.byHost.emplace(name.host, i);
+      if (!name.dos.empty()) listing.byDos.emplace(name.dos, uint32_t(i));
+      if (!name.upper.empty()) listing.byUpper.emplace(name.upper, uint32_t(i));
+      listing.byHost.emplace(name.host, uint32_t(i));
     }
     listing.indexed = true;
   }
@@ -252,7 +268,8 @@ long FindComponent(const Listing& listing, const std::string& dosComponent) {
   if (auto it = listing.byDos.find(upper); it != listing.byDos.end()) return long(it->second);
   auto it = listing.byUpper.find(upper);
   if (it == listing.byUpper.end()) return -1;
-  if (auto exact = listing.byHost.find(Cp437ToUtf8(dosComponent)); exact != listing.byHost.end()) {
+  std::string host = Cp437ToUtf8(dosComponent);
+  if (auto exact = listing.byHost.find(host); exact != listing.byHost.end()) {
     return long(exact->second);
   }
   return long(it->second);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -21,26 +22,23 @@ struct EntryStatus {
   uint32_t size = 0;
 };
 
-// Looks one entry up (`dirFd` is the open directory); `xattrs` as the search keeps it.
-using StatusFn = void (*)(const std::string& hostDir, int dirFd, const std::string& hostName,
-                          EntryStatus& status, bool& xattrs);
-
 struct Listing {
   std::string hostDir;
   std::vector<HostName> names;
-  std::vector<EntryStatus> status;   // per name, when read with ReadListingWithStatus
-  // Built on the first lookup, since a wildcard search needs none of them.
+  std::vector<uint8_t> types;   // per name, the host's entry type as the directory tells it (DT_*)
+  // Built on the first lookup, since a wildcard search needs none of them. The keys point into
+  // `names`, which never changes once the listing is made.
   mutable bool indexed = false;
-  mutable std::unordered_map<std::string, size_t> byDos;     // 8.3 name -> entry
-  mutable std::unordered_map<std::string, size_t> byUpper;   // upper-cased host name -> first entry
-  mutable std::unordered_map<std::string, size_t> byHost;    // exact host name -> entry
+  mutable std::unordered_map<std::string_view, uint32_t> byDos;     // 8.3 name -> entry
+  mutable std::unordered_map<std::string_view, uint32_t> byUpper;   // upper-cased host name -> first entry
+  mutable std::unordered_map<std::string_view, uint32_t> byHost;    // exact host name -> entry
 };
 
 // The entries of a host directory ("." and ".." left out) as they are now: a file created by
-// another program a moment ago is in it. A listing read earlier is reused only while the
-// directory's change time proves nothing was added, removed or renamed since (see the .cpp).
-// Returns 0, or the DOS error for a directory that cannot be read (3 when it is missing).
-// The listings are kept on the running machine, and the time is the machine's clock.
+// another program a moment ago is in it. A directory is read again only when it may have
+// changed since it was last read (see the .cpp); the listings are kept on the running machine,
+// and the time is the machine's clock. Returns 0, or the DOS error for a directory that cannot
+// be read (3 when it is missing).
 int ReadListing(const std::string& hostDir, std::shared_ptr<const Listing>& listing);
 
 // The same read without any machine: for work done before a program runs (its own path).
@@ -48,13 +46,6 @@ int ReadListingUncached(const std::string& hostDir, std::shared_ptr<const Listin
 
 // How many directories this machine has read from the host so far.
 uint64_t ListingsRead();
-
-// A listing read afresh together with every entry's status. Looking entries up costs system
-// calls that dominate a long listing, so they run on several threads while the names are
-// sorted and given their 8.3 names. Such a listing is never kept for reuse: statuses change
-// without the directory changing.
-int ReadListingWithStatus(const std::string& hostDir, StatusFn status,
-                          std::shared_ptr<const Listing>& listing);
 
 // The entry a DOS name component names: first the entry with that 8.3 name, then the entry
 // whose host name is the same but for case (the one of exactly that case first); -1 for none.

@@ -55,7 +55,8 @@ std::string AliasPart(const std::string& text, size_t maxLength) {
 std::array<char, 11> Padded(const std::string& name, bool pattern) {
   std::array<char, 11> out;
   out.fill(' ');
-  size_t dot = (name == "." || name == "..") ? std::string::npos : name.find('.');
+  const bool dots = name == "." || name == "..";   // the directory's own entries, as names
+  size_t dot = dots ? std::string::npos : name.find('.');
   std::string base = name.substr(0, dot);
   std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
   auto fill = [&](const std::string& part, size_t at, size_t width) {
@@ -64,7 +65,7 @@ std::array<char, 11> Padded(const std::string& name, bool pattern) {
         for (size_t j = i; j < width; ++j) out[at + j] = '?';
         return;
       }
-      if (pattern && part[i] == '.') return;  // a second dot ends the extension
+      if (pattern && part[i] == '.' && !dots) return;  // a second dot ends the extension
       out[at + i] = char(UpperCode(uint8_t(part[i])));
     }
   };

@@ -155,7 +155,8 @@ void HeadlessHost::PollInput(Machine& machine) {
   }
 }
 
-void HeadlessHost::WaitForInputOrTick(Machine& machine, const char* waitingFor) {
+void HeadlessHost::WaitForInputOrTick(Machine& machine, const char* waitingFor, uint32_t ticks) {
+  lastWaitTicks = ticks;
   if (!script_.empty() && Due(script_.front(), machine)) return;
   if (script_.empty() && ++stalledTicks_ > stallLimitTicks) {
     throw ScriptExhausted(std::string("the input script ran out while the program waited for ") +

@@ -1,5 +1,9 @@
 // A definition file is the user's data: failures to read, write or create one are reported in
 // an error box and the editor carries on, with nothing on disk lost.
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -157,4 +161,80 @@ TEST_F(Scenario, ANewNameThatCannotBeCreatedIsReported) {
     EXPECT_EQ(RowHolding(AtKey(-1), "Printer Codes"), 0) << "back at the menu bar";
     EXPECT_TRUE(FilesIn(directory).empty()) << "no half-made file is left";
   }
+}
+
+TEST_F(Scenario, ADefinitionThatIsNotAFileIsRefusedAtOnce) {
+  // A FIFO would block the open for ever, a device would be read or replaced.
+  ASSERT_EQ(mkfifo(PathOf("pipe.def").c_str(), 0644), 0);
+  std::vector<std::string> names = {"pipe"};
+  if (geteuid() == 0) {
+    ASSERT_EQ(mknod(PathOf("null.def").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    names.push_back("null");
+  }
+  alarm(30);   // a hang ends the test binary instead of waiting for ever
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    host = RecordingHost();
+    nextKeyTick = 0;
+    NewFile(name);
+    Esc();  // " File already exists! "
+    Esc();  // the error box
+    Key(kAltX);
+    EXPECT_EQ(Run(), 0);
+    ExpectErrorBox(AtKey(-2), "Cannot open " + name + ".def", "Access denied");
+    EXPECT_EQ(RowHolding(AtKey(-1), "Printer Codes"), 0) << "back at the menu bar";
+  }
+  alarm(0);
+  struct stat st{};
+  ASSERT_EQ(lstat(PathOf("pipe.def").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(Scenario, ASaveOverAReadOnlyDefinitionIsRefusedAndTheFormComesBack) {
+  const auto original = Definition("Keep");
+  WriteFile("keep.def", original);
+  ASSERT_EQ(chmod(PathOf("keep.def").c_str(), 0444), 0);
+  NewFile("keep");
+  Esc();               // " File already exists! "
+  Type("Sl");
+  Key(pc::scan::F10);  // refused
+  Esc();               // the error box
+  Esc();               // abandon
+  Key(kAltX);
+  EXPECT_EQ(Run(), 0);
+  ExpectErrorBox(AtKey(-3), "Cannot save keep.def", "Access denied");
+  EXPECT_EQ(Row(AtKey(-2), 4, 19, 22), "Slep") << "the typed name is still in the form";
+  EXPECT_EQ(ReadFile("keep.def"), original);
+  struct stat st{};
+  ASSERT_EQ(stat(PathOf("keep.def").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+}
+
+TEST_F(Scenario, NewThroughALinkToNothingCreatesNothingAnywhere) {
+  std::filesystem::create_directory(PathOf("elsewhere"));
+  ASSERT_EQ(symlink(PathOf("elsewhere/target.def").c_str(), PathOf("x.def").c_str()), 0);
+  NewFile("x");
+  Esc();  // the error box
+  Key(kAltX);
+  EXPECT_EQ(Run(), 0);
+  ExpectErrorBox(AtKey(-2), "Cannot create x.def", "Access denied");
+  EXPECT_TRUE(FilesIn(PathOf("elsewhere")).empty());
+  struct stat st{};
+  ASSERT_EQ(lstat(PathOf("x.def").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays";
+}
+
+TEST_F(Scenario, ARemovedWorkingDirectoryIsNotSwappedForTheRoot) {
+  std::filesystem::create_directory(PathOf("gone"));
+  std::filesystem::current_path(PathOf("gone"));
+  ASSERT_EQ(rmdir(PathOf("gone").c_str()), 0);
+  const std::string name = "zzgone";   // the form takes eight letters
+  if (std::filesystem::exists("/" + name + ".def")) GTEST_SKIP() << "/" << name << ".def exists";
+  NewFile(name);
+  Esc();  // the error box
+  Key(kAltX);
+  EXPECT_EQ(Run(), 0);
+  ExpectErrorBox(AtKey(-2), "Cannot create " + name + ".def", "Path not found");
+  EXPECT_FALSE(std::filesystem::exists("/" + name + ".def"));
+  EXPECT_TRUE(FilesIn(directory).empty());
 }

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -27,17 +28,21 @@ const Stamp kOriginal{2001, 2, 3, 4, 5, 6};
 
 using stamp_test::Outcome;
 
-// The program's argument vector, optionally behind setpriv to run as the user nobody.
+// The program's argument vector, optionally behind setpriv to run as the user nobody. A run
+// that hangs is ended after a minute (exit code 124), so that a test fails instead.
 std::vector<std::string> CommandLine(const std::vector<std::string>& parameters, bool asNobody) {
-  std::vector<std::string> argv;
-  if (asNobody) argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  std::vector<std::string> argv = {"/usr/bin/timeout", "-s", "KILL", "60"};
+  if (asNobody) argv.insert(argv.end(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
   argv.push_back(PROGRAM_DIR "/verstamp");
   argv.insert(argv.end(), parameters.begin(), parameters.end());
   return argv;
 }
 
-[[noreturn]] void ExecIn(const std::string& cwd, const std::vector<std::string>& argv) {
+// `removeCwd`: the directory is removed once the child is in it, as a user's shell may find.
+[[noreturn]] void ExecIn(const std::string& cwd, const std::vector<std::string>& argv,
+                         bool removeCwd = false) {
   if (chdir(cwd.c_str()) != 0) _exit(126);
+  if (removeCwd && rmdir(cwd.c_str()) != 0) _exit(126);
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -62,7 +67,7 @@ void ReadAll(int fd, std::string& out) {
 
 // Standard output is a pipe.
 Outcome RunPiped(const std::string& cwd, const std::vector<std::string>& parameters,
-             bool asNobody = false) {
+             bool asNobody = false, bool removeCwd = false) {
   int fds[2];
   if (pipe(fds) != 0) return {};
   const std::vector<std::string> argv = CommandLine(parameters, asNobody);
@@ -71,7 +76,7 @@ Outcome RunPiped(const std::string& cwd, const std::vector<std::string>& paramet
     dup2(fds[1], STDOUT_FILENO);
     close(fds[0]);
     close(fds[1]);
-    ExecIn(cwd, argv);
+    ExecIn(cwd, argv, removeCwd);
   }
   close(fds[1]);
   Outcome run;
@@ -318,6 +323,39 @@ TEST_F(VerstampRefusedTest, ErrorLineStaysReadableOnATerminal) {
   const std::string ending = "\r\x1b[K\n\rThere were errors with some files.\n\r";
   ASSERT_GE(run.output.size(), ending.size());
   EXPECT_EQ(run.output.substr(run.output.size() - ending.size()), ending) << run.output;
+}
+
+TEST_F(VerstampProgramTest, EntriesThatAreNotFilesAreReportedAtOnceAndTheRestStamped) {
+  ASSERT_EQ(mkfifo((dir / "pipe.txt").c_str(), 0644), 0);
+  std::string expected = "IO Error on file : PIPE.TXT\n";
+  if (geteuid() == 0) {
+    ASSERT_EQ(mknod((dir / "null.txt").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    expected = "IO Error on file : NULL.TXT\n" + expected;
+  }
+  const Outcome run = RunPiped(dir.path(), {"*.txt", "1"});
+  EXPECT_EQ(run.code, 0) << "124: it hung";
+  EXPECT_EQ(run.output, expected + "There were errors with some files.\n");
+  EXPECT_EQ(ModifiedTime(dir / "alpha.txt"), At(kOriginal, 1, 0, 0));
+  EXPECT_EQ(ModifiedTime(dir / "beta.TXT"), At(kOriginal, 1, 0, 0)) << "sorted after the FIFO";
+  struct stat st{};
+  ASSERT_EQ(lstat((dir / "pipe.txt").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(VerstampProgramTest, ARemovedWorkingDirectoryIsNotSwappedForTheRoot) {
+  // A file of that name in the root is what the stamper would find if it looked there.
+  const std::string name = "zzgone" + std::to_string(getpid()) + ".txt";
+  const std::string inRoot = "/" + name;
+  const bool rootWritable = access("/", W_OK) == 0;
+  if (rootWritable) MakeFile(inRoot, "x");
+  ASSERT_EQ(mkdir((dir / "gone").c_str(), 0755), 0);
+  const Outcome run = RunPiped(dir / "gone", {name, "1"}, false, true);
+  EXPECT_EQ(run.code, 2);
+  EXPECT_EQ(run.output, Report("no files match " + name));
+  if (rootWritable) {
+    EXPECT_EQ(ModifiedTime(inRoot), kOriginal);
+    unlink(inRoot.c_str());
+  }
 }
 
 }  // namespace

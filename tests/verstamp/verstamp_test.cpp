@@ -2,6 +2,9 @@
 // controlled clock or heap.
 #include "verstamp/verstamp.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,6 +22,7 @@ using stamp_test::TempDir;
 using stamp_test::MakeFile;
 using stamp_test::ModifiedTime;
 using stamp_test::AccessedTime;
+using stamp_test::SetModifiedTime;
 
 using stamp_test::Outcome;
 
@@ -132,6 +136,69 @@ TEST_F(VerstampInProcessTest, TwoFilesFitTheSameTinyHeap) {
   const Outcome run = RunStamper(host, {dir.DosPath() + "\\*.TXT", "3"}, StampWithTinyHeap);
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(run.output, "Ok.\n");
+}
+
+TEST_F(VerstampInProcessTest, ManyFilesFitTheDefaultHeap) {
+  // Twelve thousand list nodes are more than 512 KB: the default budget must not bite.
+  const int files = 12000;
+  for (int i = 0; i < files; ++i) {
+    int fd = open((dir / ("f" + std::to_string(i) + ".dat")).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    close(fd);
+  }
+  SetModifiedTime(dir / "f0.dat", {2001, 2, 3, 4, 5, 6});
+  SetModifiedTime(dir / "f11999.dat", {2001, 2, 3, 4, 5, 6});
+  // By the machine's clock the directory has long been quiet, so its listing is kept.
+  const time_t ahead = time(nullptr) + 60;
+  tm local{};
+  localtime_r(&ahead, &local);
+  host.SetClock(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                local.tm_min, local.tm_sec);
+  const Outcome run = RunStamper(host, {dir.DosPath() + "\\*.*", "1"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.output, "Ok.\n");
+  EXPECT_EQ(ModifiedTime(dir / "f0.dat"), (Stamp{2001, 2, 3, 1, 0, 0}));
+  EXPECT_EQ(ModifiedTime(dir / "f11999.dat"), (Stamp{2001, 2, 3, 1, 0, 0}));
+}
+
+// The local time zone for the life of one test.
+class TimeZone {
+ public:
+  explicit TimeZone(const char* zone) {
+    const char* was = getenv("TZ");
+    if (was != nullptr) previous_ = was;
+    hadOne_ = was != nullptr;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~TimeZone() {
+    if (hadOne_) {
+      setenv("TZ", previous_.c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+
+ private:
+  std::string previous_;
+  bool hadOne_ = false;
+};
+
+TEST_F(VerstampInProcessTest, ATimeTheClocksSkipIsAnErrorNotOk) {
+  if (access("/usr/share/zoneinfo/Europe/Berlin", R_OK) != 0) GTEST_SKIP() << "no time zone data";
+  TimeZone berlin("Europe/Berlin");
+  // 29 March 2026: the clocks go from 02:00 straight to 03:00.
+  MakeFile(dir / "g.dat", "g", {2026, 3, 29, 12, 0, 0});
+  MakeFile(dir / "h.dat", "h", {2026, 3, 29, 12, 0, 0});
+  Outcome run = RunStamper(host, {dir.DosPath() + "\\G.DAT", "2", "30"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.output, "IO Error on file : G.DAT\nThere were errors with some files.\n");
+  EXPECT_EQ(ModifiedTime(dir / "g.dat"), (Stamp{2026, 3, 29, 12, 0, 0}));
+  pc::HeadlessHost again;
+  run = RunStamper(again, {dir.DosPath() + "\\H.DAT", "3", "30"});
+  EXPECT_EQ(run.output, "Ok.\n");
+  EXPECT_EQ(ModifiedTime(dir / "h.dat"), (Stamp{2026, 3, 29, 3, 30, 0}));
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ EventCode WaitWindowEvent(bool consumeKey, bool /*unusedFlag*/, bool mouseButton
       }
     }
     if (IdleHookEnabled && IdleHook) IdleHook();
-    if (!done) machine.ReleaseTimeSlice("a key or mouse button (WaitWindowEvent)");
+    if (!done) IdlePass("a key or mouse button (WaitWindowEvent)");
   }
   if (MousePresent) HideMouse();
   return code;

@@ -11,6 +11,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/dos/dos_file.h"
 #include "platform/dos/dos_listing.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_time.h"
@@ -172,6 +173,35 @@ TEST_F(DosFind, AnUnchangedDirectoryIsReusedUntilItChanges) {
   EXPECT_EQ(dos::ResolvePath("old\\first.txt", host), dos::FileNotFound);
   EXPECT_EQ(dos::ResolvePath("old\\ALONGN~1.TXT", host), 0);
   EXPECT_EQ(host, Host("old/a long name.txt"));
+}
+
+TEST_F(DosFind, ADeepPathReadsEachOfItsDirectoriesOnce) {
+  // However many directories a path crosses, none is read again while it is unchanged.
+  std::string path;
+  for (int level = 0; level < 12; ++level) {
+    path += (level ? "/" : "") + std::string("level ") + std::to_string(level);
+    MakeDir(path);
+    Write(path + "/sibling " + std::to_string(level) + ".txt", "x");
+  }
+  Write(path + "/leaf.txt", "x");
+  SetClockAhead(60);
+  // Relative to the test directory, so that other programs busy in /tmp do not count.
+  const std::string dosPath = dos::HostPathToDos(Host(path)).substr(dos::HostPathToDos(dir).size() + 1);
+  std::string host;
+  ASSERT_EQ(dos::ResolvePath(dosPath + "\\LEAF.TXT", host), 0);
+  EXPECT_EQ(host, Host(path + "/leaf.txt"));
+  const uint64_t reads = dos::ListingsRead();
+  for (int again = 0; again < 20; ++again) {
+    ASSERT_EQ(dos::ResolvePath(dosPath + "\\leaf.txt", host), 0);
+    dos::File f;
+    ASSERT_EQ(dos::OpenRead(dosPath + "\\leaf.txt", f), 0);
+    dos::Close(f);
+  }
+  EXPECT_EQ(dos::ListingsRead(), reads);
+  // A change deep down costs the reading of that one directory.
+  Write(path + "/new.txt", "x");
+  ASSERT_EQ(dos::ResolvePath(dosPath + "\\NEW.TXT", host), 0);
+  EXPECT_EQ(dos::ListingsRead(), reads + 1);
 }
 
 TEST_F(DosFind, ADirectoryJustChangedIsNotTrusted) {
