@@ -575,3 +575,29 @@ TEST_F(ViewerTest, WithoutHelpF1DoesNothingAndTheBlankFrameHasNoMarkers) {
   EXPECT_EQ(t().Row(Y1, X1, X1 + 1), "Li") << "without a frame the text starts at the corner";
   EXPECT_EQ(t().Row(Y1, X1, X1 + 7), "Line 002");
 }
+
+TEST_F(ViewerTest, CornersOffTheScreenAreKeptOnIt) {
+  const std::string file = Write("EDGE.TXT", NumberedFile(40));
+  // Corners as given, and the frame's corners as drawn with what they show.
+  const struct {
+    int x1, y1, x2, y2, frame;
+    int cornerX, cornerY;
+    uint8_t corner;
+    int farX, farY;
+    uint8_t far;
+  } cases[] = {
+      {-5, -5, 200, 99, 0, 1, 1, 0xDA, 80, 25, 0xD9},
+      {79, 24, 90, 30, 0, 78, 23, 0xDA, 80, 25, 0xD9},
+      {50, 10, 20, 5, 1, 50, 10, 0xC9, 52, 12, 0xBC},
+      {0, 0, 0, 0, 2, 1, 1, 'L', 1, 1, 'L'},  // one text cell: the last line's first letter
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2);
+    Restart();
+    t().host.Extended(scan::End);
+    t().host.Type("\x1b");
+    EXPECT_EQ(kx::ViewFile(file, c.x1, c.y1, c.x2, c.y2, 15, 1, c.frame, 0, true, "", ""), 0);
+    EXPECT_EQ(t().Char(c.cornerX, c.cornerY), c.corner) << t().Dump();
+    EXPECT_EQ(t().Char(c.farX, c.farY), c.far);
+  }
+}

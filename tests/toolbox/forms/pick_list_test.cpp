@@ -72,8 +72,11 @@ class PickListTest : public ::testing::Test {
     for (int r = 0; r < list.height; ++r) {
       s.rows.push_back(t().Row(list.firstRow + r, list.column, list.column + list.maxWidth - 1));
     }
-    s.above = t().Row(list.firstRow - 1, list.column, list.column);
-    s.below = t().Row(list.firstRow + list.height, list.column, list.column);
+    // The marker cells, where the screen has them.
+    if (list.firstRow > 1) s.above = t().Row(list.firstRow - 1, list.column, list.column);
+    if (list.firstRow + list.height <= 25) {
+      s.below = t().Row(list.firstRow + list.height, list.column, list.column);
+    }
     s.barAttr = t().Attr(list.column, list.firstRow + list.row - 1);
     s.lineAttr = t().Attr(list.column, list.firstRow + (list.row == 1 ? 1 : 0));
     snapshots.push_back(s);
