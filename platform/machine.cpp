@@ -78,9 +78,9 @@ KeyStroke Machine::ReadKey() {
   return k;
 }
 
-void Machine::PushKey(uint8_t character, uint8_t scan) {
+void Machine::PushKey(uint8_t character, uint8_t scan, bool wheel) {
   if (scan == scan::Insert && character == 0) keyboardFlags ^= kInsertFlag;
-  keys_.push_back({character, scan});
+  keys_.push_back({character, scan, wheel});
 }
 
 void Machine::MouseInput(int16_t x, int16_t y, uint8_t buttons) {

@@ -41,6 +41,7 @@ constexpr std::array<uint8_t, 16> kColourToDacRegister = {0,  1,  2,  3,  4,  5,
 struct KeyStroke {
   uint8_t character = 0;
   uint8_t scan = 0;
+  bool wheel = false;  // Up or Down given by a notch of the mouse wheel
 };
 
 // The mouse driver (interrupt 33h) as the toolbox calls it.
@@ -113,7 +114,7 @@ class Machine {
   KeyStroke ReadKey();  // waits for a key when none is waiting
   void FlushKeys() { keys_.clear(); }
   // A key from the host; the Insert key toggles the Insert flag as the BIOS does.
-  void PushKey(uint8_t character, uint8_t scan);
+  void PushKey(uint8_t character, uint8_t scan, bool wheel = false);
 
   // ---- Mouse driver ----
   MouseDriver mouse;

@@ -4,6 +4,7 @@
 #include "toolbox/console/screen_saver.h"
 #include "toolbox/files/dos_utilities.h"
 #include "toolbox/files/file_picker.h"
+#include "toolbox/files/text_viewer.h"
 #include "toolbox/forms/forms.h"
 #include "toolbox/forms/pick_list.h"
 #include "toolbox/help/help_viewer.h"
@@ -25,6 +26,7 @@ void StartToolbox(void (*programModules)()) {
   InitMenus();
   if (programModules != nullptr) programModules();
   InitFilePicker();
+  InitViewer();
 }
 
 }  // namespace kx

@@ -5,11 +5,14 @@
 #include "platform/console_window.h"
 #include "platform/dos/dos.h"
 #include "platform/machine.h"
+#include "toolbox/console/boxes.h"
+#include "toolbox/console/colours.h"
 #include "toolbox/console/message_box.h"
 #include "toolbox/console/screen.h"
 #include "toolbox/files/clock.h"
 #include "toolbox/files/dos_utilities.h"
 #include "toolbox/files/file_picker.h"
+#include "toolbox/files/text_viewer.h"
 #include "toolbox/forms/forms.h"
 #include "toolbox/input/event_wait.h"
 #include "toolbox/input/help_hook.h"
@@ -158,13 +161,24 @@ void ShowAbout() {
                MakerName + " " + ProgramYears, "For use with programs built on Kestrix", true);
 }
 
+// The documentation in the viewer; F1 there looks for its topic in the documentation itself.
+// A missing file shows nothing.
+kx::SavedScreen DocumentScreen;
+void ViewDocumentation() {
+  kx::SaveScreen(DocumentScreen);
+  kx::ViewFile(FindDataFile(kDocumentFileName, ProgramDirectory), 3, 3, 77, kx::ScreenRows() - 2,
+               kx::HelpBox.fg, kx::HelpBox.bg, kx::kSingleFrame, 0, true, "veldrake.doc",
+               "View Documentation");
+  kx::RestoreScreen(DocumentScreen);
+}
+
 void Dispatch(uint16_t command) {
   switch (command) {
     case NewCommand: NewDefinitionFile(); break;
     case AboutCommand: ShowAbout(); break;
     case HelpContentsCommand: kx::ShowHelpThroughHook(kHelpFile, "Contents"); break;
     case OpenCommand: OpenExistingFile(); break;
-    case ViewDocumentationCommand:
+    case ViewDocumentationCommand: ViewDocumentation(); break;
     default: break;
   }
 }

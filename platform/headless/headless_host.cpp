@@ -93,6 +93,14 @@ void HeadlessHost::Click(int column, int row, int button) {
   Release(button);
 }
 
+void HeadlessHost::Wheel(bool down, uint32_t atTick) {
+  Action action;
+  action.kind = Action::Kind::Key;
+  action.key = {0, down ? scan::Down : scan::Up, true};
+  action.atTick = atTick;
+  script_.push_back(action);
+}
+
 void HeadlessHost::ShiftState(uint8_t flags, uint32_t atTick) {
   Action action;
   action.kind = Action::Kind::Shift;
@@ -111,7 +119,7 @@ bool HeadlessHost::Due(const Action& action, const Machine& machine) const {
 void HeadlessHost::Apply(const Action& action, Machine& machine) {
   switch (action.kind) {
     case Action::Kind::Key:
-      machine.PushKey(action.key.character, action.key.scan);
+      machine.PushKey(action.key.character, action.key.scan, action.key.wheel);
       break;
     case Action::Kind::Move:
       pointerX_ = action.x;

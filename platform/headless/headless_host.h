@@ -46,6 +46,8 @@ class HeadlessHost : public Host {
   void Click(int column, int row, int button = 0);
   // Shift-state changes (Shift, Ctrl, Alt pressed alone), as flags of the keyboard byte.
   void ShiftState(uint8_t flags, uint32_t atTick = 0);
+  // A notch of the mouse wheel, towards the user (down) or away: the Up or Down key.
+  void Wheel(bool down, uint32_t atTick = 0);
   bool ScriptDone() const { return script_.empty(); }
 
   // ---- Read-back ----

@@ -160,13 +160,13 @@ void TerminalHost::Deliver(Machine& machine) {
     InputEvent event = undelivered_.front();
     undelivered_.pop_front();
     if (event.kind == InputEvent::Kind::Key) {
-      if (machine.mouse.buttons != 0) {
+      if (machine.mouse.buttons != 0 && !event.key.wheel) {
         // Terminals lose releases (the pointer left the window while a button was down): a
         // key ends the hold as a release would, so that no wait for one swallows the keys.
         machine.MouseInput(machine.mouse.x, machine.mouse.y, 0);
         decoder_.ReleaseButtons();
       }
-      machine.PushKey(event.key.character, event.key.scan);
+      machine.PushKey(event.key.character, event.key.scan, event.key.wheel);
       continue;
     }
     int column = std::min(event.column, kColumns);
