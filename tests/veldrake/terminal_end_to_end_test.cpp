@@ -351,6 +351,10 @@ TEST_F(TerminalEndToEnd, OpenShowsTheSampleDefinitionsWithTheirDetailsAndOpensOn
   EXPECT_TRUE(named);
   Send("Escape");
   WaitFor("Press ALT+Highlighted Character", 25);
+  Send("M-x");
+  WaitFor("PROMPT exit=0");
+}
+
 TEST_F(TerminalEndToEnd, ViewDocumentationShowsTheManualAndEscReturnsToTheMenu) {
   // The first lines of the documentation beside the program, as the viewer's 73 columns show
   // them.
