@@ -5,7 +5,7 @@ BUILD      ?= build
 BUILD_SAN  ?= build-sanitize
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 APT_PACKAGES = cmake g++ make libgtest-dev libncurses-dev tmux libvterm-dev pkg-config \
-               mandoc groff-base dpkg-dev
+               mandoc groff-base dpkg-dev imagemagick imagemagick-6-doc libpython3.11-testsuite
 # The program directory of `make run`: kept by `make clean`, so definitions made there stay.
 RUN_DIR    ?= run
 PREFIX     ?= /usr/local

@@ -1,110 +1,202 @@
-// CPU time of a program that waits for input under the terminal host, in a pseudo-terminal,
-// with the idle hook running on every pass of the event wait. Target: under 0.5% of one core.
+// VELDRAKE itself, waiting at its menu bar in a pseudo-terminal: the CPU it takes and how often
+// it wakes while nobody touches it. Five copies run side by side, each idle for 30 seconds
+// after its menu bar is drawn; the medians are held against the targets (at most 0.05% of one
+// core and 2 wake-ups a second). Copies of sleep(1), measured the same way at the same time,
+// show the floor of what the measurement counts. The exit code says whether both targets
+// were met and the editors ended cleanly.
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <sys/resource.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
-
-#include "platform/machine.h"
-#include "platform/terminal/terminal_host.h"
-#include "toolbox/console/screen.h"
-#include "toolbox/input/event_wait.h"
-#include "toolbox/input/mouse.h"
-#include "toolbox/startup.h"
+#include <vector>
 
 namespace {
 
-constexpr double kIdleSeconds = 5.0;
-long g_passes = 0;
-// CPU and wall time at the first idle pass (after start-up and the first frame) and now.
-double g_cpuStart = 0, g_wallStart = 0;
+constexpr int kCopies = 5;
+constexpr double kIdleSeconds = 30.0;
+constexpr double kCpuTargetPercent = 0.05;
+constexpr double kWakeTarget = 2.0;
+const std::string kVeldrake = std::string(PROGRAM_DIR) + "/veldrake";
 
-double Seconds(clockid_t clock) {
-  timespec ts{};
-  clock_gettime(clock, &ts);
-  return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+using Clock = std::chrono::steady_clock;
+
+// Time on a CPU (ns) and the times the process went to sleep of its own accord.
+struct Usage {
+  double cpuNanos = 0;
+  long sleeps = 0;
+};
+
+Usage UsageOf(pid_t pid) {
+  Usage u;
+  std::ifstream sched("/proc/" + std::to_string(pid) + "/schedstat");
+  sched >> u.cpuNanos;
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) u.sleeps = std::atol(line.c_str() + 24);
+  }
+  return u;
 }
 
-int WaitingProgram() {
-  kx::StartToolbox();
-  kx::FillArea(1, 1, 80, kx::ScreenRows(), 15, 1, ' ');
-  kx::IdleHook = [] {
-    if (g_passes++ == 0) {
-      g_cpuStart = Seconds(CLOCK_PROCESS_CPUTIME_ID);
-      g_wallStart = Seconds(CLOCK_MONOTONIC);
+struct Copy {
+  std::string name;
+  std::string readyText;  // shown once the program waits (empty: at once)
+  std::string quitBytes;  // what ends it (empty: SIGTERM)
+  pid_t pid = -1;
+  int master = -1;
+  std::string output;
+  Usage start, end;
+  double startWall = 0, endWall = 0;
+  int status = -1;
+};
+
+double Now() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
+
+// Starts `argv` in a pseudo-terminal of 80 x 25 in the scratch directory `dir`.
+void Start(Copy& c, const std::vector<std::string>& argv, const std::string& dir) {
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  c.pid = forkpty(&c.master, nullptr, nullptr, &size);
+  if (c.pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    setenv("TERM", "xterm-256color", 1);
+    setenv("COLORTERM", "truecolor", 1);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  fcntl(c.master, F_SETFL, O_NONBLOCK);
+}
+
+// Reads what every copy has written, for `seconds`.
+void Pump(std::vector<Copy>& copies, double seconds) {
+  double until = Now() + seconds;
+  do {
+    std::vector<pollfd> fds;
+    for (Copy& c : copies) fds.push_back({c.master, POLLIN, 0});
+    double left = std::max(0.0, until - Now());
+    poll(fds.data(), fds.size(), int(std::min(left, 0.1) * 1000));
+    for (Copy& c : copies) {
+      char buffer[8192];
+      ssize_t n;
+      while ((n = read(c.master, buffer, sizeof buffer)) > 0) c.output.append(buffer, size_t(n));
     }
+  } while (Now() < until);
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Waits until every copy is ready, lets the first frames settle, measures the idle time of
+// all of them at once, then ends them. False when a copy never got ready.
+bool Measure(std::vector<Copy>& copies) {
+  double deadline = Now() + 20;
+  auto ready = [](const Copy& c) {
+    return c.readyText.empty() || c.output.find(c.readyText) != std::string::npos;
   };
-  kx::EnableIdleHook();
-  kx::WaitEvent(true, true, true, false);
-  char line[128];
-  std::snprintf(line, sizeof line, "passes %ld idle %.6f %.6f\r\n", g_passes,
-                Seconds(CLOCK_PROCESS_CPUTIME_ID) - g_cpuStart,
-                Seconds(CLOCK_MONOTONIC) - g_wallStart);
-  pc::TheMachine().WriteStdout(line);
-  return 0;
+  while (Now() < deadline && !std::all_of(copies.begin(), copies.end(), ready)) Pump(copies, 0.1);
+  if (!std::all_of(copies.begin(), copies.end(), ready)) return false;
+  Pump(copies, 1.0);
+  for (Copy& c : copies) {
+    c.start = UsageOf(c.pid);
+    c.startWall = Now();
+  }
+  Pump(copies, kIdleSeconds);
+  for (Copy& c : copies) {
+    c.end = UsageOf(c.pid);
+    c.endWall = Now();
+  }
+  for (Copy& c : copies) {
+    if (c.quitBytes.empty() || write(c.master, c.quitBytes.data(), c.quitBytes.size()) < 0) {
+      kill(c.pid, SIGTERM);
+    }
+  }
+  for (Copy& c : copies) {
+    double until = Now() + 5;
+    while (waitpid(c.pid, &c.status, WNOHANG) == 0) {
+      if (Now() > until) {
+        kill(c.pid, SIGKILL);
+        waitpid(c.pid, &c.status, 0);
+        break;
+      }
+      Pump(copies, 0.05);
+    }
+  }
+  for (Copy& c : copies) close(c.master);
+  return true;
 }
 
 }  // namespace
 
 int main() {
-  int master = -1;
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  pid_t child = forkpty(&master, nullptr, nullptr, &size);
-  if (child < 0) {
-    std::perror("forkpty");
+  char dirTemplate[] = "/tmp/veldrake_idle_XXXXXX";
+  if (mkdtemp(dirTemplate) == nullptr) {
+    std::perror("mkdtemp");
     return 1;
   }
-  if (child == 0) {
-    setenv("TERM", "xterm-256color", 1);
-    pc::TerminalHost host;
-    pc::TerminalRefusal refusal;
-    if (!host.Open(refusal)) _exit(1);
-    _exit(pc::RunProgram(host, {"idle"}, WaitingProgram));
-  }
-  auto start = std::chrono::steady_clock::now();
-  std::string output;
-  auto pump = [&](double seconds) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < until) {
-      pollfd fd{master, POLLIN, 0};
-      if (poll(&fd, 1, 20) > 0) {
-        char buffer[4096];
-        ssize_t n = read(master, buffer, sizeof buffer);
-        if (n <= 0) break;
-        output.append(buffer, size_t(n));
-      }
+  const std::string dir = dirTemplate;
+  // The editors and, as the floor of what is measured, copies of sleep: all side by side.
+  std::vector<Copy> copies(2 * kCopies);
+  for (int i = 0; i < 2 * kCopies; ++i) {
+    Copy& c = copies[size_t(i)];
+    if (i < kCopies) {
+      c.name = "VELDRAKE";
+      c.readyText = "Press ALT+Highlighted";
+      c.quitBytes = "\x1bx";  // Alt+X, Exit
+      Start(c, {kVeldrake}, dir);
+    } else {
+      c.name = "sleep";
+      Start(c, {"/bin/sleep", "600"}, dir);
     }
-  };
-  pump(kIdleSeconds);
-  if (write(master, "q", 1) != 1) std::perror("write");
-  int status = 0;
-  while (waitpid(child, &status, WNOHANG) == 0) pump(0.05);
-  pump(0.2);
-  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  rusage usage{};
-  getrusage(RUSAGE_CHILDREN, &usage);
-  double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  long passes = 0;
-  double idleCpu = 0, idleWall = 1;
-  if (size_t at = output.rfind("passes "); at != std::string::npos) {
-    std::sscanf(output.c_str() + at, "passes %ld idle %lf %lf", &passes, &idleCpu, &idleWall);
   }
-  std::printf("whole run (start-up, first frame, idle, end): %.2f s wall, %.4f s CPU = %.3f%%\n",
-              wall, cpu, 100.0 * cpu / wall);
-  double percent = 100.0 * idleCpu / idleWall;
-  std::printf("idle wait: %.2f s wall, %.4f s CPU = %.3f%% of one core "
-              "(%ld idle passes, %.1f a second)\n",
-              idleWall, idleCpu, percent, passes, double(passes) / idleWall);
-  std::printf("target (< 0.5%%): %s\n", percent < 0.5 ? "met" : "NOT met");
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+  std::printf("%d copies of VELDRAKE at the menu bar beside %d of sleep, idle for %.0f s...\n",
+              kCopies, kCopies, kIdleSeconds);
+  std::fflush(stdout);
+  bool measured = Measure(copies);
+  std::string cleanup = "rm -rf '" + dir + "'";
+  if (std::system(cleanup.c_str()) != 0) std::printf("could not remove %s\n", dir.c_str());
+  if (!measured) {
+    std::printf("a copy of VELDRAKE never showed its menu bar: nothing measured\n");
+    return 1;
+  }
+
+  std::vector<double> cpu[2], wake[2];
+  bool cleanEnd = true;
+  for (int i = 0; i < 2 * kCopies; ++i) {
+    const Copy& c = copies[size_t(i)];
+    double wall = c.endWall - c.startWall;
+    cpu[i / kCopies].push_back(100.0 * (c.end.cpuNanos - c.start.cpuNanos) / 1e9 / wall);
+    wake[i / kCopies].push_back(double(c.end.sleeps - c.start.sleeps) / wall);
+    if (i < kCopies) cleanEnd = cleanEnd && WIFEXITED(c.status) && WEXITSTATUS(c.status) == 0;
+  }
+  double cpuMedian = Median(cpu[0]), wakeMedian = Median(wake[0]);
+  bool cpuMet = cpuMedian <= kCpuTargetPercent, wakeMet = wakeMedian <= kWakeTarget;
+
+  std::printf("\n%-32s %11s %11s %9s %9s\n", "idle at the menu bar (median)", "VELDRAKE", "sleep",
+              "target", "ratio");
+  std::printf("%-32s %10.4f%% %10.4f%% %8.2f%% %9.2f  %s\n", "CPU of one core", cpuMedian,
+              Median(cpu[1]), kCpuTargetPercent, cpuMedian / kCpuTargetPercent,
+              cpuMet ? "met" : "MISSED");
+  std::printf("%-32s %11.2f %11.2f %9.2f %9.2f  %s\n", "wake-ups a second", wakeMedian,
+              Median(wake[1]), kWakeTarget, wakeMedian / kWakeTarget, wakeMet ? "met" : "MISSED");
+  std::printf("each VELDRAKE: CPU %%");
+  for (double v : cpu[0]) std::printf(" %.4f", v);
+  std::printf(" | wake-ups/s");
+  for (double v : wake[0]) std::printf(" %.2f", v);
+  std::printf("\nVELDRAKE ended with Alt+X and exit code 0: %s\n", cleanEnd ? "yes" : "NO");
+  return cpuMet && wakeMet && cleanEnd ? 0 : 1;
 }

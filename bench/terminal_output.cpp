@@ -1,8 +1,18 @@
 // Bytes the terminal host writes for a typical screen (menu line, blue desktop, a framed form
 // with fields, a status line) and for closing a message box over it, against curses' own
-// optimised output of the same two screens and the same change. Target: a ratio of at most 1.
+// optimised output of the same two screens and the same change; and for a one-line scroll of
+// a text window (the console's delete line), against curses (with its line scrolling on) and
+// against less scrolling one line of the same text in a pseudo-terminal. Targets: a ratio of
+// at most 1 for the first frame, closing the box and the scroll.
 #include <curses.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +21,7 @@
 #include "platform/headless/headless_host.h"
 #include "platform/machine.h"
 #include "platform/terminal/colour_map.h"
+#include "platform/console_window.h"
 #include "platform/cp437.h"
 #include "platform/terminal/screen_renderer.h"
 
@@ -84,11 +95,12 @@ struct CursesPeer {
   SCREEN* screen = nullptr;
   long mark = 0;
 
-  CursesPeer() {
+  explicit CursesPeer(bool scrolling = false) {
     setenv("LINES", "25", 1);
     setenv("COLUMNS", "80", 1);
     screen = newterm("xterm-256color", out, in);
     set_term(screen);
+    if (scrolling) idlok(stdscr, TRUE);  // may scroll the terminal instead of redrawing
     start_color();
     for (int a = 0; a < 256; ++a) {
       init_pair(short(a + 1), short(pc::AnsiColourOf(a & 15) + (a & 8)),
@@ -125,6 +137,75 @@ struct CursesPeer {
     refresh();
   }
 };
+
+// A line of the document the text window shows: 78 characters that differ all along.
+std::string DocumentLine(int n) {
+  std::string text;
+  for (int c = 0; c < 78; ++c) {
+    int k = (n * 31 + c * (n % 7 + 3)) % 29;
+    text += k >= 26 ? ' ' : char('a' + k);
+  }
+  return text;
+}
+
+// The text window: a frame around rows 3-23 (1-based) showing document lines from `first`.
+void TextWindow(Machine& m, int first) {
+  for (int row = 0; row < 25; ++row) Text(m, row, 0, std::string(80, ' '), 0x1F);
+  Text(m, 0, 0, " VELDRAKE.DOC", 0x30);
+  // The frame, without a shadow: it spans the whole width.
+  std::string edge(78, char(0xCD));
+  Text(m, 1, 0, char(0xC9) + edge + char(0xBB), 0x1F);
+  for (int row = 2; row <= 22; ++row) Text(m, row, 0, char(0xBA) + std::string(78, ' ') + char(0xBA), 0x1F);
+  Text(m, 23, 0, char(0xC8) + edge + char(0xBC), 0x1F);
+  for (int row = 2; row <= 22; ++row) Text(m, row, 1, DocumentLine(first + row - 2), 0x1F);
+  Text(m, 24, 0, std::string(80, ' '), 0x70);
+  m.cursorShape = 0x2000;
+}
+
+// Bytes less writes to scroll one line forward over the same document, in a pseudo-terminal
+// of 80 x 25; -1 when less cannot be run.
+long LessScrollBytes() {
+  char path[] = "/tmp/veldrake_scroll_XXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0) return -1;
+  std::string text;
+  for (int n = 0; n < 200; ++n) text += DocumentLine(n) + "\n";
+  if (write(fd, text.data(), text.size()) != ssize_t(text.size())) return -1;
+  close(fd);
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid == 0) {
+    setenv("TERM", "xterm-256color", 1);
+    unsetenv("LESS");
+    setenv("LESSHISTFILE", "-", 1);
+    execlp("less", "less", "-S", path, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Everything written until the output has been quiet for 300 ms.
+  auto drain = [master] {
+    long bytes = 0;
+    char buffer[8192];
+    for (;;) {
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 300) <= 0) return bytes;
+      ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) return bytes;
+      bytes += n;
+    }
+  };
+  long first = drain();
+  long scroll = -1;
+  if (first > 0 && write(master, "j", 1) == 1) scroll = drain();
+  if (write(master, "q", 1) != 1) kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(master);
+  unlink(path);
+  return first > 0 ? scroll : -1;
+}
 
 void Report(const char* what, size_t ours, long peer) {
   std::printf("%-28s ours %6zu bytes   curses %6ld bytes   ratio %.3f\n", what, ours, peer,
@@ -178,7 +259,39 @@ int main() {
   size_t trueClose = renderer.Frame(machine).size();
   std::printf("24-bit colour: first frame %zu bytes, closing the message box %zu bytes\n",
               trueFirst, trueClose);
-  bool met = oursFirst <= size_t(peerFirst) && oursClose <= size_t(peerClose);
-  std::printf("target (ratio <= 1.0 for both): %s\n", met ? "met" : "NOT met");
-  return 0;
+
+  // One line of the text window scrolls: the console deletes the window's first line and the
+  // viewer writes the line that comes in at the bottom.
+  caps.depth = pc::ColourDepth::Sixteen;
+  renderer.Configure(caps);
+  renderer.Resize(25, 80);
+  TextWindow(machine, 0);
+  renderer.Frame(machine);
+  CursesPeer scrollingPeer(true);
+  scrollingPeer.Draw(machine, true);
+  scrollingPeer.Taken();
+  pc::InstallMachine(&machine);
+  pc::Window(2, 3, 79, 23);
+  pc::SetTextAttr(0x1F);
+  pc::GotoXY(1, 1);
+  pc::DelLine();
+  Text(machine, 22, 1, DocumentLine(21), 0x1F);
+  size_t oursScroll = renderer.Frame(machine).size();
+  scrollingPeer.Draw(machine, false);
+  long cursesScroll = scrollingPeer.Taken();
+  long lessScroll = LessScrollBytes();
+  std::printf("one-line scroll of a 78 x 21 text window (16 colours; one line is 78 characters)\n");
+  Report("scroll, against curses", oursScroll, cursesScroll);
+  if (lessScroll >= 0) {
+    std::printf("%-28s ours %6zu bytes   less   %6ld bytes   ratio %.3f\n", "scroll, against less",
+                oursScroll, lessScroll, double(oursScroll) / double(lessScroll));
+  } else {
+    std::printf("scroll, against less: less could not be run\n");
+  }
+
+  bool met = oursFirst <= size_t(peerFirst) && oursClose <= size_t(peerClose) &&
+             oursScroll <= size_t(cursesScroll) && (lessScroll < 0 || oursScroll <= size_t(lessScroll));
+  std::printf("targets (ratio <= 1.0 for the first frame, closing the box and the scroll): %s\n",
+              met ? "met" : "MISSED");
+  return met ? 0 : 1;
 }

@@ -45,9 +45,10 @@ class Host {
   // Deliver input that has arrived (keys, mouse) into the machine; never blocks.
   virtual void PollInput(Machine& machine) = 0;
 
-  // Block until input arrives or the next timer tick is due. `waitingFor` names the wait
-  // loop, so that a scripted host can say what a program waited for when its script ran out.
-  virtual void WaitForInputOrTick(Machine& machine, const char* waitingFor) = 0;
+  // Block until input arrives or `ticks` more timer ticks have begun (1: the next tick; an
+  // idle wait for the user passes more). `waitingFor` names the wait loop, so that a scripted
+  // host can say what a program waited for when its script ran out.
+  virtual void WaitForInputOrTick(Machine& machine, const char* waitingFor, uint32_t ticks) = 0;
 
   virtual LocalTime Now() const = 0;
 

@@ -1,5 +1,6 @@
 #include "platform/machine.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/timer_ticks.h"
@@ -71,15 +72,15 @@ uint32_t Machine::Ticks() const {
 }
 
 KeyStroke Machine::ReadKey() {
-  while (keys_.empty()) ReleaseTimeSlice("a key (keyboard read)");
+  while (keys_.empty()) IdleTimeSlice("a key (keyboard read)");
   KeyStroke k = keys_.front();
   keys_.pop_front();
   return k;
 }
 
-void Machine::PushKey(uint8_t character, uint8_t scan) {
+void Machine::PushKey(uint8_t character, uint8_t scan, bool wheel) {
   if (scan == scan::Insert && character == 0) keyboardFlags ^= kInsertFlag;
-  keys_.push_back({character, scan});
+  keys_.push_back({character, scan, wheel});
 }
 
 void Machine::MouseInput(int16_t x, int16_t y, uint8_t buttons) {
@@ -151,7 +152,38 @@ void Machine::FatalToolboxError(std::string_view line) {
 
 void Machine::ReleaseTimeSlice(const char* waitingFor) {
   host_.Present(*this);
-  host_.WaitForInputOrTick(*this, waitingFor);
+  host_.WaitForInputOrTick(*this, waitingFor, 1);
+  host_.PollInput(*this);
+}
+
+void Machine::WakeBy(uint32_t tick) {
+  uint32_t now = Ticks();
+  // Ticks of the day wrap at midnight: a tick behind now by less than half a day is past.
+  uint32_t ahead = (tick % kTicksPerDay + kTicksPerDay - now) % kTicksPerDay;
+  if (ahead > kTicksPerDay / 2) ahead = 0;
+  if (wakeAsked_) {
+    uint32_t elapsed = (now + kTicksPerDay - wakeAskedAt_) % kTicksPerDay;
+    uint32_t left = wakeTicksAhead_ > elapsed ? wakeTicksAhead_ - elapsed : 0;
+    if (left <= ahead) return;
+  }
+  wakeAsked_ = true;
+  wakeAskedAt_ = now;
+  wakeTicksAhead_ = ahead;
+}
+
+void Machine::IdleTimeSlice(const char* waitingFor) {
+  const uint64_t micros = host_.Now().microsOfDay;
+  const uint64_t tick = TickAtMicros(micros);
+  const uint64_t nextSecond = (micros / kMicrosPerSecond + 1) * kMicrosPerSecond;
+  uint64_t ticks = TickAtMicros(nextSecond - 1) + 1 - tick;
+  if (wakeAsked_) {
+    uint32_t elapsed = (uint32_t(tick % kTicksPerDay) + kTicksPerDay - wakeAskedAt_) % kTicksPerDay;
+    uint32_t left = wakeTicksAhead_ > elapsed ? wakeTicksAhead_ - elapsed : 0;
+    ticks = std::min<uint64_t>(ticks, std::max<uint32_t>(left, 1));
+    wakeAsked_ = false;
+  }
+  host_.Present(*this);
+  host_.WaitForInputOrTick(*this, waitingFor, uint32_t(ticks));
   host_.PollInput(*this);
 }
 

@@ -41,6 +41,7 @@ constexpr std::array<uint8_t, 16> kColourToDacRegister = {0,  1,  2,  3,  4,  5,
 struct KeyStroke {
   uint8_t character = 0;
   uint8_t scan = 0;
+  bool wheel = false;  // Up or Down given by a notch of the mouse wheel
 };
 
 // The mouse driver (interrupt 33h) as the toolbox calls it.
@@ -113,7 +114,7 @@ class Machine {
   KeyStroke ReadKey();  // waits for a key when none is waiting
   void FlushKeys() { keys_.clear(); }
   // A key from the host; the Insert key toggles the Insert flag as the BIOS does.
-  void PushKey(uint8_t character, uint8_t scan);
+  void PushKey(uint8_t character, uint8_t scan, bool wheel = false);
 
   // ---- Mouse driver ----
   MouseDriver mouse;
@@ -161,6 +162,14 @@ class Machine {
   // Every pass of every wait loop calls this once: present the screen, then block until input
   // arrives or the next tick is due, and take the input in.
   void ReleaseTimeSlice(const char* waitingFor);
+  // The same for a pass of a wait for the user, where nothing changes by itself: the host may
+  // sleep until input arrives, the tick asked for with WakeBy comes, or the first tick of the
+  // clock's next second begins (so a clock drawn on each pass turns within a tick of it). The
+  // pass may span many ticks: a loop that counts time reads the ticks that have passed.
+  void IdleTimeSlice(const char* waitingFor);
+  // The coming idle pass ends by tick `tick` of the day at the latest (a time-out that is due
+  // then); of several such requests the earliest holds. Each idle pass uses them up.
+  void WakeBy(uint32_t tick);
   // Present the screen now (when a program ends or hands over).
   void Present() { host_.Present(*this); }
   // Waits for the end of the display's retrace: the host's current frame written and taken.
@@ -184,6 +193,9 @@ class Machine {
   std::deque<KeyStroke> keys_;
   std::vector<std::function<void()>> exitRoutines_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
+  bool wakeAsked_ = false;
+  uint32_t wakeTicksAhead_ = 0;  // from the tick the request was made at
+  uint32_t wakeAskedAt_ = 0;
 };
 
 // The one machine of the running program. Tests install a fresh one for each case.

@@ -27,6 +27,11 @@ constexpr uint64_t MicrosToNextTick(uint64_t micros) {
   return MicrosAtTickStart(TickAtMicros(micros) + 1) - micros;
 }
 
+// Microseconds from `micros` until `ticks` more ticks have begun (at least the next one).
+constexpr uint64_t MicrosToTick(uint64_t micros, uint64_t ticks) {
+  return MicrosAtTickStart(TickAtMicros(micros) + (ticks > 0 ? ticks : 1)) - micros;
+}
+
 static_assert(TickAtMicros(MicrosAtTickStart(1000)) == 1000);
 static_assert(TickAtMicros(MicrosAtTickStart(1000) - 1) == 999);
 static_assert(TickAtMicros(3600 * kMicrosPerSecond) == 65543);

@@ -5,8 +5,14 @@
 #include "platform/console_window.h"
 #include "platform/dos/dos.h"
 #include "platform/machine.h"
+#include "toolbox/console/boxes.h"
+#include "toolbox/console/colours.h"
 #include "toolbox/console/message_box.h"
 #include "toolbox/console/screen.h"
+#include "toolbox/files/clock.h"
+#include "toolbox/files/dos_utilities.h"
+#include "toolbox/files/file_picker.h"
+#include "toolbox/files/text_viewer.h"
 #include "toolbox/forms/forms.h"
 #include "toolbox/input/event_wait.h"
 #include "toolbox/input/help_hook.h"
@@ -108,11 +114,6 @@ uint16_t ShortCut(uint16_t command) {
   }
 }
 
-bool FileExists(const std::string& path) {
-  uint8_t attr = 0;
-  return dos::GetAttr(path, attr) == dos::Ok;
-}
-
 // The codes form on CurrentFileName; a file that cannot be read is reported instead.
 void EditExistingFile() {
   int error = LoadDefinitionFile(CurrentFileName);
@@ -130,7 +131,7 @@ void NewDefinitionFile() {
                    true, "New File Name");
   if (!kx::RunForm(false)) return;
   CurrentFileName = (kx::GetFieldText(1) + ".def").substr(0, kFileNameMax);
-  if (FileExists(CurrentFileName)) {
+  if (kx::FileExists(CurrentFileName)) {
     ShowErrorBox(" File already exists! ");
     EditExistingFile();
     return;
@@ -144,9 +145,31 @@ void NewDefinitionFile() {
   RunCodesForm();
 }
 
+// The picker fills this in for the file chosen; the editor does not read it.
+kx::DirEntry ChosenFileRecord;
+
+void OpenExistingFile() {
+  std::string path = kx::PickFile(PickerStartDirectory(ProgramDirectory), "*.def", 63, true,
+                                  ChosenFileRecord, 10, 5, 10, kx::kPickerDetails, "", "");
+  if (path.empty()) return;
+  CurrentFileName = path.substr(0, kFileNameMax);
+  EditExistingFile();
+}
+
 void ShowAbout() {
   ShowAboutBox(std::string("{F14}") + kProgramName + " " + kVersion + " by " + AuthorName,
                MakerName + " " + ProgramYears, "For use with programs built on Kestrix", true);
+}
+
+// The documentation in the viewer; F1 there looks for its topic in the documentation itself.
+// A missing file shows nothing.
+kx::SavedScreen DocumentScreen;
+void ViewDocumentation() {
+  kx::SaveScreen(DocumentScreen);
+  kx::ViewFile(FindDataFile(kDocumentFileName, ProgramDirectory), 3, 3, 77, kx::ScreenRows() - 2,
+               kx::HelpBox.fg, kx::HelpBox.bg, kx::kSingleFrame, 0, true, "veldrake.doc",
+               "View Documentation");
+  kx::RestoreScreen(DocumentScreen);
 }
 
 void Dispatch(uint16_t command) {
@@ -154,8 +177,8 @@ void Dispatch(uint16_t command) {
     case NewCommand: NewDefinitionFile(); break;
     case AboutCommand: ShowAbout(); break;
     case HelpContentsCommand: kx::ShowHelpThroughHook(kHelpFile, "Contents"); break;
-    case OpenCommand:
-    case ViewDocumentationCommand:
+    case OpenCommand: OpenExistingFile(); break;
+    case ViewDocumentationCommand: ViewDocumentation(); break;
     default: break;
   }
 }
@@ -168,6 +191,8 @@ int VeldrakeMain() {
   ProgramDirectory = DirectoryOfProgram();
   FindHelpFilesFrom(ProgramDirectory);
   kx::FillArea(1, 1, 80, kx::ScreenRows(), kWhite, kBlue, ' ');
+  kx::IdleHook = kx::ShowClock;
+  kx::EnableIdleHook();
   for (const Glyph& glyph : kGlyphs) kx::LoadGlyph(glyph.code, glyph.rows, glyph.standIn);
   ShowTitleBox();
   kx::MenuStatusLine = (kx::MenuStatusLine + " F1 = Help.").substr(0, 80);

@@ -145,6 +145,17 @@ int WriteBlock(File& f, const void* buf, uint32_t count, uint32_t& written) {
   return WriteAll(f.fd, buf, count, written);
 }
 
+int GetFileIdentity(File& f, FileIdentity& id) {
+  id = FileIdentity{};
+  struct stat st{};
+  if (fstat(f.fd, &st) != 0) return ErrorFromErrno(errno);
+  id.device = uint64_t(st.st_dev);
+  id.inode = uint64_t(st.st_ino);
+  id.size = uint64_t(st.st_size);
+  id.modifiedNanos = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return Ok;
+}
+
 int GetFileTime(File& f, uint16_t& time, uint16_t& date) {
   time = date = 0;
   if (!f.timeKnown) {

@@ -25,6 +25,13 @@ int Seek(File& f, uint32_t offset);
 int ReadBlock(File& f, void* buf, uint32_t count, uint32_t& got);
 int WriteBlock(File& f, const void* buf, uint32_t count, uint32_t& written);  // short write: 101
 int GetFileTime(File& f, uint16_t& time, uint16_t& date);
+// What tells one state of a file from another: device, inode, size, modification time.
+struct FileIdentity {
+  uint64_t device = 0, inode = 0, size = 0;
+  int64_t modifiedNanos = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+int GetFileIdentity(File& f, FileIdentity& id);
 // Sets the modification time only (access time untouched); works on a read-only handle.
 int SetFileTime(File& f, uint16_t time, uint16_t date);
 int Delete(const std::string& dosPath);

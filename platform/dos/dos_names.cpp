@@ -56,7 +56,7 @@ std::string AliasPart(const std::string& text, size_t maxLength) {
 std::array<char, 11> Padded(const std::string& name, bool pattern) {
   std::array<char, 11> out;
   out.fill(' ');
-  const bool dots = name == "." || name == "..";
+  const bool dots = name == "." || name == "..";   // the directory's own entries, as names
   const size_t dot = dots ? std::string::npos : name.find('.');
   const size_t baseEnd = dot == std::string::npos ? name.size() : dot;
   auto fill = [&](size_t from, size_t to, size_t at, size_t width) {
@@ -66,7 +66,7 @@ std::array<char, 11> Padded(const std::string& name, bool pattern) {
         for (size_t j = i; j < width; ++j) out[at + j] = '?';
         return;
       }
-      if (pattern && c == '.') return;  // a second dot ends the extension
+      if (pattern && c == '.' && !dots) return;  // a second dot ends the extension
       out[at + i] = char(UpperCode(uint8_t(c)));
     }
   };

@@ -93,6 +93,14 @@ void HeadlessHost::Click(int column, int row, int button) {
   Release(button);
 }
 
+void HeadlessHost::Wheel(bool down, uint32_t atTick) {
+  Action action;
+  action.kind = Action::Kind::Key;
+  action.key = {0, down ? scan::Down : scan::Up, true};
+  action.atTick = atTick;
+  script_.push_back(action);
+}
+
 void HeadlessHost::ShiftState(uint8_t flags, uint32_t atTick) {
   Action action;
   action.kind = Action::Kind::Shift;
@@ -111,7 +119,7 @@ bool HeadlessHost::Due(const Action& action, const Machine& machine) const {
 void HeadlessHost::Apply(const Action& action, Machine& machine) {
   switch (action.kind) {
     case Action::Kind::Key:
-      machine.PushKey(action.key.character, action.key.scan);
+      machine.PushKey(action.key.character, action.key.scan, action.key.wheel);
       break;
     case Action::Kind::Move:
       pointerX_ = action.x;
@@ -147,7 +155,8 @@ void HeadlessHost::PollInput(Machine& machine) {
   }
 }
 
-void HeadlessHost::WaitForInputOrTick(Machine& machine, const char* waitingFor) {
+void HeadlessHost::WaitForInputOrTick(Machine& machine, const char* waitingFor, uint32_t ticks) {
+  lastWaitTicks = ticks;
   if (!script_.empty() && Due(script_.front(), machine)) return;
   if (script_.empty() && ++stalledTicks_ > stallLimitTicks) {
     throw ScriptExhausted(std::string("the input script ran out while the program waited for ") +

@@ -46,12 +46,15 @@ class HeadlessHost : public Host {
   void Click(int column, int row, int button = 0);
   // Shift-state changes (Shift, Ctrl, Alt pressed alone), as flags of the keyboard byte.
   void ShiftState(uint8_t flags, uint32_t atTick = 0);
+  // A notch of the mouse wheel, towards the user (down) or away: the Up or Down key.
+  void Wheel(bool down, uint32_t atTick = 0);
   bool ScriptDone() const { return script_.empty(); }
 
   // ---- Read-back ----
   // Standard output as the user's terminal would receive it (UTF-8, see Host::WriteStdout).
   std::string StandardOutput() const { return stdout_; }
   std::vector<unsigned> tones;  // every tone started, in order (0 is silence)
+  uint32_t lastWaitTicks = 0;   // the ticks the last wait asked to sleep for
   int presents = 0;
   // Called with the machine at every present, to watch what each frame would show.
   std::function<void(const Machine&)> onPresent;
@@ -60,7 +63,8 @@ class HeadlessHost : public Host {
   HostCapabilities Capabilities() const override { return caps; }
   void Present(const Machine& machine) override;
   void PollInput(Machine& machine) override;
-  void WaitForInputOrTick(Machine& machine, const char* waitingFor) override;
+  // Advances the virtual clock by one tick whatever `ticks` asks, so that every tick is seen.
+  void WaitForInputOrTick(Machine& machine, const char* waitingFor, uint32_t ticks) override;
   LocalTime Now() const override;
   void Tone(const Machine&, unsigned hertz) override { tones.push_back(hertz); }
   void WriteStdout(std::string_view bytes) override;

@@ -19,8 +19,8 @@ HostCapabilities StreamHost::Capabilities() const {
   return caps;
 }
 
-void StreamHost::WaitForInputOrTick(Machine&, const char*) {
-  const uint64_t wait = MicrosToNextTick(Now().microsOfDay);
+void StreamHost::WaitForInputOrTick(Machine&, const char*, uint32_t ticks) {
+  const uint64_t wait = MicrosToTick(Now().microsOfDay, ticks);
   timespec delay{time_t(wait / kMicrosPerSecond), long(wait % kMicrosPerSecond) * 1000};
   while (nanosleep(&delay, &delay) != 0 && errno == EINTR) {
   }

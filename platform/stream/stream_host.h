@@ -11,8 +11,8 @@ class StreamHost : public Host {
   HostCapabilities Capabilities() const override;
   void Present(const Machine&) override {}
   void PollInput(Machine&) override {}
-  // Nothing can arrive: sleeps until the next timer tick is due.
-  void WaitForInputOrTick(Machine& machine, const char* waitingFor) override;
+  // Nothing can arrive: sleeps until the ticks have begun.
+  void WaitForInputOrTick(Machine& machine, const char* waitingFor, uint32_t ticks) override;
   LocalTime Now() const override;
   void Tone(const Machine&, unsigned) override {}
   void WriteStdout(std::string_view bytes) override;

@@ -335,7 +335,13 @@ size_t InputDecoder::DecodeUtf8(std::string_view in, bool final, std::vector<Inp
 
 void InputDecoder::Mouse(int code, int column, int row, bool release,
                          std::vector<InputEvent>& out) {
-  if (code & (64 | 128)) return;  // wheel and extra buttons mean nothing to the driver
+  // A notch of the wheel is the Up or Down key; sideways wheels and extra buttons are nothing.
+  if ((code & (64 | 128)) == 64 && (code & 3) < 2 && !release) {
+    InputEvent notch;
+    notch.key = {0, uint8_t(code & 1 ? scan::Down : scan::Up), true};
+    out.push_back(notch);
+  }
+  if (code & (64 | 128)) return;
   int button = code & 3;
   uint8_t bit = button == 0 ? 1 : button == 2 ? 2 : 0;
   if (code & 32) {

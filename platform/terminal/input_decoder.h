@@ -36,6 +36,9 @@ class InputDecoder {
   // When a partial sequence is held: the time by which Expire settles it.
   bool Pending() const { return !pending_.empty(); }
   uint64_t DeadlineMillis() const { return lastByteMillis_ + kEscapeTimeoutMillis; }
+  // The buttons are known to be up (their release was lost): later motion reports start from
+  // nothing held.
+  void ReleaseButtons() { buttons_ = 0; }
 
  private:
   // Each decodes one key or report from the front of `in` and answers the bytes it used

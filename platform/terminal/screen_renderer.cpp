@@ -50,6 +50,31 @@ void ScreenRenderer::Invalidate() {
   cursorStyle_ = -1;
 }
 
+bool ScreenRenderer::TooSmall(const Machine& machine) const {
+  return columns_ < kColumns || rows_ < int(machine.rowsMinusOne) + 1;
+}
+
+std::vector<std::string> ScreenRenderer::NoticeLines(int needRows, int rows, int columns) {
+  std::string text = "Please make this window at least " + std::to_string(kColumns) +
+                     " columns by " + std::to_string(needRows) + " rows. It is now " +
+                     std::to_string(columns) + " columns by " + std::to_string(rows) + " rows.";
+  std::vector<std::string> lines;
+  size_t width = size_t(std::max(columns, 1));
+  size_t at = 0;
+  while (at < text.size() && int(lines.size()) < rows) {
+    size_t end = std::min(at + width, text.size());
+    if (end < text.size() && text[end] != ' ') {
+      // Break after the last word that fits; a word wider than the window is cut.
+      size_t space = text.rfind(' ', end);
+      if (space != std::string::npos && space > at) end = space;
+    }
+    lines.push_back(text.substr(at, end - at));
+    at = end;
+    while (at < text.size() && text[at] == ' ') ++at;
+  }
+  return lines;
+}
+
 int ScreenRenderer::VisibleRows(const Machine& machine) const {
   return std::min(int(machine.rowsMinusOne) + 1, std::min(rows_, kMaxRows));
 }
@@ -205,6 +230,64 @@ void ScreenRenderer::DrawRow(std::string& out, const std::vector<Cell>& want, in
   }
 }
 
+bool ScreenRenderer::RowShows(const std::vector<Cell>& want, int wantRow, int shownRow) const {
+  return std::equal(want.begin() + std::ptrdiff_t(size_t(wantRow) * kColumns),
+                    want.begin() + std::ptrdiff_t(size_t(wantRow + 1) * kColumns),
+                    shown_.begin() + std::ptrdiff_t(size_t(shownRow) * kColumns));
+}
+
+void ScreenRenderer::ScrollWhereRowsMoved(std::string& out, const std::vector<Cell>& want,
+                                          int visible) {
+  // The longest run of rows that the terminal shows one row off (a line inserted or deleted
+  // in a window, a viewer scrolled by one): when it spares redrawing two rows or more, the
+  // terminal scrolls that band itself and only the row that comes in is drawn.
+  int bestDirection = 0, bestFrom = 0, bestTo = 0, bestGain = 1;
+  for (int direction : {1, -1}) {
+    // A run of moved rows, from its first to its last changed one.
+    int first = -1, last = -1, gain = 0;
+    for (int r = 0; r <= visible; ++r) {
+      int source = r + direction;
+      if (r < visible && source >= 0 && source < visible && RowShows(want, r, source)) {
+        if (!RowShows(want, r, r)) {
+          if (first < 0) first = r;
+          last = r;
+          ++gain;
+        }
+        continue;
+      }
+      if (gain > bestGain) {
+        bestDirection = direction;
+        bestFrom = first;
+        bestTo = last;
+        bestGain = gain;
+      }
+      first = last = -1;
+      gain = 0;
+    }
+  }
+  if (bestDirection == 0) return;
+  const Cell unknown{char32_t(0xFFFFFFFF), Pen{}};
+  auto rowAt = [this](int row) { return shown_.begin() + std::ptrdiff_t(size_t(row) * kColumns); };
+  if (bestDirection > 0) {
+    // Rows bestFrom..bestTo show what was one row lower: the band up to bestTo + 1 moves up.
+    int top = bestFrom, bottom = bestTo + 1;
+    out += "\x1b[" + std::to_string(top + 1) + ";" + std::to_string(bottom + 1) + "r";
+    out += Absolute(bottom, 0) + "\n";
+    std::copy(rowAt(top + 1), rowAt(bottom + 1), rowAt(top));
+    std::fill(rowAt(bottom), rowAt(bottom + 1), unknown);
+  } else {
+    // Rows bestFrom..bestTo show what was one row higher: the band from bestFrom - 1 moves down.
+    int top = bestFrom - 1, bottom = bestTo;
+    out += "\x1b[" + std::to_string(top + 1) + ";" + std::to_string(bottom + 1) + "r";
+    out += Absolute(top, 0) + "\x1bM";
+    std::copy_backward(rowAt(top), rowAt(bottom), rowAt(bottom + 1));
+    std::fill(rowAt(top), rowAt(top + 1), unknown);
+  }
+  out += "\x1b[r";  // the whole screen scrolls again; the cursor is home, then moved as needed
+  cursorRow_ = cursorColumn_ = -1;
+  pendingWrap_ = false;
+}
+
 void ScreenRenderer::DrawCursor(std::string& out, const Machine& machine, int visibleRows) {
   int start = machine.cursorShape >> 8 & 0x1F, end = machine.cursorShape & 0x1F;
   bool visible = !(machine.cursorShape & 0x2000) && start <= end &&
@@ -227,12 +310,17 @@ void ScreenRenderer::DrawCursor(std::string& out, const Machine& machine, int vi
 
 std::string ScreenRenderer::Frame(const Machine& machine) {
   std::string out;
-  if (TooSmall()) {
-    if (!noticeShown_) {
+  if (TooSmall(machine)) {
+    int needRows = int(machine.rowsMinusOne) + 1;
+    if (!noticeShown_ || noticeRows_ != needRows) {
       Invalidate();
       out = "\x1b[m\x1b[H\x1b[2J";
-      out += std::string(kTooSmallNotice).substr(0, size_t(columns_));
+      std::vector<std::string> lines = NoticeLines(needRows, rows_, columns_);
+      for (size_t i = 0; i < lines.size(); ++i) out += Absolute(int(i), 0) + lines[i];
+      out += hideCursor_;  // the program's cursor means nothing over the notice
+      cursorVisible_ = 0;
       noticeShown_ = true;
+      noticeRows_ = needRows;
       penKnown_ = true;
       pen_ = Pen{};
     }
@@ -248,10 +336,15 @@ std::string ScreenRenderer::Frame(const Machine& machine) {
     cursorVisible_ = 0;
   }
   bool full = repaint_;
-  std::vector<Cell> want(kColumns);
+  std::vector<Cell> want(size_t(visible) * kColumns);
   for (int row = 0; row < visible; ++row) {
-    for (int c = 0; c < kColumns; ++c) want[size_t(c)] = CellAt(machine, row, c);
-    DrawRow(out, want, row, full);
+    for (int c = 0; c < kColumns; ++c) want[size_t(row) * kColumns + size_t(c)] = CellAt(machine, row, c);
+  }
+  if (!full) ScrollWhereRowsMoved(out, want, visible);
+  std::vector<Cell> line(kColumns);
+  for (int row = 0; row < visible; ++row) {
+    std::copy_n(want.begin() + std::ptrdiff_t(size_t(row) * kColumns), kColumns, line.begin());
+    DrawRow(out, line, row, full);
   }
   repaint_ = false;
   DrawCursor(out, machine, visible);

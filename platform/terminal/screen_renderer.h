@@ -1,7 +1,7 @@
 // The video memory as terminal output: each frame is the difference to the frame sent before,
 // with the cheapest cursor moves (relative, absolute, or rewriting a few unchanged cells) and
 // only the SGR changes needed. Also draws the mouse pointer, the cursor's shape and position,
-// and a notice when the terminal is smaller than 80 x 25.
+// and, while the terminal is smaller than the machine's screen, a notice in its place.
 #pragma once
 
 #include <array>
@@ -18,8 +18,6 @@ namespace pc {
 
 class ScreenRenderer {
  public:
-  static constexpr int kMinRows = 25;
-
   void Configure(const TerminalCaps& caps);
   // The terminal's size; the next frame repaints everything.
   void Resize(int rows, int columns);
@@ -37,10 +35,12 @@ class ScreenRenderer {
   int columns() const { return columns_; }
   // Rows of the machine that the terminal shows.
   int VisibleRows(const Machine& machine) const;
-  bool TooSmall() const { return columns_ < kColumns || rows_ < kMinRows; }
-
-  static constexpr const char* kTooSmallNotice =
-      "Please make this window at least 80 columns by 25 rows.";
+  // The terminal cannot show the whole screen of `machine` (80 columns by its rows): the
+  // frame is the notice instead, and the host holds the program until it can.
+  bool TooSmall(const Machine& machine) const;
+  // The notice for a terminal of `rows` x `columns` that must show `needRows` rows, wrapped
+  // at word ends to its width and cut to its height.
+  static std::vector<std::string> NoticeLines(int needRows, int rows, int columns);
 
  private:
   struct Cell {
@@ -57,6 +57,11 @@ class ScreenRenderer {
   void SetPen(std::string& out, const Pen& pen);
   void DrawRow(std::string& out, const std::vector<Cell>& want, int row, bool full);
   void DrawCursor(std::string& out, const Machine& machine, int visibleRows);
+  // Row `wantRow` of the wanted cells (visible rows x kColumns) is what the terminal shows on
+  // row `shownRow`.
+  bool RowShows(const std::vector<Cell>& want, int wantRow, int shownRow) const;
+  // Lets the terminal scroll a band of rows that moved by one, and takes the move into shown_.
+  void ScrollWhereRowsMoved(std::string& out, const std::vector<Cell>& want, int visible);
 
   ColourDepth depth_ = ColourDepth::Sixteen;
   bool backColourErase_ = false;
@@ -67,6 +72,7 @@ class ScreenRenderer {
   // What the terminal shows now.
   bool repaint_ = true;       // the next frame draws every cell
   bool noticeShown_ = false;  // the terminal shows the too-small notice
+  int noticeRows_ = 0;        // the machine rows that notice asks for
   std::vector<Cell> shown_;   // kColumns x rows_ cells
   Pen pen_;
   bool penKnown_ = false;

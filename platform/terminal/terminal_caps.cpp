@@ -62,6 +62,7 @@ bool ReadTerminalCaps(const char* termName, const ColourEnvironment& env, Termin
     caps.depth = DepthOf(XtermLike(term) ? 256 : 8, false, env);
     caps.mouse = MouseByName(term) && term != "linux";
     caps.cursorShapes = XtermLike(term);
+    caps.altSendsEscape = XtermLike(term);
     return true;
   }
   TERMINAL* entry = cur_term;
@@ -70,6 +71,7 @@ bool ReadTerminalCaps(const char* termName, const ColourEnvironment& env, Termin
   caps.mouse = term != "linux" && (!StringCap("kmous").empty() || MouseByName(term));
   caps.cursorShapes = !StringCap("Ss").empty() || XtermLike(term);
   caps.backColourErase = FlagCap("bce");
+  caps.altSendsEscape = XtermLike(term);
   if (std::string s = StringCap("civis"); !s.empty()) caps.hideCursor = s;
   if (std::string s = StringCap("cnorm"); !s.empty()) caps.showCursor = s;
   caps.keypadOn = StringCap("smkx");

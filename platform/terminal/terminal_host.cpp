@@ -25,6 +25,10 @@ namespace {
 // Mouse reports with buttons and every motion, in the SGR form.
 constexpr const char* kMouseOn = "\x1b[?1002h\x1b[?1003h\x1b[?1006h";
 constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1003l\x1b[?1002l";
+// xterm's Alt and Meta keys send ESC before the key (modes 1039 and 1036) rather than an
+// eight-bit character; the modes are saved first and put back as they were.
+constexpr const char* kAltEscapeOn = "\x1b[?1036;1039s\x1b[?1036h\x1b[?1039h";
+constexpr const char* kAltEscapeRestore = "\x1b[?1036;1039r";
 constexpr uint64_t kBellSpacingMicros = 100000;
 
 uint64_t MonotonicMillis() {
@@ -90,6 +94,7 @@ bool TerminalHost::Open(TerminalRefusal& refusal) {
   decoder_ = InputDecoder(caps_.keys);
   std::string enter = caps_.keypadOn;
   if (caps_.mouse) enter += kMouseOn;
+  if (caps_.altSendsEscape) enter += kAltEscapeOn;
   tty::SetLeaveBytes(LeaveBytes(std::min(machineRows_, rows)));
   if (!tty::Enter(STDIN_FILENO, STDOUT_FILENO, enter, refusal.detail)) {
     refusal.reason = TerminalRefusal::Reason::NoSettings;
@@ -102,6 +107,7 @@ bool TerminalHost::Open(TerminalRefusal& refusal) {
 std::string TerminalHost::LeaveBytes(int row) const {
   std::string bytes = caps_.mouse ? kMouseOff : "";
   bytes += caps_.keypadOff;
+  if (caps_.altSendsEscape) bytes += kAltEscapeRestore;
   bytes += renderer_.Leave(row);
   return bytes;
 }
@@ -154,7 +160,13 @@ void TerminalHost::Deliver(Machine& machine) {
     InputEvent event = undelivered_.front();
     undelivered_.pop_front();
     if (event.kind == InputEvent::Kind::Key) {
-      machine.PushKey(event.key.character, event.key.scan);
+      if (machine.mouse.buttons != 0 && !event.key.wheel) {
+        // Terminals lose releases (the pointer left the window while a button was down): a
+        // key ends the hold as a release would, so that no wait for one swallows the keys.
+        machine.MouseInput(machine.mouse.x, machine.mouse.y, 0);
+        decoder_.ReleaseButtons();
+      }
+      machine.PushKey(event.key.character, event.key.scan, event.key.wheel);
       continue;
     }
     int column = std::min(event.column, kColumns);
@@ -165,10 +177,7 @@ void TerminalHost::Deliver(Machine& machine) {
   }
 }
 
-void TerminalHost::PollInput(Machine& machine) {
-  if (!open_) return;
-  TakeEvents();
-  std::vector<InputEvent> events;
+void TerminalHost::ReadInput(std::vector<InputEvent>& events) {
   decoder_.Expire(MonotonicMillis(), events);  // an Esc that waited out its time comes first
   char buffer[4096];
   for (;;) {
@@ -184,14 +193,46 @@ void TerminalHost::PollInput(Machine& machine) {
     decoder_.Feed(std::string_view(buffer, size_t(n)), MonotonicMillis(), events);
   }
   decoder_.Expire(MonotonicMillis(), events);
+}
+
+void TerminalHost::PollInput(Machine& machine) {
+  if (!open_) return;
+  TakeEvents();
+  std::vector<InputEvent> events;
+  ReadInput(events);
+  if (renderer_.TooSmall(machine)) return;  // typed where the screen cannot be seen: dropped
   undelivered_.insert(undelivered_.end(), events.begin(), events.end());
   Deliver(machine);
 }
 
-void TerminalHost::WaitForInputOrTick(Machine&, const char*) {
-  if (!open_ || !undelivered_.empty()) return;
-  // Until the next timer tick of the time of day.
-  int timeout = int(std::clamp<uint64_t>((MicrosToNextTick(Now().microsOfDay) + 999) / 1000, 1, 60));
+void TerminalHost::HoldWhileTooSmall(Machine& machine) {
+  // Nothing the user does now can be seen, so nothing is given to the program: a held button
+  // is let go, and keys and clicks are read and dropped until the window is large enough.
+  if (machine.mouse.buttons != 0) machine.MouseInput(machine.mouse.x, machine.mouse.y, 0);
+  decoder_.ReleaseButtons();
+  std::vector<InputEvent> dropped;
+  while (open_ && renderer_.TooSmall(machine)) {
+    Present(machine);
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {tty::WakeFd(), POLLIN, 0}};
+    poll(fds, 2, -1);
+    ReadInput(dropped);
+    TakeEvents();
+  }
+  decoder_.Expire(UINT64_MAX, dropped);  // nor does half a key sequence outlive the pause
+  decoder_.ReleaseButtons();
+}
+
+void TerminalHost::WaitForInputOrTick(Machine& machine, const char*, uint32_t ticks) {
+  if (!open_) return;
+  TakeEvents();
+  if (renderer_.TooSmall(machine)) {
+    HoldWhileTooSmall(machine);
+    return;
+  }
+  if (!undelivered_.empty()) return;
+  // Until the ticks of the time of day have begun (an idle wait asks for a second at most).
+  uint64_t wait = MicrosToTick(Now().microsOfDay, ticks);
+  int timeout = int(std::clamp<uint64_t>((wait + 999) / 1000, 1, 2000));
   if (decoder_.Pending()) {
     uint64_t now = MonotonicMillis(), deadline = decoder_.DeadlineMillis();
     timeout = std::min(timeout, int(deadline > now ? deadline - now : 0));
@@ -228,7 +269,7 @@ void TerminalHost::WriteStdout(std::string_view bytes) {
 void TerminalHost::Shutdown(const Machine& machine) {
   if (!open_) return;
   Present(machine);
-  int visible = renderer_.TooSmall() ? 1 : renderer_.VisibleRows(machine);
+  int visible = renderer_.TooSmall(machine) ? 1 : renderer_.VisibleRows(machine);
   int row = machine.cursorRow;
   // Text the program left for standard output starts on the cursor row when that row is
   // empty (a cleared screen), else below it; the shell's prompt follows it.

@@ -43,7 +43,7 @@ class TerminalHost : public Host {
   void Present(const Machine& machine) override;
   void WaitFrameEnd(const Machine& machine) override;
   void PollInput(Machine& machine) override;
-  void WaitForInputOrTick(Machine& machine, const char* waitingFor) override;
+  void WaitForInputOrTick(Machine& machine, const char* waitingFor, uint32_t ticks) override;
   LocalTime Now() const override;
   void Tone(const Machine& machine, unsigned hertz) override;
   void WriteStdout(std::string_view bytes) override;
@@ -55,6 +55,11 @@ class TerminalHost : public Host {
   // Gives the decoded input to the machine in order; a button press ends a pass, so that a
   // press and its release that arrived together are still seen as a press first.
   void Deliver(Machine& machine);
+  // Decodes what the terminal has sent (never blocks).
+  void ReadInput(std::vector<InputEvent>& events);
+  // While the terminal is smaller than the screen, the program is held here, behind the
+  // notice, with its input dropped.
+  void HoldWhileTooSmall(Machine& machine);
   // Modes off and the cursor at the start of `row`, where the shell takes over.
   std::string LeaveBytes(int row) const;
   void WriteAll(std::string_view bytes) const;

@@ -32,10 +32,12 @@ struct State {
 };
 State g;
 
-constexpr std::array<int, 9> kEndSignals = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
-                                            SIGABRT, SIGBUS,  SIGFPE, SIGILL};
+// Every signal whose default action ends the program: the terminal is given back first.
+constexpr std::array<int, 19> kEndSignals = {
+    SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,  SIGSEGV, SIGABRT, SIGBUS,  SIGFPE,  SIGILL, SIGUSR1,
+    SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGPIPE, SIGXCPU, SIGXFSZ, SIGSYS, SIGTRAP};
 constexpr std::array<int, 3> kOtherSignals = {SIGTSTP, SIGCONT, SIGWINCH};
-struct sigaction g_previous[32];
+struct sigaction g_previous[NSIG];
 
 void Wake() {
   char c = 1;

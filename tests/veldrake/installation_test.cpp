@@ -184,3 +184,43 @@ TEST(Installation, DebianPackageInstallsIntoAScratchRootAndIsRemoved) {
   ASSERT_EQ(remove.exitCode, 0) << remove.output;
   EXPECT_EQ(FilesUnder(root + "/usr"), std::set<std::string>{});
 }
+
+// The program directory of `make run`: assembled from the build, with the user's definitions
+// left as they are.
+TEST(ProgramDirectory, AssemblingAgainKeepsTheUsersDefinitions) {
+  testing_support::TempDirectory scratch;
+  const std::string run = scratch.path() + "/run";
+  const std::string assemble =
+      "sh " + kSourceDir + "/packaging/assemble-run-dir.sh " + kBuildDir + " " + run;
+  Outcome first = Shell(assemble);
+  ASSERT_EQ(first.exitCode, 0) << first.output;
+  EXPECT_EQ(FilesUnder(run), (std::set<std::string>{"veldrake", "verstamp", "VELDRAKE.HLP",
+                                                     "VELDRAKE.DOC", "laser.def", "dotmatrx.def"}));
+  EXPECT_EQ(Read(run + "/laser.def"), Read(kBuildDir + "/samples/laser.def"));
+
+  // The user edits a sample, deletes the other and makes a definition of their own; the help
+  // file there is out of date.
+  std::ofstream(run + "/laser.def") << "edited by the user";
+  fs::remove(run + "/dotmatrx.def");
+  std::ofstream(run + "/mine.def") << "mine";
+  std::ofstream(run + "/VELDRAKE.HLP") << "old help";
+  Outcome again = Shell(assemble);
+  ASSERT_EQ(again.exitCode, 0) << again.output;
+  EXPECT_EQ(Read(run + "/laser.def"), "edited by the user");
+  EXPECT_EQ(Read(run + "/mine.def"), "mine");
+  EXPECT_EQ(Read(run + "/dotmatrx.def"), Read(kBuildDir + "/samples/dotmatrx.def"));
+  EXPECT_EQ(Read(run + "/VELDRAKE.HLP"), Read(kSourceDir + "/veldrake/data/VELDRAKE.HLP"));
+  EXPECT_EQ(Read(run + "/veldrake"), Read(kBuildDir + "/bin/veldrake"));
+}
+
+TEST(ProgramDirectory, SamplesAreNeverWrittenOverAnEntryOfTheirName) {
+  testing_support::TempDirectory scratch;
+  const std::string dir = scratch.path();
+  // DOS names ignore letter case: LASER.DEF is the sample's file already.
+  std::ofstream(dir + "/LASER.DEF") << "user's";
+  fs::create_directory(dir + "/dotmatrx.def");
+  Outcome write = Shell(kBuildDir + "/tools/make_samples " + dir);
+  EXPECT_EQ(write.exitCode, 0) << write.output;
+  EXPECT_EQ(FilesUnder(dir), std::set<std::string>{"LASER.DEF"});
+  EXPECT_EQ(Read(dir + "/LASER.DEF"), "user's");
+}

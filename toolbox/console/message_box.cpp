@@ -104,7 +104,7 @@ void ShowPopup(int x, int y, int fg, int bg, const std::string& title, const std
     if (machine.KeyWaiting() || LeftButtonDown() || RightButtonDown() || AltDown() ||
         CtrlDown() || LeftShiftDown() || RightShiftDown())
       break;
-    machine.ReleaseTimeSlice("a key or click to close a pop-up");
+    machine.IdleTimeSlice("a key or click to close a pop-up");
   }
   if (MousePresent) HideMouse();
   FlushKeyboard();

@@ -50,15 +50,28 @@ void IdleTick() {
   if (!SaverEnabled) return;
   nowTick = pc::TheMachine().Ticks();
   // Signed: after the counter wraps at midnight the difference is negative and counts nothing.
-  if (int32_t(nowTick - lastCountTick) <= kTicksPerIdleCount) return;
-  lastCountTick = nowTick;
-  ++IdleCount;
-  if (IdleCount < SaverTimeout) return;
-  if (MousePresent) HideMouse();
-  if (SaverHook) SaverHook();
-  if (MousePresent) ShowMouse();
-  ResetIdle();
+  // A pass may span many ticks: each count takes the ticks of one, so none is lost.
+  while (int32_t(nowTick - lastCountTick) > kTicksPerIdleCount) {
+    lastCountTick += kTicksPerIdleCount + 1;
+    ++IdleCount;
+    if (IdleCount < SaverTimeout) continue;
+    if (MousePresent) HideMouse();
+    if (SaverHook) SaverHook();
+    if (MousePresent) ShowMouse();
+    ResetIdle();
+    return;
+  }
 }
+
+namespace {
+
+// The tick at which the idle count reaches the time-out, for the wait to wake at.
+uint32_t SaverDueTick() {
+  int32_t counts = SaverTimeout > IdleCount ? SaverTimeout - IdleCount : 1;
+  return lastCountTick + uint32_t(counts) * (kTicksPerIdleCount + 1);
+}
+
+}  // namespace
 
 EventCode WaitEvent(bool consumeKey, bool /*unusedFlag*/, bool mouseButtons, bool mouseMoves) {
   auto& machine = pc::TheMachine();
@@ -101,9 +114,15 @@ EventCode WaitEvent(bool consumeKey, bool /*unusedFlag*/, bool mouseButtons, boo
       }
     }
     if (IdleHookEnabled && IdleHook) IdleHook();
-    if (!done) machine.ReleaseTimeSlice("a key or mouse button (WaitEvent)");
+    if (!done) IdlePass("a key or mouse button (WaitEvent)");
   }
   return code;
+}
+
+void IdlePass(const char* waitingFor) {
+  auto& machine = pc::TheMachine();
+  if (SaverEnabled) machine.WakeBy(SaverDueTick());
+  machine.IdleTimeSlice(waitingFor);
 }
 
 uint8_t WaitEventChar(bool consumeKey, bool unusedFlag, bool mouseButtons, bool mouseMoves,

@@ -50,6 +50,9 @@ void InitInput();
 // movement, IdleTick once per pass.
 void ResetIdle();
 void IdleTick();
+// The end of a pass of a wait for the user: the host may sleep until input arrives, the
+// saver's time-out is due or the clock's next second begins.
+void IdlePass(const char* waitingFor);
 
 // Waits for a key or (when mouseButtons) a mouse button. consumeKey false leaves the key in the
 // buffer and does not wait for a button's release. unusedFlag has no effect. mouseMoves turns

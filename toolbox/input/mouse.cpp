@@ -113,7 +113,7 @@ void WaitButtonRelease(int button) {
   if (!MousePresent) return;
   ReleaseRecord last = DriverReleaseQuery(button);
   while (last.buttons != 0) {
-    pc::TheMachine().ReleaseTimeSlice("the mouse button to be released");
+    pc::TheMachine().IdleTimeSlice("the mouse button to be released");
     last = DriverReleaseQuery(button);
   }
   MouseCol = CellOf(last.x);

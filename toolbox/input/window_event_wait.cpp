@@ -6,6 +6,8 @@
 
 namespace kx {
 
+bool WindowEventFromWheel = false;
+
 namespace {
 
 constexpr EventCode kPageUpEvent = EventCode(pc::scan::PgUp << 8);
@@ -64,8 +66,10 @@ void CursorToScreenCell(int col, int row) {
 }
 
 EventCode ReadKeyCode(bool consumeKey) {
+  auto& machine = pc::TheMachine();
+  WindowEventFromWheel = machine.PeekKey().wheel;
   if (!consumeKey) return PeekKeyCode();
-  pc::KeyStroke key = pc::TheMachine().ReadKey();
+  pc::KeyStroke key = machine.ReadKey();
   return key.character != 0 ? EventCode(key.character) : EventCode(key.scan << 8);
 }
 
@@ -75,6 +79,7 @@ EventCode WaitWindowEvent(bool consumeKey, bool /*unusedFlag*/, bool mouseButton
                           int x2, int y2, int16_t& clickCol, int16_t& clickRow, bool frameButtons,
                           bool outsideCloses) {
   auto& machine = pc::TheMachine();
+  WindowEventFromWheel = false;
   if (MousePresent) ShowMouse();
   ResetIdle();
   SaverEnabled = SaverTimeout != 0;
@@ -120,7 +125,7 @@ EventCode WaitWindowEvent(bool consumeKey, bool /*unusedFlag*/, bool mouseButton
       }
     }
     if (IdleHookEnabled && IdleHook) IdleHook();
-    if (!done) machine.ReleaseTimeSlice("a key or mouse button (WaitWindowEvent)");
+    if (!done) IdlePass("a key or mouse button (WaitWindowEvent)");
   }
   if (MousePresent) HideMouse();
   return code;

@@ -170,8 +170,17 @@ TEST(InputDecoder, SgrMouseReports) {
     EXPECT_EQ(events[0].row, s.row);
     EXPECT_EQ(events[0].buttons, s.buttons);
   }
-  // The wheel means nothing; a report split anywhere is still one report.
-  EXPECT_TRUE(Decode(decoder, {"\x1b[<64;1;1M\x1b[<65;1;1M"}).empty());
+  // A wheel notch is the Up or Down key, marked as the wheel's; a sideways wheel, the
+  // wheel's releases and extra buttons mean nothing.
+  auto wheel = Decode(decoder, {"\x1b[<64;1;1M\x1b[<65;1;1M\x1b[<64;1;1m\x1b[<66;1;1M\x1b[<128;1;1M"});
+  ASSERT_EQ(wheel.size(), 2u);
+  for (size_t i = 0; i < wheel.size(); ++i) {
+    EXPECT_EQ(wheel[i].kind, InputEvent::Kind::Key);
+    EXPECT_EQ(wheel[i].key.character, 0);
+    EXPECT_EQ(wheel[i].key.scan, i == 0 ? scan::Up : scan::Down);
+    EXPECT_TRUE(wheel[i].key.wheel);
+  }
+  // A report split anywhere is still one report.
   std::string click = "\x1b[<0;7;8M";
   for (size_t cut = 1; cut < click.size(); ++cut) {
     auto events = Decode(decoder, {click.substr(0, cut), click.substr(cut)});

@@ -95,8 +95,18 @@ TEST(ScreenRenderer, RandomFramesAndDiffsShowExactlyTheMachineScreen) {
     f.renderer.Resize(k.termRows, k.termColumns);
     std::mt19937 random(7);
     for (int round = 0; round < 60; ++round) {
-      int kind = round % 3;
-      int changes = kind == 0 ? 2000 : kind == 1 ? 40 : 300;
+      int kind = round % 4;
+      int changes = kind == 0 ? 2000 : kind == 1 ? 40 : kind == 2 ? 300 : 3;
+      if (kind == 3) {
+        // A band of rows moves by one, as a window's inserted or deleted line moves it.
+        int top = int(random() % 20), bottom = top + 2 + int(random() % (24 - top - 1));
+        auto rowAt = [&](int row) { return f.machine.video.begin() + row * kColumns * 2; };
+        if (random() % 2) {
+          std::copy(rowAt(top + 1), rowAt(bottom + 1), rowAt(top));
+        } else {
+          std::copy_backward(rowAt(top), rowAt(bottom), rowAt(bottom + 1));
+        }
+      }
       for (int i = 0; i < changes; ++i) {
         int row = int(random() % 25), c = int(random() % 80);
         // Runs of one blank colour (erasable) mixed with text, box lines and glyphs.
@@ -275,7 +285,7 @@ TEST(ScreenRenderer, TerminalSizes) {
   f.Put(0, 0, 'Z', 0x1F);
   f.renderer.Resize(20, 70);
   std::string notice = f.renderer.Frame(f.machine);
-  EXPECT_NE(notice.find("Please make this window at least 80 columns"), std::string::npos);
+  EXPECT_EQ(notice.find('Z'), std::string::npos);
   EXPECT_EQ(f.renderer.Frame(f.machine), "");
   f.renderer.Resize(25, 80);
   f.screen.Feed(notice);
@@ -287,14 +297,90 @@ TEST(ScreenRenderer, TerminalSizes) {
   tall.screen.Feed("\x1b[28;1Hshell");
   tall.Frame();
   EXPECT_EQ(tall.screen.Text(27, 0, 5), "shell");
-  // A machine of 50 rows in a 30-row terminal: drawing stops at row 30, and a cursor below
-  // it is hidden.
+  // A machine of 50 rows in a terminal that shrank to 30: the notice instead of a screen
+  // cut off at its bottom, and no cursor.
   Fixture shorter(ColourDepth::TrueColour, 30, 80, 50);
   shorter.Put(45, 0, 'Q', 0x07);
-  shorter.machine.cursorRow = 40;
+  shorter.machine.cursorRow = 4;
   std::string bytes = shorter.Frame();
   EXPECT_EQ(bytes.find('Q'), std::string::npos);
+  EXPECT_EQ(shorter.screen.Text(0, 0, 80).substr(0, 53),
+            "Please make this window at least 80 columns by 50 row");
   EXPECT_FALSE(shorter.screen.cursorVisible);
+}
+
+TEST(ScreenRenderer, ALineMovedByOneScrollsTheTerminal) {
+  // A framed window of numbered text lines on rows 2-22 under a menu line and over a status
+  // line. Deleting or inserting a line in the window moves every line by one: the terminal
+  // scrolls that band, and only the line that comes in is written.
+  auto line = [](int n) {
+    // Lines that differ all along, so that no shortcut of the diff hides a wrong scroll.
+    std::string text;
+    for (int c = 0; c < 78; ++c) text += char('a' + (n * 31 + c * (n % 7 + 3)) % 26);
+    return text;
+  };
+  auto show = [&](Fixture& f, int firstLine) {
+    for (int row = 2; row <= 22; ++row) {
+      f.Put(row, 0, 0xB3, 0x1F);
+      std::string text = line(firstLine + row - 2);
+      for (int c = 0; c < 78; ++c) f.Put(row, c + 1, uint8_t(text[size_t(c)]), 0x1F);
+      f.Put(row, 79, 0xB3, 0x1F);
+    }
+  };
+  Fixture f(ColourDepth::TrueColour);
+  for (int c = 0; c < kColumns; ++c) {
+    f.Put(0, c, 'M', 0x30);
+    f.Put(24, c, 'S', 0x70);
+  }
+  int first = 10;
+  show(f, first);
+  f.Frame();
+  for (int step : {1, -1, 1, 1, -1}) {
+    SCOPED_TRACE(step);
+    first += step;
+    show(f, first);
+    std::string bytes = f.Frame();
+    f.ExpectScreenMatches(25);
+    EXPECT_NE(bytes.find(step > 0 ? "\n" : "\x1bM"), std::string::npos);
+    EXPECT_LT(bytes.size(), 160u) << "about one line's worth";
+  }
+}
+
+TEST(ScreenRenderer, ScatteredChangesAreDrawnWithoutScrolling) {
+  Fixture f(ColourDepth::TrueColour);
+  for (int row = 0; row < 25; ++row) {
+    for (int c = 0; c < kColumns; ++c) f.Put(row, c, uint8_t('A' + (row * 7 + c) % 26), 0x07);
+  }
+  f.Frame();
+  // Two rows change to what their neighbours showed, but not as one band moving.
+  for (int c = 0; c < kColumns; ++c) {
+    f.Put(3, c, uint8_t('A' + (4 * 7 + c) % 26), 0x07);
+    f.Put(10, c, uint8_t('A' + (9 * 7 + c) % 26), 0x07);
+  }
+  std::string bytes = f.Frame();
+  EXPECT_EQ(bytes.find("r\x1b"), std::string::npos);
+  f.ExpectScreenMatches(25);
+}
+
+TEST(ScreenRenderer, TooSmallNoticeWrapsToTheWindowAndSaysBothSizes) {
+  struct Case {
+    int needRows, rows, columns;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {25, 24, 80,
+       {"Please make this window at least 80 columns by 25 rows. It is now 80 columns by",
+        "24 rows."}},
+      {25, 10, 40,
+       {"Please make this window at least 80", "columns by 25 rows. It is now 40 columns",
+        "by 10 rows."}},
+      {30, 3, 12, {"Please make", "this window", "at least 80"}},  // cut to the height
+      {25, 2, 4, {"Plea", "se"}},                                // a word wider than the window
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = ScreenRenderer::NoticeLines(c.needRows, c.rows, c.columns);
+    EXPECT_EQ(lines, c.lines) << c.rows << "x" << c.columns;
+    for (const std::string& line : lines) EXPECT_LE(int(line.size()), c.columns);
+  }
 }
 
 TEST(ScreenRenderer, LeavePlacesTheCursorForTheShell) {

@@ -29,15 +29,21 @@ namespace {
 using testing::VtermScreen;
 
 const std::string kDemo = std::string(TEST_DIR) + "/terminal_demo";
+const std::string kVeldrake = std::string(PROGRAM_DIR) + "/veldrake";
+// Save xterm's Alt and Meta modes, then make both send ESC before the key.
+const char* const kAltEscapeOn = "\x1b[?1036;1039s\x1b[?1036h\x1b[?1039h";
 
 class PtyProgram {
  public:
-  // `colorTerm` is the COLORTERM the program finds (unset when null).
-  explicit PtyProgram(const std::string& argument, const char* colorTerm = "truecolor")
-      : screen(25, 80) {
+  // Runs `program` with one argument in a terminal of `rows` x `columns`, with TERM `term`
+  // and COLORTERM `colorTerm` (unset when null).
+  explicit PtyProgram(const std::string& argument, int rows = 25, int columns = 80,
+                      const std::string& program = kDemo, const char* term = "xterm-256color",
+                      const char* colorTerm = "truecolor")
+      : screen(rows, columns) {
     winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
+    size.ws_row = uint16_t(rows);
+    size.ws_col = uint16_t(columns);
     if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) ADD_FAILURE() << "openpty";
     tcgetattr(slave_, &before);
     pid_ = fork();
@@ -48,7 +54,7 @@ class PtyProgram {
       dup2(slave_, 1);
       dup2(slave_, 2);
       close(master_);
-      setenv("TERM", "xterm-256color", 1);
+      setenv("TERM", term, 1);
       if (colorTerm) {
         setenv("COLORTERM", colorTerm, 1);
       } else {
@@ -57,7 +63,7 @@ class PtyProgram {
       unsetenv("NO_COLOR");
       rlimit noCore{0, 0};
       setrlimit(RLIMIT_CORE, &noCore);  // the crash signals below need no core files
-      execl(kDemo.c_str(), kDemo.c_str(), argument.c_str(), static_cast<char*>(nullptr));
+      execl(program.c_str(), program.c_str(), argument.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
   }
@@ -104,6 +110,15 @@ class PtyProgram {
   }
   void Send(const std::string& bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
   pid_t pid() const { return pid_; }
+  bool Running() {
+    int status = 0;
+    return waitpid(pid_, &status, WNOHANG) == 0;
+  }
+  // Reads for a while, so that what the program would do with input has happened.
+  void Settle(int millis) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
+    while (std::chrono::steady_clock::now() < until) ReadSome(20);
+  }
   // The window changes size: the terminal tells the program (SIGWINCH) and shows the new size.
   void Resize(int rows, int columns) {
     winsize size{};
@@ -134,6 +149,11 @@ class PtyProgram {
     EXPECT_NE(keypadOff, std::string::npos);
     EXPECT_TRUE(keypadOn == std::string::npos || keypadOff > keypadOn);
     EXPECT_NE(output.rfind("\x1b[0 q"), std::string::npos);  // the terminal's own cursor shape
+    // xterm's Alt modes were saved and set, and are put back as they were.
+    size_t altOn = output.rfind(kAltEscapeOn), altBack = output.rfind("\x1b[?1036;1039r");
+    EXPECT_NE(altOn, std::string::npos);
+    EXPECT_NE(altBack, std::string::npos);
+    EXPECT_GT(altBack, altOn);
     // The pen is back to the terminal's default: what the shell writes next is plain.
     int row = screen.CursorRow(), column = screen.CursorColumn();
     screen.Feed("Z");
@@ -258,7 +278,8 @@ TEST(TerminalEndToEnd, ContinueAndResizeRedrawAndTerminateRestoresTheTerminal) {
 }
 
 TEST(TerminalEndToEnd, EveryEndSignalAndCrashRestoresTheTerminal) {
-  for (int sig : {SIGINT, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT}) {
+  for (int sig : {SIGINT, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                  SIGPROF, SIGPIPE, SIGXCPU, SIGXFSZ, SIGSYS, SIGTRAP}) {
     SCOPED_TRACE(sig);
     PtyProgram program("wait");
     ASSERT_TRUE(program.WaitForText(9, "Disk not ready"));
@@ -269,6 +290,107 @@ TEST(TerminalEndToEnd, EveryEndSignalAndCrashRestoresTheTerminal) {
     program.ExpectModesRestored();
     program.ExpectSettingsRestored();
   }
+}
+
+TEST(TerminalEndToEnd, TooSmallAWindowHoldsTheProgramAndDropsItsInput) {
+  // 30 rows at the start fix the screen at 30 rows: shrinking below that pauses the program.
+  PtyProgram program("", 30, 80);
+  ASSERT_TRUE(program.WaitForText(9, "Disk not ready"));
+  program.Send(" ");  // the pop-up closes; the program collects events until Esc
+  ASSERT_TRUE(program.WaitFor(
+      [&] { return program.screen.Text(9, 0, 80).find("Disk") == std::string::npos; }));
+  struct Size {
+    int rows, columns;
+    std::vector<std::string> notice;
+  } sizes[] = {
+      {26, 80, {"Please make this window at least 80 columns by 30 rows. It is now 80 columns by",
+                "26 rows."}},
+      {10, 40, {"Please make this window at least 80", "columns by 30 rows. It is now 40 columns",
+                "by 10 rows."}},
+  };
+  for (const Size& size : sizes) {
+    program.Resize(size.rows, size.columns);
+    ASSERT_TRUE(program.WaitForText(int(size.notice.size()) - 1, size.notice.back()))
+        << program.screen.Text(0, 0, size.columns);
+    for (size_t i = 0; i < size.notice.size(); ++i) {
+      EXPECT_EQ(program.screen.Text(int(i), 0, int(size.notice[i].size())), size.notice[i]);
+    }
+    // Keys, a click and an Esc that would end the program go nowhere while it cannot be seen.
+    program.Send("q" "\x1bx" "\x1b[<0;5;3M\x1b[<0;5;3m" "\x1b");
+    program.Settle(200);
+    ASSERT_TRUE(program.Running());
+  }
+  program.Resize(30, 80);
+  ASSERT_TRUE(program.WaitForText(0, " File  Edit  Help"));
+  EXPECT_EQ(program.screen.Text(4, 9, 3), "╔══");  // drawn whole again
+  EXPECT_EQ(program.screen.Bg(29, 0).b, 170);
+  program.Send("a");
+  program.Send("\x1b");
+  int status = program.WaitForExit();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_NE(program.output.find("events: 0061 001B\r"), std::string::npos);
+}
+
+TEST(TerminalEndToEnd, StartedInTheUsualTwentyFourRowsItWaitsForTheTwentyFifth) {
+  PtyProgram program("", 24, 80);
+  ASSERT_TRUE(program.WaitForText(1, "24 rows."));
+  EXPECT_EQ(program.screen.Text(0, 0, 55),
+            "Please make this window at least 80 columns by 25 rows.");
+  program.Send(" ");  // would close the pop-up unseen
+  program.Send("\x1b");
+  program.Settle(200);
+  ASSERT_TRUE(program.Running());
+  program.Resize(25, 80);
+  ASSERT_TRUE(program.WaitForText(9, "Disk not ready"));  // the pop-up still waits
+  program.Send(" ");
+  program.Send("\x1b");
+  int status = program.WaitForExit();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_NE(program.output.find("events: 001B\r"), std::string::npos);
+}
+
+TEST(TerminalEndToEnd, AKeyEndsAHoldWhoseReleaseWasLost) {
+  // A press, or a drag report, whose release never comes: the keys after it still count.
+  for (const char* hold : {"\x1b[<0;40;12M", "\x1b[<32;41;12M"}) {
+    SCOPED_TRACE(hold);
+    PtyProgram program("");
+    ASSERT_TRUE(program.WaitForText(9, "Disk not ready"));
+    program.Send(" ");
+    ASSERT_TRUE(program.WaitFor(
+        [&] { return program.screen.Text(9, 0, 80).find("Disk") == std::string::npos; }));
+    program.Send(hold);
+    program.Settle(100);
+    program.Send("a");
+    program.Send("\x1b");
+    int status = program.WaitForExit();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_NE(program.output.find("events: 1D00 0061 001B\r"), std::string::npos)
+        << program.output.substr(program.output.size() > 200 ? program.output.size() - 200 : 0);
+  }
+}
+
+TEST(TerminalEndToEnd, AnUnusableTerminalIsNamedAndEndsWithCodeOne) {
+  // The editor itself: a terminal type that cannot place the cursor.
+  PtyProgram dumb("", 25, 80, kVeldrake, "dumb");
+  int status = dumb.WaitForExit();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(dumb.output.find("veldrake: needs a terminal that can move the cursor, and the "
+                             "terminal type \"dumb\" named by TERM cannot"),
+            std::string::npos)
+      << dumb.output;
+  EXPECT_EQ(dumb.output.find("\x1b["), std::string::npos);  // and the terminal was not touched
+
+  std::string errors = ::testing::TempDir() + "/veldrake_errors.txt";
+  std::string command = kVeldrake + " </dev/null >/dev/null 2>" + errors;
+  status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::ifstream in(errors);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(),
+            "veldrake: needs a terminal: its standard input and output must not be redirected\n");
 }
 
 TEST(TerminalEndToEnd, RefusesWhenNotATerminal) {
@@ -311,7 +433,7 @@ TEST(TerminalEndToEnd, TheScreenSaverFadesCrawlsAndGivesTheScreenBack) {
   for (const char* colorTerm : {"truecolor", static_cast<const char*>(nullptr)}) {
     const bool trueColour = colorTerm != nullptr;
     SCOPED_TRACE(trueColour ? "24-bit" : "256 colours");
-    PtyProgram program("saver", colorTerm);
+    PtyProgram program("saver", 25, 80, kDemo, "xterm-256color", colorTerm);
     VtermScreen& s = program.screen;
     ASSERT_TRUE(program.WaitForText(6, "Name:"));
     const ShownScreen before = Shown(s);

@@ -72,8 +72,11 @@ class PickListTest : public ::testing::Test {
     for (int r = 0; r < list.height; ++r) {
       s.rows.push_back(t().Row(list.firstRow + r, list.column, list.column + list.maxWidth - 1));
     }
-    s.above = t().Row(list.firstRow - 1, list.column, list.column);
-    s.below = t().Row(list.firstRow + list.height, list.column, list.column);
+    // The marker cells, where the screen has them.
+    if (list.firstRow > 1) s.above = t().Row(list.firstRow - 1, list.column, list.column);
+    if (list.firstRow + list.height <= 25) {
+      s.below = t().Row(list.firstRow + list.height, list.column, list.column);
+    }
     s.barAttr = t().Attr(list.column, list.firstRow + list.row - 1);
     s.lineAttr = t().Attr(list.column, list.firstRow + (list.row == 1 ? 1 : 0));
     snapshots.push_back(s);
@@ -532,4 +535,14 @@ TEST_F(PickListTest, StartUpPreparesTheModulesOwnLists) {
   EXPECT_EQ(kx::ModulePickLists[0].count, 0);
   EXPECT_EQ(kx::PickUpMarker, char(30));
   EXPECT_EQ(kx::ModulePickLists[1].foreground, kx::ListText.fg);
+}
+
+TEST_F(PickListTest, TheMouseWheelMovesTheBarALineANotch) {
+  Fill(30);
+  for (int i = 0; i < 14; ++i) t().host.Wheel(true);
+  t().host.Wheel(false);
+  Probe();
+  t().host.Type("\r");
+  EXPECT_EQ(Run(), "Line 14");
+  EXPECT_EQ(snapshots.at(0).top, 5) << "the page followed the bar down to line 15";
 }

@@ -1,0 +1,71 @@
+#include "toolbox/files/clock.h"
+
+#include <string>
+
+#include "platform/dos/dos_time.h"
+#include "toolbox/console/screen.h"
+#include "toolbox/files/file_details.h"
+#include "toolbox/input/mouse.h"
+#include "toolbox/console/strings.h"
+
+namespace kx {
+
+uint8_t ClockColumn = 0;
+uint8_t ClockRow = 0;
+bool ClockSeconds = true;
+
+namespace {
+
+// A two-character field read as a number: a leading blank is allowed, and anything that is
+// not a number counts as 0 (so such text never stops the clock by itself).
+int FieldValue(const std::string& field) {
+  size_t first = field.find_first_not_of(' ');
+  return first == std::string::npos ? 0 : StrToIntOrZero(field.substr(first));
+}
+
+// The place is free for the clock: blank, or showing a time (its own, or one left there).
+bool PlaceIsFree(const std::string& text) {
+  if (TrimSpaces(text).empty()) return true;
+  if (text.size() < 6) return false;
+  return FieldValue(text.substr(0, 2)) <= 23 && text[2] == ':' &&
+         FieldValue(text.substr(3, 2)) <= 59 && (!ClockSeconds || text[5] == ':');
+}
+
+}  // namespace
+
+void ShowClock() {
+  int hour = 0, minute = 0, second = 0, hundredths = 0;
+  dos::GetTime(hour, minute, second, hundredths);
+  const char* suffix = hour >= 12 ? "pm" : "am";
+  if (hour > 12) hour -= 12;
+  if (hour == 0) hour = 12;
+
+  if (ClockColumn == 0 || ClockRow == 0) {
+    ClockRow = 1;
+    ClockColumn = ClockSeconds ? 70 : 73;
+  }
+
+  PollMouse();
+  bool pointerHidden = false;
+  if (MousePresent && MouseRow == 1 && MouseCol >= 70 && MouseCol <= 79) {
+    HideMouse();
+    pointerHidden = true;
+  }
+
+  const int width = ClockSeconds ? 10 : 7;
+  if (PlaceIsFree(ReadScreenText(ClockColumn, ClockRow, width))) {
+    std::string text = PadString(LongToText(hour), -2) + ":" + ZeroPad(uint16_t(minute), 2);
+    if (ClockSeconds) text += ":" + ZeroPad(uint16_t(second), 2);
+    WritePlane(ClockColumn, ClockRow, text + suffix, 0);
+  }
+
+  if (pointerHidden) ShowMouse();
+}
+
+void ResetClock() {
+  ClockColumn = 0;
+  ClockRow = 0;
+  ClockSeconds = true;
+}
+
+}  // namespace kx

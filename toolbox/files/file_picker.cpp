@@ -1,0 +1,505 @@
+#include "toolbox/files/file_picker.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/dos/dos_error.h"
+#include "platform/dos/dos_file.h"
+#include "platform/dos/dos_find.h"
+#include "platform/dos/dos_names.h"
+#include "platform/machine.h"
+#include "toolbox/console/boxes.h"
+#include "toolbox/console/colours.h"
+#include "toolbox/console/message_box.h"
+#include "toolbox/console/screen.h"
+#include "toolbox/console/strings.h"
+#include "toolbox/files/file_details.h"
+#include "toolbox/files/image_info.h"
+#include "toolbox/input/help_hook.h"
+#include "toolbox/input/keys.h"
+#include "toolbox/input/mouse.h"
+#include "toolbox/input/window_event_wait.h"
+
+namespace kx {
+
+bool PickerRemember = true;
+std::string LastPickedPath;
+int32_t PickerRememberedTop = 1, PickerRememberedCursor = 0;
+char PickerUpMark = char(0x1E), PickerDownMark = char(0x1F);
+
+namespace {
+
+constexpr size_t kPathMax = 255;
+constexpr size_t kSearchMax = 12;
+constexpr int kNameWidth = 12;
+constexpr char kFrameLine = char(0xC4);
+constexpr char kLineCode = char(0x8D);
+constexpr int kPanelColumn = 45;
+
+// Key codes: characters, and the scan codes of keys without one.
+constexpr int kEnterKey = 13, kEscKey = 27;
+constexpr uint8_t kRightClick = 0x1C, kLeftClick = 0x1D;
+
+// The entry last read for the details panel or the status line; what the caller gets back.
+DirEntry LastReadEntry;
+
+struct Picker {
+  // The call.
+  std::string directory;
+  std::string mask;
+  uint8_t fileMask = 0;
+  bool listDirectories = false;
+  bool drivesAllowed = false;
+  uint8_t layout = kPickerDetails;
+  int x = 0, y = 0, height = 0, listColumn = 0;
+  std::string helpFile, helpTopic;
+  bool done = false;
+  std::string chosenPath;
+
+  // One directory pass.
+  bool leave = false;
+  std::vector<PickerEntry> list;   // directories first, then files; what fitted in memory
+  long directories = 0, files = 0;
+  long top = 1, cursor = 1;
+  std::string search;
+  std::string volume;
+
+  long Total() const { return directories + files; }
+  long Current() const { return top + cursor - 1; }
+  const PickerEntry* EntryAt(long index) const {
+    return index >= 1 && index <= long(list.size()) ? &list[size_t(index - 1)] : nullptr;
+  }
+};
+
+bool IsDirectory(const DirEntry& e) { return (e.attr & dos::Directory) != 0; }
+
+bool DirectoryThere(const std::string& directory) {
+  std::string d = directory;
+  while (d.size() > 3 && d.back() == '\\') d.pop_back();
+  uint8_t attr = 0;
+  return dos::GetAttr(d, attr) == dos::Ok && (attr & dos::Directory) != 0;
+}
+
+// Names in byte order; a name equal to one already there goes after it.
+void SortNames(std::vector<std::string>& names) { std::stable_sort(names.begin(), names.end()); }
+
+void ReadDirectory(Picker& p, std::vector<std::string>& dirs, std::vector<std::string>& files) {
+  auto takeFile = [&](const DirEntry& e) {
+    return (e.attr & dos::VolumeId) == 0 && !IsDirectory(e) && (e.attr & p.fileMask) != 0;
+  };
+  auto takeDirectory = [&](const DirEntry& e) {
+    return (e.attr & dos::VolumeId) == 0 && IsDirectory(e) && e.name != ".";
+  };
+  dos::SearchRec rec;
+  // A mask without a path of its own is matched here against the one listing of the
+  // directory, so that a long directory is read once, not twice.
+  bool oneSearch = p.listDirectories && p.mask.find_first_of("\\/:") == std::string::npos;
+  if (oneSearch) {
+    for (int err = dos::FindFirst(p.directory + "*.*", dos::AnyFile, rec); err == dos::Ok;
+         err = dos::FindNext(rec)) {
+      if (takeDirectory(rec.entry)) dirs.push_back(rec.entry.name);
+      else if (takeFile(rec.entry) && dos::WildcardMatch(p.mask, rec.entry.name)) {
+        files.push_back(rec.entry.name);
+      }
+    }
+  } else {
+    for (int err = dos::FindFirst(p.directory + p.mask, dos::AnyFile, rec); err == dos::Ok;
+         err = dos::FindNext(rec)) {
+      if (takeFile(rec.entry)) files.push_back(rec.entry.name);
+    }
+    if (p.listDirectories) {
+      for (int err = dos::FindFirst(p.directory + "*.*", dos::AnyFile, rec); err == dos::Ok;
+           err = dos::FindNext(rec)) {
+        if (takeDirectory(rec.entry)) dirs.push_back(rec.entry.name);
+      }
+    }
+  }
+  SortNames(files);
+  SortNames(dirs);
+}
+
+void ShowMemoryError() {
+  const std::string text = std::string(1, kLineCode) + " There is not enough free memory " +
+                           kLineCode + " to load a complete list. " + kLineCode;
+  ShowPopup(10, 10, ErrorBox.fg, ErrorBox.bg, " Memory Error ", text, "  Press Any Key ", 0, 1,
+            false);
+}
+
+// The combined list, as far as the heap allows; returns the bytes it took.
+uint32_t BuildList(Picker& p, const std::vector<std::string>& dirs,
+                   const std::vector<std::string>& files) {
+  pc::Machine& m = pc::TheMachine();
+  uint32_t taken = 0;
+  p.list.clear();
+  p.list.reserve(dirs.size() + files.size());
+  bool memoryAllowed = true;
+  auto append = [&](uint8_t kind, const std::string& name) {
+    if (!memoryAllowed) return;
+    if (m.MaxAvail() <= kPickerListReserve || !m.Allocate(kPickerEntryBytes)) {
+      memoryAllowed = false;
+      ShowMemoryError();
+      return;
+    }
+    taken += kPickerEntryBytes;
+    p.list.push_back({kind, name});
+  };
+  for (const std::string& name : dirs) append(kPickerDirectory, name);
+  for (const std::string& name : files) append(kPickerFile, name);
+  return taken;
+}
+
+std::string Shown(const PickerEntry& e) {
+  return PadString(e.kind == kPickerFile ? LowerCase(e.name) : e.name, kNameWidth);
+}
+
+uint8_t EntryColour(const PickerEntry& e) {
+  return e.kind == kPickerDirectory ? DirectoryEntry : e.kind == kPickerFile ? FileEntry : DriveEntry;
+}
+
+void DrawWindow(const Picker& p) {
+  const int fg = MainText.fg, bg = MainText.bg;
+  if (p.layout != kPickerDetails) {
+    DrawFrame(p.x, p.y, p.x + 14, p.y + p.height + 1, fg, bg, kSingleFrame, 1);
+    return;
+  }
+  const int x = p.x, y = p.y;
+  DrawTitledFrame(x, y, x + 70, y + p.height + 1, fg, bg,
+                  p.drivesAllowed ? " Press ALT-[drive letter] to log drive " : "",
+                  " ENTER to select, ESC aborts ", kSingleFrame, 1);
+  DrawVerticalLine(x + 15, y + 1, y + p.height, fg, bg);
+  WriteAt(x + 35, y + 2, "Selection Details", HotLetter, bg);
+  const char* upper[] = {"   Current Volume :", "  Available Space :", "Viewing Directory :"};
+  for (int i = 0; i < 3; ++i) WriteAt(x + 20, y + 4 + i, upper[i], fg, bg);
+  const char* lower[] = {"     Current File :", "             Size :", "             Date :",
+                         "       Attributes :", "            Image :"};
+  for (int i = 0; i < 5; ++i) WriteAt(x + 20, y + 8 + i, lower[i], fg, bg);
+  if (p.listDirectories) WriteAt(x + 20, y + 14, "Total Directories :", fg, bg);
+  WriteAt(x + 20, y + 15, "      Total Files :", fg, bg);
+  if (p.drivesAllowed) {
+    std::string drives = DriveLetters();
+    if (!drives.empty()) {
+      WriteAt(x + 20, y + 17,
+              " Available Drives : " + drives.substr(0, 1) + ": - " + drives.substr(drives.size() - 1) + ":",
+              fg, bg);
+    }
+  }
+}
+
+void DrawList(const Picker& p) {
+  const int bg = MainText.bg;
+  for (int line = 1; line <= p.height; ++line) {
+    const PickerEntry* e = p.EntryAt(p.top + line - 1);
+    if (e != nullptr) WriteAt(p.listColumn, p.y + line, Shown(*e), EntryColour(*e), bg);
+    else WriteAt(p.listColumn, p.y + line, StringOfChar(' ', kNameWidth), MainText.fg, bg);
+  }
+  WriteAt(p.x + 1, p.y, std::string(1, p.top > 1 ? PickerUpMark : kFrameLine), MainText.fg, bg);
+  WriteAt(p.x + 1, p.y + p.height + 1,
+          std::string(1, p.top + p.height - 1 < p.Total() ? PickerDownMark : kFrameLine),
+          MainText.fg, bg);
+  if (const PickerEntry* e = p.EntryAt(p.Current())) {
+    WriteAt(p.listColumn, p.y + int(p.cursor), Shown(*e), SelectBar.fg, SelectBar.bg);
+  }
+}
+
+// The directory above `directory` ("C:\DEFS\" gives "C:\"); a root stays as it is.
+std::string ParentOf(const std::string& directory) {
+  std::string d = directory;
+  if (!d.empty() && d.back() == '\\') d.pop_back();
+  size_t slash = d.rfind('\\');
+  return slash == std::string::npos ? directory : d.substr(0, slash + 1);
+}
+
+void ShowDetails(Picker& p) {
+  const int fg = MainText.fg, bg = MainText.bg;
+  auto put = [&](int row, const std::string& text) { WriteAt(kPanelColumn, row, text, fg, bg); };
+  put(7, UpperCase(p.volume));
+  put(8, PadString(FormatThousands(DiskFreeOf(p.directory)) + " bytes", 25));
+  std::string shown = p.directory;
+  ShortenPath(shown, 25);
+  put(9, UpperCase(PadString(shown, 25)));
+  if (p.listDirectories) put(17, PadString(std::to_string(p.directories), 25));
+  put(18, PadString(std::to_string(p.files), 25));
+
+  const PickerEntry* e = p.EntryAt(p.Current());
+  uint8_t kind = e != nullptr ? e->kind : kPickerFile;
+  std::string name = e != nullptr ? e->name : std::string();
+  LastReadEntry = kind == kPickerDrive ? DirEntry{} : GetDirEntry(p.directory + name);
+  const DirEntry& d = LastReadEntry;
+  const std::string stamp = FormatTimeStamp(uint32_t(d.date) << 16 | d.time);
+  const std::string blank21 = StringOfChar(' ', 21), blank25 = StringOfChar(' ', 25);
+  if (kind == kPickerFile) {
+    put(11, PadString(name, 25));
+    put(12, PadString(FormatThousands(d.size) + " bytes", 21));
+    put(13, PadString(stamp, 21));
+    put(14, AttributeText(d.attr));
+    put(15, PadString(ImageInfo(p.directory + name), 25));
+  } else if (kind == kPickerDirectory) {
+    put(11, PadString("[Directory - " + name + "] ", 25));
+    put(12, blank21);
+    put(13, PadString(stamp, 21));
+    put(14, AttributeText(d.attr));
+    put(15, blank25);
+  } else {
+    put(11, blank25);
+    put(12, blank21);
+    put(13, blank21);
+    put(14, "    ");
+    put(15, blank25);
+  }
+}
+
+void ShowStatusLine(const Picker& p) {
+  const PickerEntry* e = p.EntryAt(p.Current());
+  uint8_t kind = e != nullptr ? e->kind : kPickerFile;
+  std::string name = e != nullptr ? e->name : std::string();
+  LastReadEntry = kind == kPickerDrive ? DirEntry{} : GetDirEntry(p.directory + name);
+  std::string text;
+  if (kind == kPickerDirectory) text = " Directory " + (name == ".." ? ParentOf(p.directory) : p.directory + name);
+  else if (kind == kPickerFile) text = " File " + p.directory + name;
+  else text = " Drive " + name;
+  if (text.size() >= 40) ShortenPath(text, 39);
+  if (kind == kPickerFile) {
+    text = PadString(text, 40) + " " + PadString(FormatThousands(LastReadEntry.size), -10) + " bytes";
+  }
+  text = PadString(text, 57);
+  if (kind != kPickerDrive) {
+    text += " " + FormatTimeStamp(uint32_t(LastReadEntry.date) << 16 | LastReadEntry.time);
+  }
+  WriteAt(1, ScreenRows(), PadString(text, 80).substr(0, 80), MainText.fg, MainText.bg);
+}
+
+void StepUp(Picker& p) {
+  if (p.cursor > 1) --p.cursor;
+  else if (p.top > 1) --p.top;
+}
+
+void StepDown(Picker& p) {
+  if (p.cursor < p.height) {
+    if (p.Current() < p.Total()) ++p.cursor;
+  } else if (p.top + p.height - 1 < p.Total()) {
+    ++p.top;
+  }
+}
+
+void Steps(Picker& p, long n, bool down) {
+  for (long i = 0; i < n; ++i) down ? StepDown(p) : StepUp(p);
+}
+
+void RememberPlace(long top, long cursor) {
+  PickerRememberedTop = int32_t(top);
+  PickerRememberedCursor = int32_t(cursor);
+}
+
+void Select(Picker& p) {
+  const PickerEntry* e = p.EntryAt(p.Current());
+  // Past the list (it stopped short for memory): a file without a name, the directory itself.
+  PickerEntry none{kPickerFile, ""};
+  if (e == nullptr) e = &none;
+  if (e->kind == kPickerDirectory) {
+    RememberPlace(1, 1);
+    p.directory = e->name == ".." ? ParentOf(p.directory) : p.directory + e->name + "\\";
+    p.directory = p.directory.substr(0, kPathMax);
+    p.leave = true;
+  } else if (e->kind == kPickerFile) {
+    p.chosenPath = p.directory + e->name;
+    RememberPlace(p.top, p.cursor);
+    p.done = p.leave = true;
+  } else if (!e->name.empty() && DriveReady(e->name[0])) {
+    p.directory = e->name.substr(0, 1) + ":\\";
+    p.leave = true;
+  }
+}
+
+void Search(Picker& p, char typed) {
+  auto first = [&](const std::string& prefix) -> long {
+    for (size_t i = 0; i < p.list.size(); ++i) {
+      if (p.list[i].name.compare(0, prefix.size(), prefix) == 0) return long(i) + 1;
+    }
+    return 0;
+  };
+  std::string c = UpperCase(std::string(1, typed));
+  p.search = (p.search + c).substr(0, kSearchMax);
+  long at = first(p.search);
+  if (at == 0) {
+    p.search = c;
+    at = first(p.search);
+    if (at == 0) return;
+  }
+  p.top = 1;
+  p.cursor = 1;
+  Steps(p, at - 1, true);
+}
+
+void Click(Picker& p) {
+  const int col = MouseCol, row = MouseRow;
+  const int x = p.x, y = p.y, bottom = p.y + p.height + 1;
+  if (col == x + 1 && row == y) StepUp(p);
+  else if (col == x + 1 && row == bottom) StepDown(p);
+  else if (col >= x + 2 && col <= x + 14 && row == bottom) Steps(p, p.height - 1, true);
+  else if (col >= x + 2 && col <= x + 14 && row == y) Steps(p, p.height - 1, false);
+  else if (col >= x + 1 && col <= x + 13 && row >= y + 1) {
+    long drawn = std::min<long>(p.height, std::max<long>(0, long(p.list.size()) - p.top + 1));
+    long line = row - y;
+    if (line > drawn) return;
+    while (p.cursor < line) StepDown(p);
+    while (p.cursor > line) StepUp(p);
+    Select(p);
+  }
+}
+
+void Act(Picker& p, EventCode event) {
+  uint8_t character = uint8_t(event & 0xFF);
+  uint8_t scan = uint8_t(event >> 8);
+  if (character != 0) {
+    if (character == kEscKey) {
+      p.done = p.leave = true;
+      p.chosenPath.clear();
+      PickerRememberedCursor = 0;
+    } else if (character == kEnterKey) {
+      Select(p);
+    } else {
+      Search(p, char(character));
+    }
+    return;
+  }
+  switch (scan) {
+    case pc::scan::F1:
+      if (!p.helpFile.empty()) ShowHelpThroughHook(p.helpFile, p.helpTopic);
+      break;
+    case kRightClick:
+      p.done = p.leave = true;
+      p.chosenPath.clear();
+      PickerRememberedCursor = 0;
+      break;
+    case pc::scan::Up: StepUp(p); break;
+    case pc::scan::Down: StepDown(p); break;
+    case pc::scan::PgUp: Steps(p, p.height - 1, false); break;
+    case pc::scan::PgDn: Steps(p, p.height - 1, true); break;
+    case pc::scan::Home: p.top = p.cursor = 1; break;
+    case pc::scan::End:
+      p.top = std::max<long>(1, p.Total() - p.height + 1);
+      p.cursor = std::min<long>(p.height, p.Total());
+      break;
+    case kLeftClick: Click(p); break;
+    default:
+      if (!p.drivesAllowed) break;
+      for (char letter : DriveLetters()) {
+        if (scan == LetterScanCode(letter) && DriveReady(letter)) {
+          p.directory = std::string(1, letter) + ":\\";
+          p.leave = true;
+          RememberPlace(1, 1);
+          break;
+        }
+      }
+      break;
+  }
+}
+
+void RunPass(Picker& p) {
+  p.leave = false;
+  std::vector<std::string> dirs, files;
+  ReadDirectory(p, dirs, files);
+  p.directories = long(dirs.size());
+  p.files = long(files.size());
+  uint32_t taken = BuildList(p, dirs, files);
+  p.volume = p.layout == kPickerDetails ? VolumeLabel(p.directory) : std::string();
+
+  DrawWindow(p);
+  p.top = 1;
+  p.cursor = 1;
+  if (PickerRemember && PickerRememberedCursor != 0) {
+    p.top = PickerRememberedTop;
+    p.cursor = PickerRememberedCursor;
+    // A place the list no longer has (files went away, the window is smaller) starts at the top.
+    if (p.top < 1 || p.cursor < 1 || p.cursor > p.height || p.Current() > long(p.list.size())) {
+      p.top = p.cursor = 1;
+    }
+  }
+  p.search.clear();
+
+  if (p.list.empty()) {
+    const std::string text = std::string(1, kLineCode) + " There are no matching files! " + kLineCode;
+    ShowPopup(10, 5, ErrorBox.fg, ErrorBox.bg, " Search Error ", text, "  Press Any Key ", 0, 1, true);
+    p.done = true;
+    p.chosenPath.clear();
+  }
+  while (!p.done && !p.leave) {
+    DrawList(p);
+    if (p.layout == kPickerDetails) ShowDetails(p);
+    else if (p.layout == kPickerStatusLine) ShowStatusLine(p);
+    int16_t clickCol = 0, clickRow = 0;
+    EventCode event = WaitWindowEvent(true, true, true, p.x, p.y, p.x + 14, p.y + p.height + 1,
+                                      clickCol, clickRow, false, false);
+    Act(p, event);
+    FlushKeyboard();
+  }
+  p.list.clear();
+  pc::TheMachine().Free(taken);
+}
+
+}  // namespace
+
+std::string PickFile(const std::string& startDirectory, const std::string& mask, uint8_t attrMask,
+                     bool drivesAllowed, DirEntry& chosen, int x, int y, int height,
+                     uint8_t layout, const std::string& helpFile, const std::string& helpTopic) {
+  Picker p;
+  chosen = DirEntry{};
+  const uint16_t cursorShape = GetCursorShape();
+  HideCursor();
+
+  p.mask = mask.empty() ? "*.*" : mask;
+  p.directory = startDirectory.empty() ? "\\" : startDirectory;
+  // The remembered directory, while it is there: one that was removed would otherwise end
+  // every later call with an empty list.
+  if (PickerRemember && !LastPickedPath.empty() && DirectoryThere(DirectoryOf(LastPickedPath))) {
+    p.directory = DirectoryOf(LastPickedPath);
+  }
+  if (p.directory.back() != '\\') p.directory += '\\';
+  p.directory = p.directory.substr(0, kPathMax);
+
+  uint8_t remaining = uint8_t(attrMask & ~dos::VolumeId);
+  p.listDirectories = (remaining & dos::Directory) != 0;
+  p.fileMask = uint8_t(remaining & ~dos::Directory);
+  p.drivesAllowed = drivesAllowed;
+  p.helpFile = helpFile;
+  p.helpTopic = helpTopic;
+  p.layout = layout;
+  SavedScreen screen;
+  SaveScreen(screen);
+
+  const int rows = ScreenRows();
+  if (layout == kPickerDetails) {
+    p.x = 5;
+    p.y = 3;
+    p.listColumn = 7;
+    p.height = rows - 6;
+  } else {
+    p.height = std::clamp(height, 5, rows - 2);
+    p.x = std::min(x, 80 - 13);
+    p.y = std::min(y, rows - 1 - p.height);
+    p.x = std::max(p.x, 1);
+    p.y = std::max(p.y, 1);
+    p.listColumn = p.x + 1;
+  }
+
+  while (!p.done) RunPass(p);
+
+  RestoreScreen(screen);
+  std::string result = UpperCase(p.chosenPath);
+  if (!result.empty()) LastPickedPath = result.substr(0, kPathMax);
+  chosen = LastReadEntry;
+  SetCursorShape(cursorShape);
+  return result;
+}
+
+void InitFilePicker() {
+  PickerRemember = true;
+  LastPickedPath.clear();
+  PickerRememberedTop = 1;
+  PickerRememberedCursor = 0;
+  PickerUpMark = char(0x1E);
+  PickerDownMark = char(0x1F);
+  LastReadEntry = DirEntry{};
+}
+
+}  // namespace kx
