@@ -33,6 +33,9 @@ constexpr long long kOtherMarginMicros = 2'000'000;
 // Kept listings, however many directories: up to this many names in all, the least recently
 // used listing going first.
 constexpr size_t kKeptNames = 400'000;
+// and up to this many directories, so that a walk through many directories does not take up
+// the watches the user's other programs need.
+constexpr size_t kKeptDirectories = 512;
 // A directory that changes while it is read is read again, this many times at most.
 constexpr int kReadAttempts = 4;
 
@@ -307,7 +310,17 @@ struct ListingCache {
     byDir[listing->hostDir] = kept.begin();
     if (watch >= 0) dirsOfWatch[watch].push_back(listing->hostDir);
     keptNames += listing->names.size();
-    while (keptNames > kKeptNames) Forget(kept.back().listing->hostDir);
+    while (keptNames > kKeptNames || kept.size() > kKeptDirectories) {
+      Forget(kept.back().listing->hostDir);
+    }
+  }
+
+  // The watches kept for an earlier current directory, which no listing uses, go.
+  void DropCwdWatches() {
+    for (int watch : cwdWatches) {
+      if (dirsOfWatch.find(watch) == dirsOfWatch.end()) inotify_rm_watch(notify, watch);
+    }
+    cwdWatches.clear();
   }
 };
 
@@ -468,6 +481,7 @@ bool CurrentHostDirectory(std::string& path) {
     }
     cache.cwdKnown = false;
   }
+  cache.DropCwdWatches();
   if (!AskWorkingDirectory(path)) return false;
   if (cache.Notify() < 0) return true;
   // Watch the directory and every one above it for moving or going, then make sure the path
