@@ -155,6 +155,7 @@ TEST_F(DosHostile, AFileTheUserMayWriteInADirectoryTheyMayNotIsWrittenInPlace) {
   MakeDir("locked");
   Write("locked/mine.def", "old content, longer than the new");
   ASSERT_EQ(chown(Host("locked/mine.def").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
   ASSERT_EQ(chmod(Host("locked").c_str(), 0755), 0);   // root's: nobody may not add a file
   EXPECT_EQ(AsNobody([] { return dos::ReplaceFile("locked\\mine.def", "new", 3); }), dos::Ok);
   EXPECT_EQ(Read("locked/mine.def"), "new");
