@@ -1,31 +1,74 @@
-// Lists a large directory through find-first/next and compares it with `ls -f` on the same
-// directory; then lists smaller ones to show the cost per file stays flat (n log n).
+// The DOS layer's listing against peers that do the same work: find-first/next over every
+// entry (each one looked up: size, time, attributes) against `ls -U -l` and
+// `find -printf '%s %T@ %p'`, which stat every entry, on 25,000 to 100,000 entries, in CPU
+// time beside wall time (medians of 5 runs; each of our runs on a fresh machine, so that it
+// reads the directory as the peers do). Then VELDRAKE's New, F10 and Esc in a directory of
+// 200,000 entries, run headless, each against one `ls -U -l` of that directory. Every case runs;
+// the exit code says at the end whether every target was met.
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/dos/dos_find.h"
 #include "platform/dos/dos_path.h"
+#include "platform/headless/headless_host.h"
+#include "platform/keyboard_layout.h"
+#include "platform/machine.h"
+#include "veldrake/veldrake_main.h"
 
 namespace {
 
-constexpr uint8_t kFiles = dos::ReadOnly | dos::Hidden | dos::SysFile | dos::Archive;
+constexpr int kRuns = 5;
+constexpr double kLsCpuTarget = 1.2;   // the listing of 100,000 entries against ls -U -l
+constexpr double kEditorTarget = 1.0;  // New, F10, Esc each against one ls -U -l
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+struct Times {
+  double wall = 0, cpu = 0;
+};
+
+double WallNow() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// n files, a third of them with long names that need aliases.
+double CpuOf(const rusage& u) {
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double SelfCpu() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return CpuOf(u);
+}
+
+Times Median(std::vector<Times> runs) {
+  std::vector<double> wall, cpu;
+  for (const Times& t : runs) {
+    wall.push_back(t.wall);
+    cpu.push_back(t.cpu);
+  }
+  std::sort(wall.begin(), wall.end());
+  std::sort(cpu.begin(), cpu.end());
+  return {wall[wall.size() / 2], cpu[cpu.size() / 2]};
+}
+
+// n entries, a third of them with long names that need aliases.
 std::string MakeDirectory(int n) {
   char pattern[] = "/tmp/dos_listing_XXXXXX";
   if (mkdtemp(pattern) == nullptr) {
     perror("mkdtemp");
-    std::exit(1);
+    std::exit(2);
   }
   std::string dir = pattern;
   for (int i = 0; i < n; ++i) {
@@ -34,65 +77,210 @@ std::string MakeDirectory(int n) {
     int fd = open((dir + "/" + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
     if (fd < 0) {
       perror("open");
-      std::exit(1);
+      std::exit(2);
     }
     close(fd);
   }
   return dir;
 }
 
-// Best of three, so that one cold cache does not decide.
-double TimeFind(const std::string& dir, long& found) {
-  double best = 1e9;
-  std::string pattern = dos::HostPathToDos(dir) + "\\*.*";
-  for (int run = 0; run < 3; ++run) {
-    auto start = std::chrono::steady_clock::now();
-    found = 0;
-    dos::SearchRec rec;
-    for (int err = dos::FindFirst(pattern, kFiles, rec); err == 0; err = dos::FindNext(rec)) {
-      ++found;
-    }
-    best = std::min(best, Seconds(start));
-  }
-  return best;
+// A machine whose clock is the host's own, as the programs' hosts have.
+void SetClockToNow(pc::HeadlessHost& host) {
+  time_t now = time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  host.SetClock(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                local.tm_min, local.tm_sec);
 }
 
-double TimeLs(const std::string& dir) {
-  double best = 1e9;
-  std::string command = "ls -f '" + dir + "' > /dev/null";
-  for (int run = 0; run < 3; ++run) {
-    auto start = std::chrono::steady_clock::now();
-    if (std::system(command.c_str()) != 0) {
-      std::fprintf(stderr, "ls failed\n");
-      std::exit(1);
-    }
-    best = std::min(best, Seconds(start));
+Times TimeFind(const std::string& dir, long& found) {
+  pc::HeadlessHost host;
+  SetClockToNow(host);
+  pc::Machine machine(host);
+  pc::InstallMachine(&machine);
+  const std::string pattern = dos::HostPathToDos(dir) + "\\*.*";
+  double wall = WallNow(), cpu = SelfCpu();
+  found = 0;
+  dos::SearchRec rec;
+  for (int err = dos::FindFirst(pattern, dos::AnyFile, rec); err == 0; err = dos::FindNext(rec)) {
+    ++found;
   }
-  return best;
+  Times t{WallNow() - wall, SelfCpu() - cpu};
+  pc::InstallMachine(nullptr);
+  return t;
+}
+
+Times TimeCommand(const std::vector<std::string>& argv) {
+  double wall = WallNow();
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "%s failed\n", argv[0].c_str());
+  }
+  return {WallNow() - wall, CpuOf(usage)};
+}
+
+bool g_ok = true;
+std::vector<std::string> g_missed;
+
+void Check(bool met, const std::string& what) {
+  if (!met) {
+    g_ok = false;
+    g_missed.push_back(what);
+  }
+}
+
+void Listings() {
+  std::printf("Find-first/next over every entry against ls -U -l and find -printf (medians of %d)\n\n",
+              kRuns);
+  std::printf("%8s %10s %10s %10s %10s %10s %10s %8s %8s %8s %8s\n", "entries", "wall s", "cpu s",
+              "ls wall", "ls cpu", "find wall", "find cpu", "ls w x", "ls cpu x", "find w x",
+              "find c x");
+  for (int n : {100000, 50000, 25000}) {
+    std::string dir = MakeDirectory(n);
+    std::vector<Times> ours, ls, find;
+    long found = 0;
+    const std::vector<std::string> lsCommand = {"ls", "-U", "-l", dir};
+    const std::vector<std::string> findCommand = {"find", dir, "-printf", "%s %T@ %p\n"};
+    TimeFind(dir, found);   // warm-up of the host's caches, for every contender alike
+    TimeCommand(lsCommand);
+    TimeCommand(findCommand);
+    for (int run = 0; run < kRuns; ++run) {
+      ours.push_back(TimeFind(dir, found));
+      ls.push_back(TimeCommand(lsCommand));
+      find.push_back(TimeCommand(findCommand));
+    }
+    std::filesystem::remove_all(dir);
+    if (found != n + 2) {   // with "." and ".."
+      std::printf("found %ld of %d entries\n", found - 2, n);
+      Check(false, "the listing found every entry");
+    }
+    Times o = Median(ours), l = Median(ls), f = Median(find);
+    double lsCpuX = o.cpu / l.cpu;
+    std::printf("%8d %10.4f %10.4f %10.4f %10.4f %10.4f %10.4f %8.2f %8.2f %8.2f %8.2f%s\n", n,
+                o.wall, o.cpu, l.wall, l.cpu, f.wall, f.cpu, o.wall / l.wall, lsCpuX,
+                o.wall / f.wall, o.cpu / f.cpu,
+                n == 100000 && lsCpuX > kLsCpuTarget ? "  MISSED" : "");
+    if (n == 100000) Check(lsCpuX <= kLsCpuTarget, "listing CPU against ls -U -l");
+  }
+}
+
+// The headless host, noting the moment each scripted key reaches the program: the time from
+// one key to the next is what the program did with the first.
+class TimingHost : public pc::HeadlessHost {
+ public:
+  void PollInput(pc::Machine& machine) override {
+    bool before = machine.KeyWaiting();
+    HeadlessHost::PollInput(machine);
+    if (!before && machine.KeyWaiting()) delivered.push_back(WallNow());
+  }
+  std::vector<double> delivered;
+};
+
+struct EditorTimes {
+  double newFile = 0, save = 0, abandon = 0;
+};
+
+// Alt+N "x" F10 (New creates x.def), a name and F10 (saves it), then Alt+N "y" F10 and Esc
+// (abandons y.def, which is deleted), Alt+X. Keys come far apart, so that each reaches the
+// program only once it waits again.
+EditorTimes TimeEditor(const std::string& dir) {
+  TimingHost host;
+  SetClockToNow(host);
+  uint32_t tick = 0;
+  auto key = [&](uint8_t character, uint8_t scan) { host.Key(character, scan, tick += 40); };
+  const uint8_t altN = pc::LetterKeyScanCode('N'), altX = pc::LetterKeyScanCode('X');
+  key(0, altN);                                        // 0
+  key('x', pc::ScanCodeOfCharacter('x'));              // 1
+  key(0, pc::scan::F10);                               // 2: New
+  key('P', pc::ScanCodeOfCharacter('P'));              // 3: the printer's name
+  key(0, pc::scan::F10);                               // 4: save
+  key(0, altN);                                        // 5
+  key('y', pc::ScanCodeOfCharacter('y'));              // 6
+  key(0, pc::scan::F10);                               // 7: New
+  key(27, pc::scan::Esc);                              // 8: abandon
+  key(0, altX);                                        // 9
+  std::filesystem::current_path(dir);
+  try {
+    pc::RunProgram(host, {dos::HostPathToDosUncached(dir) + "\\VELDRAKE.EXE"}, veldrake::VeldrakeMain);
+  } catch (const pc::ScriptExhausted& e) {
+    std::printf("the editor scenario stopped: %s\n", e.what());
+  }
+  const auto& t = host.delivered;
+  if (getenv("DOS_LISTING_DEBUG")) {
+    for (double d : t) std::printf("key at %.6f\n", d - t[0]);
+  }
+  if (t.size() < 10) {
+    std::printf("the editor took only %zu keys\n", t.size());
+    Check(false, "the editor scenario ran");
+    return {};
+  }
+  if (!std::filesystem::exists(dir + "/x.def") || std::filesystem::exists(dir + "/y.def")) {
+    std::printf("the editor scenario did not save x.def and abandon y.def\n");
+    Check(false, "the editor scenario ran");
+  }
+  std::error_code ignored;
+  std::filesystem::remove(dir + "/x.def", ignored);
+  return {t[3] - t[2], t[5] - t[4], t[9] - t[8]};
+}
+
+void Editor() {
+  const int n = 200000;
+  std::printf("\nVELDRAKE in a directory of %d entries (headless; medians of %d)\n\n", n, kRuns);
+  std::string dir = MakeDirectory(n);
+  const std::string previous = std::filesystem::current_path();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::vector<std::string> lsCommand = {"ls", "-U", "-l", dir};
+  TimeCommand(lsCommand);
+  TimeEditor(dir);
+  std::vector<double> newFile, save, abandon, ls;
+  for (int run = 0; run < kRuns; ++run) {
+    EditorTimes e = TimeEditor(dir);
+    newFile.push_back(e.newFile);
+    save.push_back(e.save);
+    abandon.push_back(e.abandon);
+    ls.push_back(TimeCommand(lsCommand).wall);
+  }
+  std::filesystem::current_path(previous);
+  std::filesystem::remove_all(dir);
+  for (auto* v : {&newFile, &save, &abandon, &ls}) std::sort(v->begin(), v->end());
+  const double lsWall = ls[kRuns / 2];
+  std::printf("%-26s %10s %12s\n", "step", "wall s", "x ls -U -l");
+  const struct {
+    const char* name;
+    double seconds;
+  } steps[] = {{"New (F10 on the name)", newFile[kRuns / 2]},
+               {"F10 (save)", save[kRuns / 2]},
+               {"Esc (abandon the new file)", abandon[kRuns / 2]}};
+  std::printf("%-26s %10.4f\n", "one ls -U -l", lsWall);
+  for (const auto& s : steps) {
+    double x = s.seconds / lsWall;
+    std::printf("%-26s %10.4f %12.2f%s\n", s.name, s.seconds, x, x <= kEditorTarget ? "" : "  MISSED");
+    Check(x <= kEditorTarget, std::string("VELDRAKE ") + s.name);
+  }
 }
 
 }  // namespace
 
 int main() {
-  const int sizes[] = {100000, 50000, 25000};
-  bool ok = true;
-  for (int n : sizes) {
-    std::string dir = MakeDirectory(n);
-    long found = 0;
-    double find = TimeFind(dir, found);
-    double ls = TimeLs(dir);
-    std::filesystem::remove_all(dir);
-    if (found != n) {
-      std::printf("found %ld of %d files\n", found, n);
-      ok = false;
-    }
-    double ratio = find / ls;
-    std::printf("%6d files: find-first/next %.3f s, ls -f %.3f s, ratio %.2f, %.2f us per file\n",
-                n, find, ls, ratio, find / n * 1e6);
-    if (n == sizes[0] && ratio > 3.0) {
-      std::printf("ratio over 3\n");
-      ok = false;
-    }
+  setvbuf(stdout, nullptr, _IOLBF, 0);
+  Listings();
+  Editor();
+  if (!g_ok) {
+    std::printf("\nTargets missed:\n");
+    for (const std::string& m : g_missed) std::printf("  %s\n", m.c_str());
   }
-  return ok ? 0 : 1;
+  return g_ok ? 0 : 1;
 }

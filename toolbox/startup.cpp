@@ -7,6 +7,7 @@
 #include "toolbox/files/text_viewer.h"
 #include "toolbox/forms/forms.h"
 #include "toolbox/forms/pick_list.h"
+#include "toolbox/help/help_viewer.h"
 #include "toolbox/input/event_wait.h"
 #include "toolbox/input/mouse.h"
 #include "toolbox/menus/menu_model.h"
@@ -17,6 +18,7 @@ void StartToolbox(void (*programModules)()) {
   InitDosUtilities();
   InitForms();
   InitPickLists();
+  InitHelp();
   InitInput();
   InitScreenSaver();
   InitScreen();

@@ -9,6 +9,9 @@
 #include "toolbox/console/screen.h"
 #include "toolbox/console/boxes.h"
 #include "toolbox/console/colours.h"
+#include "toolbox/files/clock.h"
+#include "toolbox/files/dos_utilities.h"
+#include "toolbox/files/file_picker.h"
 #include "toolbox/files/text_viewer.h"
 #include "toolbox/forms/forms.h"
 #include "toolbox/input/event_wait.h"
@@ -111,11 +114,6 @@ uint16_t ShortCut(uint16_t command) {
   }
 }
 
-bool FileExists(const std::string& path) {
-  uint8_t attr = 0;
-  return dos::GetAttr(path, attr) == dos::Ok;
-}
-
 // The codes form on CurrentFileName; a file that cannot be read is reported instead.
 void EditExistingFile() {
   int error = LoadDefinitionFile(CurrentFileName);
@@ -133,7 +131,7 @@ void NewDefinitionFile() {
                    true, "New File Name");
   if (!kx::RunForm(false)) return;
   CurrentFileName = (kx::GetFieldText(1) + ".def").substr(0, kFileNameMax);
-  if (FileExists(CurrentFileName)) {
+  if (kx::FileExists(CurrentFileName)) {
     ShowErrorBox(" File already exists! ");
     EditExistingFile();
     return;
@@ -145,6 +143,17 @@ void NewDefinitionFile() {
   }
   NewFileCreated = true;
   RunCodesForm();
+}
+
+// The picker fills this in for the file chosen; the editor does not read it.
+kx::DirEntry ChosenFileRecord;
+
+void OpenExistingFile() {
+  std::string path = kx::PickFile(PickerStartDirectory(ProgramDirectory), "*.def", 63, true,
+                                  ChosenFileRecord, 10, 5, 10, kx::kPickerDetails, "", "");
+  if (path.empty()) return;
+  CurrentFileName = path.substr(0, kFileNameMax);
+  EditExistingFile();
 }
 
 void ShowAbout() {
@@ -168,8 +177,8 @@ void Dispatch(uint16_t command) {
     case NewCommand: NewDefinitionFile(); break;
     case AboutCommand: ShowAbout(); break;
     case HelpContentsCommand: kx::ShowHelpThroughHook(kHelpFile, "Contents"); break;
+    case OpenCommand: OpenExistingFile(); break;
     case ViewDocumentationCommand: ViewDocumentation(); break;
-    case OpenCommand:
     default: break;
   }
 }
@@ -182,6 +191,8 @@ int VeldrakeMain() {
   ProgramDirectory = DirectoryOfProgram();
   FindHelpFilesFrom(ProgramDirectory);
   kx::FillArea(1, 1, 80, kx::ScreenRows(), kWhite, kBlue, ' ');
+  kx::IdleHook = kx::ShowClock;
+  kx::EnableIdleHook();
   for (const Glyph& glyph : kGlyphs) kx::LoadGlyph(glyph.code, glyph.rows, glyph.standIn);
   ShowTitleBox();
   kx::MenuStatusLine = (kx::MenuStatusLine + " F1 = Help.").substr(0, 80);

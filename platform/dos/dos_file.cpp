@@ -1,5 +1,6 @@
 #include "platform/dos/dos_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <libgen.h>
 #include <sys/stat.h>
@@ -27,30 +28,36 @@ namespace {
 int OpenHost(const std::string& dosPath, int flags, bool forCreate, File& f) {
   f = File{};
   std::string hostPath;
-  int err = ResolvePath(dosPath, hostPath, forCreate);
+  unsigned char type = DT_UNKNOWN;
+  int err = ResolvePath(dosPath, hostPath, forCreate, type);
   if (err != Ok) return err;
+  // The directory's own word on the entry spares a look-up; a link or an entry of unknown
+  // type is looked up.
+  if (type != DT_REG && type != DT_UNKNOWN && type != DT_LNK) return AccessDenied;
   struct stat st{};
-  bool exists = stat(hostPath.c_str(), &st) == 0;
-  if (exists && !S_ISREG(st.st_mode)) return AccessDenied;
-  if (!exists && forCreate) {
-    struct stat link{};
-    // A link that points nowhere: creating through it would make a file somewhere else.
-    if (lstat(hostPath.c_str(), &link) == 0) return AccessDenied;
-    flags |= O_NOFOLLOW;
+  if (type != DT_REG) {
+    bool exists = stat(hostPath.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) return AccessDenied;
+    if (!exists && forCreate) {
+      struct stat link{};
+      // A link that points nowhere: creating through it would make a file somewhere else.
+      if (lstat(hostPath.c_str(), &link) == 0) return AccessDenied;
+      flags |= O_NOFOLLOW;
+    }
   }
   if (!forCreate) flags &= ~O_CREAT;
   int fd = open(hostPath.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
   if (fd < 0) return errno == ELOOP ? AccessDenied : ErrorFromErrno(errno);
+  // Whatever the name held a moment ago, only a regular file stays open.
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     return AccessDenied;
   }
-  // Reads and writes of a regular file block as DOS expects; the flag is cleared for file
-  // systems that would honour it.
-  int fileFlags = fcntl(fd, F_GETFL);
-  if (fileFlags >= 0) fcntl(fd, F_SETFL, fileFlags & ~O_NONBLOCK);
+  // O_NONBLOCK stays: it only ever changes anything for FIFOs and devices, which are refused.
   f.fd = fd;
   f.hostPath = hostPath;
+  f.timeKnown = true;
+  f.modifiedSeconds = st.st_mtim.tv_sec;
   return Ok;
 }
 
@@ -133,6 +140,7 @@ int ReadBlock(File& f, void* buf, uint32_t count, uint32_t& got) {
 int WriteBlock(File& f, const void* buf, uint32_t count, uint32_t& written) {
   written = 0;
   if (int fault = InjectedFault(Op::Write)) return fault;
+  f.timeKnown = false;
   return WriteAll(f.fd, buf, count, written);
 }
 
@@ -149,9 +157,13 @@ int GetFileIdentity(File& f, FileIdentity& id) {
 
 int GetFileTime(File& f, uint16_t& time, uint16_t& date) {
   time = date = 0;
-  struct stat st{};
-  if (fstat(f.fd, &st) != 0) return ErrorFromErrno(errno);
-  DateTime t = FromHostTime(st.st_mtim.tv_sec);
+  if (!f.timeKnown) {
+    struct stat st{};
+    if (fstat(f.fd, &st) != 0) return ErrorFromErrno(errno);
+    f.modifiedSeconds = st.st_mtim.tv_sec;
+    f.timeKnown = true;
+  }
+  DateTime t = FromHostTime(time_t(f.modifiedSeconds));
   time = PackTime(t);
   date = PackDate(t);
   return Ok;
@@ -167,6 +179,8 @@ int SetFileTime(File& f, uint16_t time, uint16_t date) {
   if (!ToHostTimeExactly(Unpack(time, date), times[1].tv_sec)) return InvalidData;
   times[1].tv_nsec = 0;
   if (futimens(f.fd, times) != 0) return ErrorFromErrno(errno);
+  f.timeKnown = true;
+  f.modifiedSeconds = times[1].tv_sec;
   return Ok;
 }
 

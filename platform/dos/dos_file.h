@@ -7,7 +7,14 @@
 
 namespace dos {
 
-struct File { int fd = -1; std::string hostPath; };   // a DOS handle
+// A DOS handle. It knows the file's modification time from the moment it was opened, until a
+// write through it changes the time.
+struct File {
+  int fd = -1;
+  std::string hostPath;
+  bool timeKnown = false;
+  int64_t modifiedSeconds = 0;
+};
 
 int OpenRead(const std::string& dosPath, File& f);       // read-only
 int OpenReadWrite(const std::string& dosPath, File& f);

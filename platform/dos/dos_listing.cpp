@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <ctime>
 #include <list>
+#include <unordered_set>
 
 #include "platform/dos/dos_error.h"
 #include "platform/machine.h"
@@ -144,28 +146,113 @@ std::shared_ptr<Listing> Build(const std::string& hostDir, std::vector<RawEntry>
 struct KeptListing {
   DirectoryKey key;
   std::shared_ptr<const Listing> listing;
+  int watch = -1;   // the change notification on the directory, or -1: trusted by its times
 };
+
+bool Within(const std::string& path, const std::string& dir) {
+  return path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 &&
+         (dir == "/" || path[dir.size()] == '/');
+}
 
 }  // namespace
 
 // The listings kept for reuse; one set for each machine, so every program run starts afresh.
+// On local file systems each kept directory is watched for changes (inotify): a listing stays
+// good until the host reports a change to its entries, which it does before the call that made
+// the change returns, so no time margin is needed. Elsewhere the directory's times decide.
 struct ListingCache {
   std::list<KeptListing> kept;   // most recently used first
   std::unordered_map<std::string, std::list<KeptListing>::iterator> byDir;
+  std::unordered_map<int, std::vector<std::string>> dirsOfWatch;
   size_t keptNames = 0;
-  uint64_t reads = 0;   // directories read from the host
+  uint64_t reads = 0;        // directories read from the host
+  uint64_t generation = 0;   // counts readings and checks
+  int notify = -2;           // the inotify descriptor; -2 before the first try, -1 for none
+
+  ListingCache() = default;
+  ListingCache(const ListingCache&) = delete;
+  ListingCache& operator=(const ListingCache&) = delete;
+  ~ListingCache() {
+    if (notify >= 0) close(notify);
+  }
+
+  int Notify() {
+    if (notify == -2) notify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    return notify;
+  }
 
   void Forget(const std::string& hostDir) {
     auto it = byDir.find(hostDir);
     if (it == byDir.end()) return;
+    const int watch = it->second->watch;
     keptNames -= it->second->listing->names.size();
     kept.erase(it->second);
     byDir.erase(it);
+    if (watch < 0) return;
+    auto dirs = dirsOfWatch.find(watch);
+    if (dirs == dirsOfWatch.end()) return;
+    auto& list = dirs->second;
+    list.erase(std::remove(list.begin(), list.end(), hostDir), list.end());
+    if (list.empty()) {
+      dirsOfWatch.erase(dirs);
+      inotify_rm_watch(notify, watch);
+    }
   }
-  void Keep(const DirectoryKey& key, const std::shared_ptr<const Listing>& listing) {
-    if (listing->names.size() > kKeptNames) return;
-    kept.push_front({key, listing});
+  // `dir` and every kept directory below it.
+  void ForgetTree(const std::string& dir) {
+    std::vector<std::string> gone;
+    for (const KeptListing& k : kept) {
+      if (k.listing->hostDir == dir || Within(k.listing->hostDir, dir)) gone.push_back(k.listing->hostDir);
+    }
+    for (const std::string& d : gone) Forget(d);
+  }
+  void ForgetAll() {
+    while (!kept.empty()) Forget(kept.front().listing->hostDir);
+  }
+
+  std::unordered_set<int> reported;   // the watches with changes, since cleared
+  bool overflowed = false;            // changes were lost: nothing can be told
+
+  // Takes in every change the host has reported: the listings it concerns are dropped.
+  void TakeChanges() {
+    if (notify < 0) return;
+    alignas(inotify_event) char buffer[16384];
+    for (;;) {
+      ssize_t got = read(notify, buffer, sizeof buffer);
+      if (got <= 0) return;   // EAGAIN: nothing more
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        at += ssize_t(sizeof(inotify_event) + event->len);
+        if (event->mask & IN_Q_OVERFLOW) {
+          ForgetAll();
+          overflowed = true;
+          continue;
+        }
+        reported.insert(event->wd);
+        auto dirs = dirsOfWatch.find(event->wd);
+        if (dirs == dirsOfWatch.end()) continue;
+        const std::vector<std::string> affected = dirs->second;
+        for (const std::string& dir : affected) {
+          if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT)) {
+            ForgetTree(dir);
+          } else {
+            Forget(dir);
+            if (event->len > 0) ForgetTree(dir == "/" ? "/" + std::string(event->name)
+                                                      : dir + "/" + event->name);
+          }
+        }
+      }
+    }
+  }
+
+  void Keep(const DirectoryKey& key, const std::shared_ptr<const Listing>& listing, int watch) {
+    if (listing->names.size() > kKeptNames) {
+      if (watch >= 0 && dirsOfWatch.find(watch) == dirsOfWatch.end()) inotify_rm_watch(notify, watch);
+      return;
+    }
+    kept.push_front({key, listing, watch});
     byDir[listing->hostDir] = kept.begin();
+    if (watch >= 0) dirsOfWatch[watch].push_back(listing->hostDir);
     keptNames += listing->names.size();
     while (keptNames > kKeptNames) Forget(kept.back().listing->hostDir);
   }
@@ -173,10 +260,35 @@ struct ListingCache {
 
 namespace {
 
+constexpr uint32_t kEntryChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                   IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+// Whether a change has been reported for `watch` since the changes were last taken in.
+bool ChangedSince(ListingCache& cache, int watch) {
+  cache.reported.clear();
+  cache.overflowed = false;
+  cache.TakeChanges();
+  return cache.overflowed || cache.reported.count(watch) != 0;
+}
+
 int ReadListingInto(ListingCache* cache, const std::string& hostDir,
-                    std::shared_ptr<const Listing>& listing) {
-  // The moment the reading starts, by the machine's clock: a kept listing is trusted only if
-  // the directory's last change lies well before it.
+                    std::shared_ptr<const Listing>& listing, const Listing* parent) {
+  if (cache != nullptr) {
+    if (parent == nullptr) cache->TakeChanges();   // once for each walk
+    auto it = cache->byDir.find(hostDir);
+    if (it != cache->byDir.end()) {
+      KeptListing& k = *it->second;
+      // Reached from a parent's listing older than this one, a watched listing still holds:
+      // the name led to this directory, and neither the entry nor the directory has moved.
+      if (k.watch >= 0 && parent != nullptr && k.listing->checkedGeneration > parent->readGeneration) {
+        cache->kept.splice(cache->kept.begin(), cache->kept, it->second);
+        listing = k.listing;
+        return Ok;
+      }
+    }
+  }
+  // The moment the reading starts, by the machine's clock: a listing trusted by its times is
+  // kept only if the directory's last change lies well before it.
   const long long readAt = cache != nullptr ? MachineWallMicros() : 0;
   struct stat st{};
   if (int err = StatDirectory(hostDir, st)) return err;
@@ -184,12 +296,34 @@ int ReadListingInto(ListingCache* cache, const std::string& hostDir,
   if (cache != nullptr) {
     auto it = cache->byDir.find(hostDir);
     if (it != cache->byDir.end()) {
-      if (it->second->key == key) {
+      KeptListing& k = *it->second;
+      const bool same = k.watch >= 0 ? k.key.dev == key.dev && k.key.ino == key.ino : k.key == key;
+      if (same) {
         cache->kept.splice(cache->kept.begin(), cache->kept, it->second);
-        listing = it->second->listing;
+        k.listing->checkedGeneration = ++cache->generation;
+        listing = k.listing;
         return Ok;
       }
       cache->Forget(hostDir);
+    }
+  }
+
+  // Watched from before the reading, so that no change can fall between the two.
+  int watch = -1;
+  struct statfs fs{};
+  const bool local = statfs(hostDir.c_str(), &fs) == 0 && LocalFileSystem(long(fs.f_type));
+  if (cache != nullptr && local && cache->Notify() >= 0) {
+    watch = inotify_add_watch(cache->notify, hostDir.c_str(), kEntryChanges);
+    if (watch >= 0) {
+      // The watch is on whatever the path named a moment later: it must be this directory.
+      struct stat watched{};
+      if (StatDirectory(hostDir, watched) != Ok || watched.st_dev != st.st_dev ||
+          watched.st_ino != st.st_ino) {
+        if (cache->dirsOfWatch.find(watch) == cache->dirsOfWatch.end()) {
+          inotify_rm_watch(cache->notify, watch);
+        }
+        watch = -1;
+      }
     }
   }
 
@@ -207,25 +341,34 @@ int ReadListingInto(ListingCache* cache, const std::string& hostDir,
   listing = fresh;
   if (cache == nullptr) return Ok;
   ++cache->reads;
+  fresh->readGeneration = fresh->checkedGeneration = ++cache->generation;
+  if (watch >= 0) {
+    // A change reported for this directory during the reading: not kept, read again next time.
+    const bool changed = ChangedSince(*cache, watch);
+    if (!changed && steady) {
+      cache->Keep(key, listing, watch);
+    } else if (cache->dirsOfWatch.find(watch) == cache->dirsOfWatch.end()) {
+      inotify_rm_watch(cache->notify, watch);
+    }
+    return Ok;
+  }
   if (!steady) return Ok;
-  struct statfs fs{};
-  const long long margin = statfs(hostDir.c_str(), &fs) == 0 && LocalFileSystem(long(fs.f_type))
-                               ? kLocalMarginMicros
-                               : kOtherMarginMicros;
+  const long long margin = local ? kLocalMarginMicros : kOtherMarginMicros;
   if (readAt - WallMicros(key.ctime) > margin && readAt - WallMicros(key.mtime) > margin) {
-    cache->Keep(key, listing);
+    cache->Keep(key, listing, -1);
   }
   return Ok;
 }
 
 }  // namespace
 
-int ReadListing(const std::string& hostDir, std::shared_ptr<const Listing>& listing) {
-  return ReadListingInto(&pc::TheMachine().State<ListingCache>(), hostDir, listing);
+int ReadListing(const std::string& hostDir, std::shared_ptr<const Listing>& listing,
+                const Listing* parent) {
+  return ReadListingInto(&pc::TheMachine().State<ListingCache>(), hostDir, listing, parent);
 }
 
 int ReadListingUncached(const std::string& hostDir, std::shared_ptr<const Listing>& listing) {
-  return ReadListingInto(nullptr, hostDir, listing);
+  return ReadListingInto(nullptr, hostDir, listing, nullptr);
 }
 
 uint64_t ListingsRead() { return pc::TheMachine().State<ListingCache>().reads; }

@@ -26,6 +26,11 @@ struct Listing {
   std::string hostDir;
   std::vector<HostName> names;
   std::vector<uint8_t> types;   // per name, the host's entry type as the directory tells it (DT_*)
+  // On the machine's count of readings and checks: when the listing was read, and when it was
+  // last known to be the listing of the directory at its path. A listing reached from a parent
+  // is trusted only if it was known to be there after the parent's listing was read.
+  uint64_t readGeneration = 0;
+  mutable uint64_t checkedGeneration = 0;
   // Built on the first lookup, since a wildcard search needs none of them. The keys point into
   // `names`, which never changes once the listing is made.
   mutable bool indexed = false;
@@ -39,7 +44,10 @@ struct Listing {
 // changed since it was last read (see the .cpp); the listings are kept on the running machine,
 // and the time is the machine's clock. Returns 0, or the DOS error for a directory that cannot
 // be read (3 when it is missing).
-int ReadListing(const std::string& hostDir, std::shared_ptr<const Listing>& listing);
+// `parent` is the listing of the directory a path walk came from, which the walk has just read
+// or checked (nullptr: the walk starts here, and the directory is checked on the host).
+int ReadListing(const std::string& hostDir, std::shared_ptr<const Listing>& listing,
+                const Listing* parent = nullptr);
 
 // The same read without any machine: for work done before a program runs (its own path).
 int ReadListingUncached(const std::string& hostDir, std::shared_ptr<const Listing>& listing);

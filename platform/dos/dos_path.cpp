@@ -1,5 +1,6 @@
 #include "platform/dos/dos_path.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -74,7 +75,14 @@ bool CreatableName(const std::string& name) {
 }  // namespace
 
 int ResolvePath(const std::string& dosPath, std::string& hostPath, bool forCreate) {
+  unsigned char type = DT_UNKNOWN;
+  return ResolvePath(dosPath, hostPath, forCreate, type);
+}
+
+int ResolvePath(const std::string& dosPath, std::string& hostPath, bool forCreate,
+                unsigned char& entryType) {
   hostPath.clear();
+  entryType = DT_UNKNOWN;
   std::string rest = dosPath;
   if (rest.size() >= 2 && rest[1] == ':') {
     char letter = char(rest[0] & ~0x20);
@@ -87,20 +95,25 @@ int ResolvePath(const std::string& dosPath, std::string& hostPath, bool forCreat
     if (!WorkingDirectory(current)) return PathNotFound;
   }
   std::vector<std::string> parts = Split(rest, Separator);
+  std::shared_ptr<const Listing> parent;   // the directory the walk came from, when it did
   for (size_t i = 0; i < parts.size(); ++i) {
     const std::string& part = parts[i];
     bool last = i + 1 == parts.size();
+    entryType = DT_UNKNOWN;
     if (part == ".") continue;
     if (part == "..") {
       Parent(current);
+      parent.reset();   // a parent is checked afresh, as where a walk starts
       continue;
     }
     std::shared_ptr<const Listing> listing;
-    int err = ReadListing(current, listing);
+    int err = ReadListing(current, listing, parent.get());
     if (err != Ok) return err == FileNotFound ? PathNotFound : err;
     long found = FindComponent(*listing, part);
     if (found >= 0) {
       current = Join(current, listing->names[size_t(found)].host);
+      entryType = listing->types[size_t(found)];
+      parent = listing;
     } else if (last && forCreate) {
       if (!CreatableName(part)) return PathNotFound;
       current = Join(current, Cp437ToUtf8(part));
@@ -114,8 +127,7 @@ int ResolvePath(const std::string& dosPath, std::string& hostPath, bool forCreat
 
 namespace {
 
-std::string HostPathToDos(const std::string& hostPath,
-                          int (*read)(const std::string&, std::shared_ptr<const Listing>&)) {
+std::string HostPathToDos(const std::string& hostPath, bool cached) {
   std::string absolute = hostPath;
   if (hostPath.empty() || hostPath[0] != '/') {
     std::string cwd;
@@ -124,19 +136,26 @@ std::string HostPathToDos(const std::string& hostPath,
   }
   std::string dosPath = "C:";
   std::string current = "/";
+  std::shared_ptr<const Listing> parent;
   for (const std::string& part : Split(absolute, [](char c) { return c == '/'; })) {
     if (part == ".") continue;
     if (part == "..") {
       Parent(current);
+      parent.reset();
       size_t back = dosPath.rfind('\\');
       if (back != std::string::npos) dosPath.resize(back);
       continue;
     }
     std::string name;
     std::shared_ptr<const Listing> listing;
-    if (read(current, listing) == Ok) {
+    int err = cached ? ReadListing(current, listing, parent.get()) : ReadListingUncached(current, listing);
+    parent.reset();
+    if (err == Ok) {
       long found = FindHostName(*listing, part);
-      if (found >= 0) name = listing->names[size_t(found)].dos;
+      if (found >= 0) {
+        name = listing->names[size_t(found)].dos;
+        parent = listing;
+      }
     }
     if (name.empty()) {  // not on the disk (yet): its name upper-cased as far as it goes
       std::string cp437;
@@ -151,10 +170,10 @@ std::string HostPathToDos(const std::string& hostPath,
 
 }  // namespace
 
-std::string HostPathToDos(const std::string& hostPath) { return HostPathToDos(hostPath, ReadListing); }
+std::string HostPathToDos(const std::string& hostPath) { return HostPathToDos(hostPath, true); }
 
 std::string HostPathToDosUncached(const std::string& hostPath) {
-  return HostPathToDos(hostPath, ReadListingUncached);
+  return HostPathToDos(hostPath, false);
 }
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {

@@ -12,6 +12,10 @@ namespace dos {
 // `forCreate` a missing last component is kept as given. 0, 2 (last part missing) or
 // 3 (a directory part missing, or a drive other than C).
 int ResolvePath(const std::string& dosPath, std::string& hostPath, bool forCreate = false);
+// The same, with the host's type of the entry found, as its directory tells it (a DT_* value;
+// DT_UNKNOWN where the directory does not say, for "." and "..", and for a name to create).
+int ResolvePath(const std::string& dosPath, std::string& hostPath, bool forCreate,
+                unsigned char& entryType);
 // An absolute host path in its DOS form, with 8.3 names and aliases: "C:\\WORK\\LONGFI~1.TXT".
 // A relative one is taken from the current directory; "" when that has been removed.
 std::string HostPathToDos(const std::string& hostPath);

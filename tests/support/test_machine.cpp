@@ -20,11 +20,14 @@ std::string TestMachine::Row(int row, int fromColumn, int toColumn) const {
   return s;
 }
 
+// A cell outside the 80 x 50 buffer (row 0 above a window at the top) reads as 0.
 uint8_t TestMachine::Attr(int column, int row) const {
+  if (column < 1 || column > pc::kColumns || row < 1 || row > pc::kMaxRows) return 0;
   return machine_->video[size_t(((row - 1) * 80 + (column - 1)) * 2 + 1)];
 }
 
 uint8_t TestMachine::Char(int column, int row) const {
+  if (column < 1 || column > pc::kColumns || row < 1 || row > pc::kMaxRows) return 0;
   return machine_->video[size_t(((row - 1) * 80 + (column - 1)) * 2)];
 }
 

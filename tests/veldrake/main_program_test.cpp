@@ -1,6 +1,7 @@
 // The editor's menu bar, short cuts, About box and closing box on the headless host.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -138,22 +139,53 @@ TEST_F(Scenario, HelpOpensTheTopicOfWhereTheUserStands) {
       {"the New form", {{0, kAltN}}, true, "New File Name"},
       {"the codes form", {{0, kAltN}, {'h', 0x23}, {0, pc::scan::F10}}, true, "Printer Name"},
   };
+  std::filesystem::copy_file(std::string(SOURCE_DIR) + "/veldrake/data/VELDRAKE.HLP",
+                             PathOf("VELDRAKE.HLP"));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     host = RecordingHost();
     nextKeyTick = 0;
-    std::vector<std::pair<std::string, std::string>> shown;
-    kx::HelpHook = [&shown](const std::string& file, const std::string& topic) {
-      shown.emplace_back(file, topic);
-    };
     for (auto [character, scan] : c.keys) KeyPair(character, scan);
     if (c.pressF1) Key(pc::scan::F1);
-    for (int i = 0; i < 3; ++i) Esc();  // back out to the bar, whatever is open
+    const int helpOpen = int(c.keys.size()) + (c.pressF1 ? 1 : 0);
+    for (int i = 0; i < 4; ++i) Esc();  // close the help, then back out to the bar
     Key(kAltX);
     EXPECT_EQ(Run(), 0);
-    kx::HelpHook = nullptr;
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].first, "VELDRAKE.HLP");
-    EXPECT_EQ(shown[0].second, c.topic);
+    // The help window, titled with the topic, is up when the first Esc arrives.
+    const std::string screen = Dump(AtKey(helpOpen));
+    EXPECT_NE(screen.find("\xDA\xC4 " + std::string(c.topic) + " "), std::string::npos) << screen;
   }
+}
+
+TEST_F(Scenario, OpenPicksADefinitionAndRunsTheCodesFormOnIt) {
+  std::vector<uint8_t> record(2301, 0);
+  const std::string name = "Office Laser";
+  record[0] = uint8_t(name.size());
+  std::copy(name.begin(), name.end(), record.begin() + 1);
+  WriteFile("office.def", record);
+  WriteFile("notes.txt", {'x'});
+  KeyPair(0, pc::LetterKeyScanCode('O'));
+  Esc();                        // the picker cancelled: back at the bar, nothing changed
+  KeyPair(0, pc::LetterKeyScanCode('O'));
+  Type("o");                    // the search moves to OFFICE.DEF
+  KeyPair(13, pc::scan::Enter);
+  Esc();                        // leave the codes form unsaved
+  Key(kAltX);
+  EXPECT_EQ(Run(), 0);
+  const Screen& picker = AtKey(-6);
+  EXPECT_TRUE(ScreenHolds(picker, "Selection Details")) << Dump(picker);
+  EXPECT_EQ(Row(picker, 4, 7, 18), "..          ") << Dump(picker);
+  EXPECT_EQ(Row(picker, 5, 7, 18), "office.def  ");
+  EXPECT_EQ(Row(picker, 6, 7, 18), "            ");
+  const Screen& bar = AtKey(-5);
+  EXPECT_FALSE(ScreenHolds(bar, "Selection Details"));
+  const Screen& chosen = AtKey(-3);
+  EXPECT_EQ(Row(chosen, 11, 45, 56), "OFFICE.DEF  ");
+  EXPECT_EQ(Row(chosen, 12, 45, 55), "2,301 bytes");
+  const Screen& form = AtKey(-2);
+  EXPECT_TRUE(ScreenHolds(form, "Office Laser")) << Dump(form);
+  EXPECT_EQ(ReadFile("office.def"), record);
+  // The clock runs in the menu bar's top right corner while the editor waits.
+  EXPECT_EQ(Row(bar, 1, 73, 79).substr(2, 1), ":") << Row(bar, 1);
+  EXPECT_EQ(Row(bar, 1, 78, 79), "am");
 }

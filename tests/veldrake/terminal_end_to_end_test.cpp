@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -276,6 +278,131 @@ TEST_F(TerminalEndToEnd, ViewDocumentationShowsTheManualAndEscReturnsToTheMenu) 
   for (int r = 2; r <= 24; ++r) {
     EXPECT_EQ(RowText(back, r).find(heading), std::string::npos) << "row " << r;
   }
+
+TEST_F(TerminalEndToEnd, HelpFromTheMenuBarFollowsHotSpotsSearchesAndGivesTheScreenBack) {
+  Cells start = WaitFor("Press ALT+Highlighted Character", 25);
+  Send("F1");
+  Cells contents = WaitFor("┌─ Contents ─");
+  int top = 0;
+  for (int r = 2; r <= 24 && !top; ++r)
+    if (RowText(contents, r).find("┌─ Contents ─") != std::string::npos) top = r;
+  ASSERT_NE(top, 0);
+  EXPECT_NE(RowText(contents, top + 1).find("VELDRAKE Help Contents"), std::string::npos);
+  // The first hot spot has the cursor, light green on red; Tab moves to the next.
+  int spotRow = 0;
+  for (int r = top + 1; r <= 24 && !spotRow; ++r)
+    if (RowText(contents, r).find("Definition files") != std::string::npos) spotRow = r;
+  ASSERT_NE(spotRow, 0);
+  const Cells spot = WaitFor("Definition files", spotRow);
+  int spotColumn = 1;
+  while (spotColumn < 80 && CellAt(spot, spotColumn, spotRow).text != "D") ++spotColumn;
+  EXPECT_EQ(CellAt(spot, spotColumn, spotRow).fg, "85;255;85");
+  EXPECT_EQ(CellAt(spot, spotColumn, spotRow).bg, "170;0;0");
+  Send("Tab");
+  Send("Enter");
+  WaitFor("┌─ Escape Codes ─");
+  WaitFor("[Back]");
+  Send("BSpace");
+  Cells back = WaitFor("┌─ Contents ─");
+  EXPECT_EQ(RowText(back, top).find("[Back]"), std::string::npos);
+
+  Send("F3");
+  WaitFor("Search The Help");
+  SendText("landscape");
+  Send("F10");
+  Cells results = WaitFor("Please select a help topic (");
+  int listRow = 0;
+  for (int r = 8; r <= 20 && !listRow; ++r)
+    if (RowText(results, r).find("Landscape") != std::string::npos) listRow = r;
+  ASSERT_NE(listRow, 0) << "the topic Landscape is among the results";
+  int column = int(std::string(RowText(results, listRow)).find("Landscape"));
+  // Down to the Landscape line, and open it.
+  for (int r = 9; r < listRow; ++r) Send("Down");
+  Send("Enter");
+  Cells topic = WaitFor("┌─ Landscape ─");
+  int bottom = 0;
+  for (int r = 2; r <= 24; ++r)
+    if (RowText(topic, r).find("┌─ Landscape ─") != std::string::npos) bottom = r;
+  while (bottom < 25 && RowText(topic, bottom).find(" F2=Contents ") == std::string::npos) ++bottom;
+  ASSERT_LT(bottom, 25);
+  EXPECT_EQ(RowText(topic, bottom).find("F3=Search"), std::string::npos)
+      << "no search inside the search";
+  Send("Escape");
+  Cells again = Screen();
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    again = Screen();
+    bool open = false;
+    for (int r = 1; r <= int(again.size()); ++r)
+      open |= RowText(again, r).find("┌─ Landscape ─") != std::string::npos;
+    if (!open) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_NE(RowText(again, listRow).find("Landscape"), std::string::npos);
+  EXPECT_EQ(int(std::string(RowText(again, listRow)).find("Landscape")), column);
+  Send("Escape");
+  WaitFor("F3=Search");
+  Send("Escape");
+
+  // Everything closed: the screen is the one the menu bar showed (the clock aside).
+  Cells end = WaitFor("Press ALT+Highlighted Character", 25);
+  for (int attempt = 0; attempt < 100 && RowText(end, top).find("Contents") != std::string::npos;
+       ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    end = Screen();
+  }
+  for (int r = 2; r <= 25; ++r) EXPECT_EQ(RowText(end, r), RowText(start, r)) << "row " << r;
+  EXPECT_EQ(RowText(end, 1).substr(0, 16), " File Menu  Help");
+  Send("M-x");
+  WaitFor("PROMPT exit=0");
+}
+
+// The time stamp the details panel shows for a host file: local time, two-second steps.
+std::string ShownTimeStamp(const std::string& path) {
+  struct stat st{};
+  if (stat(path.c_str(), &st) != 0) return "";
+  tm local{};
+  localtime_r(&st.st_mtime, &local);
+  int hour = local.tm_hour > 12 ? local.tm_hour - 12 : local.tm_hour == 0 ? 12 : local.tm_hour;
+  char text[96];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d%s %02d/%02d/%04d", hour, local.tm_min,
+                local.tm_sec / 2 * 2, local.tm_hour >= 12 ? "pm" : "am", local.tm_mday,
+                local.tm_mon + 1, local.tm_year + 1900);
+  return text;
+}
+
+TEST_F(TerminalEndToEnd, OpenShowsTheSampleDefinitionsWithTheirDetailsAndOpensOne) {
+  WaitFor("Press ALT+Highlighted Character", 25);
+  // The clock in the top right corner of the menu bar: " h:mm:ss" and am or pm.
+  std::string top = RowText(WaitFor("m", 1), 1);
+  ASSERT_GE(top.size(), 79u) << top;
+  EXPECT_EQ(top.substr(71, 1) + top.substr(74, 1), "::") << top;
+  EXPECT_TRUE(top.substr(77, 2) == "am" || top.substr(77, 2) == "pm") << top;
+  Send("M-o");
+  Cells picker = WaitFor("Selection Details", 5);
+  EXPECT_NE(RowText(picker, 3).find(" Press ALT-[drive letter] to log drive "), std::string::npos);
+  EXPECT_NE(RowText(picker, 23).find(" ENTER to select, ESC aborts "), std::string::npos);
+  // The program directory: "..", then the two samples in lower case.
+  EXPECT_EQ(CellAt(picker, 7, 4).text + CellAt(picker, 8, 4).text + CellAt(picker, 9, 4).text, ".. ");
+  EXPECT_NE(RowText(picker, 5).find("dotmatrx.def"), std::string::npos);
+  EXPECT_NE(RowText(picker, 6).find("laser.def"), std::string::npos);
+  EXPECT_NE(RowText(picker, 18).find("Total Files : 2"), std::string::npos) << RowText(picker, 18);
+
+  SendText("l");
+  Cells laser = WaitFor("LASER.DEF", 11);
+  EXPECT_NE(RowText(laser, 12).find("Size : 2,301 bytes"), std::string::npos) << RowText(laser, 12);
+  std::string stamp = ShownTimeStamp(std::string(PROGRAM_DIR) + "/laser.def");
+  ASSERT_FALSE(stamp.empty());
+  EXPECT_NE(RowText(laser, 13).find("Date : " + stamp), std::string::npos) << RowText(laser, 13);
+  EXPECT_EQ(CellAt(laser, 7, 6).fg, kBlack) << "the highlight bar";
+  EXPECT_EQ(CellAt(laser, 7, 6).bg, "0;170;0");
+
+  Send("Enter");
+  Cells form = WaitFor("Printer Codes - Enter 'esc' for Escape Code", 2);
+  bool named = false;
+  for (int r = 3; r <= 24; ++r) named = named || RowText(form, r).find("PCL Laser Printer") != std::string::npos;
+  EXPECT_TRUE(named);
+  Send("Escape");
+  WaitFor("Press ALT+Highlighted Character", 25);
   Send("M-x");
   WaitFor("PROMPT exit=0");
 }

@@ -24,7 +24,7 @@ namespace kx {
 
 bool PickerRemember = true;
 std::string LastPickedPath;
-int16_t PickerRememberedTop = 1, PickerRememberedCursor = 0;
+int32_t PickerRememberedTop = 1, PickerRememberedCursor = 0;
 char PickerUpMark = char(0x1E), PickerDownMark = char(0x1F);
 
 namespace {
@@ -286,8 +286,8 @@ void Steps(Picker& p, long n, bool down) {
 }
 
 void RememberPlace(long top, long cursor) {
-  PickerRememberedTop = int16_t(std::min<long>(top, INT16_MAX));
-  PickerRememberedCursor = int16_t(std::min<long>(cursor, INT16_MAX));
+  PickerRememberedTop = int32_t(top);
+  PickerRememberedCursor = int32_t(cursor);
 }
 
 void Select(Picker& p) {

@@ -33,8 +33,9 @@ constexpr uint32_t kPickerListReserve = 16402;
 extern bool PickerRemember;
 // The last path PickFile returned, upper-cased.
 extern std::string LastPickedPath;
-// The list place of the last file chosen; cursor 0 means none is remembered.
-extern int16_t PickerRememberedTop, PickerRememberedCursor;
+// The list place of the last file chosen; cursor 0 means none is remembered. Wider than the
+// 16 bits of old, so that a place far down a long directory is kept as it was.
+extern int32_t PickerRememberedTop, PickerRememberedCursor;
 // Scroll marks on the top and bottom frame lines.
 extern char PickerUpMark, PickerDownMark;
 

@@ -204,17 +204,45 @@ TEST_F(DosFind, ADeepPathReadsEachOfItsDirectoriesOnce) {
   EXPECT_EQ(dos::ListingsRead(), reads + 1);
 }
 
-TEST_F(DosFind, ADirectoryJustChangedIsNotTrusted) {
-  // By the machine's clock the directory changed a moment ago: a change within the same tick
-  // of the file system's clock would not show in its change time, so it is read every time.
-  MakeDir("new");
-  Write("new/first.txt", "x");
-  SetClockAhead(0);
+TEST_F(DosFind, EveryChangeShowsAtOnceWhateverTheClockSays) {
+  // Files made, renamed and removed in quick succession, each looked up at once: a kept
+  // listing must never hide one, however little time lies between them.
+  MakeDir("busy");
+  SetClockAhead(60);
   std::string host;
-  ASSERT_EQ(dos::ResolvePath("new\\first.txt", host), 0);
-  const uint64_t reads = dos::ListingsRead();
-  ASSERT_EQ(dos::ResolvePath("new\\first.txt", host), 0);
-  EXPECT_GT(dos::ListingsRead(), reads);
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "f" + std::to_string(i) + ".txt";
+    Write("busy/" + name, "x");
+    ASSERT_EQ(dos::ResolvePath("busy\\" + name, host), 0) << name;
+    if (i % 3 == 0) {
+      ASSERT_EQ(rename(Host("busy/" + name).c_str(), Host("busy/g" + name).c_str()), 0);
+      EXPECT_EQ(dos::ResolvePath("busy\\" + name, host), dos::FileNotFound) << name;
+      EXPECT_EQ(dos::ResolvePath("busy\\g" + name, host), 0) << name;
+    } else if (i % 3 == 1) {
+      ASSERT_EQ(unlink(Host("busy/" + name).c_str()), 0);
+      EXPECT_EQ(dos::ResolvePath("busy\\" + name, host), dos::FileNotFound) << name;
+    }
+  }
+  // A directory moved away and another put in its place: the new one is listed.
+  ASSERT_EQ(rename(Host("busy").c_str(), Host("moved").c_str()), 0);
+  MakeDir("busy");
+  Write("busy/only.txt", "x");
+  EXPECT_EQ(Names("busy\\*.*"), (NameList{"ONLY.TXT"}));
+  EXPECT_EQ(dos::ResolvePath("busy\\f2.txt", host), dos::FileNotFound);
+  // The same one floor up, on a path from the root: the directory found is the one there now.
+  MakeDir("t");
+  MakeDir("t/a");
+  MakeDir("t/a/b");
+  Write("t/a/b/x.txt", "x");
+  const std::string root = dos::HostPathToDos(dir);
+  ASSERT_EQ(dos::ResolvePath(root + "\\T\\A\\B\\X.TXT", host), 0);
+  ASSERT_EQ(rename(Host("t/a").c_str(), Host("t/old").c_str()), 0);
+  MakeDir("t/a");
+  MakeDir("t/a/b");
+  Write("t/a/b/y.txt", "y");
+  EXPECT_EQ(dos::ResolvePath(root + "\\T\\A\\B\\X.TXT", host), dos::FileNotFound);
+  EXPECT_EQ(dos::ResolvePath(root + "\\T\\A\\B\\Y.TXT", host), 0);
+  EXPECT_EQ(host, Host("t/a/b/y.txt"));
 }
 
 TEST_F(DosFind, LongListingAgreesWithSingleLookups) {

@@ -331,6 +331,24 @@ TEST(TerminalEndToEnd, TooSmallAWindowHoldsTheProgramAndDropsItsInput) {
   EXPECT_NE(program.output.find("events: 0061 001B\r"), std::string::npos);
 }
 
+TEST(TerminalEndToEnd, StartedInTheUsualTwentyFourRowsItWaitsForTheTwentyFifth) {
+  PtyProgram program("", 24, 80);
+  ASSERT_TRUE(program.WaitForText(1, "24 rows."));
+  EXPECT_EQ(program.screen.Text(0, 0, 55),
+            "Please make this window at least 80 columns by 25 rows.");
+  program.Send(" ");  // would close the pop-up unseen
+  program.Send("\x1b");
+  program.Settle(200);
+  ASSERT_TRUE(program.Running());
+  program.Resize(25, 80);
+  ASSERT_TRUE(program.WaitForText(9, "Disk not ready"));  // the pop-up still waits
+  program.Send(" ");
+  program.Send("\x1b");
+  int status = program.WaitForExit();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_NE(program.output.find("events: 001B\r"), std::string::npos);
+}
+
 TEST(TerminalEndToEnd, AKeyEndsAHoldWhoseReleaseWasLost) {
   // A press, or a drag report, whose release never comes: the keys after it still count.
   for (const char* hold : {"\x1b[<0;40;12M", "\x1b[<32;41;12M"}) {

@@ -487,3 +487,67 @@ TEST_F(FilePicker, HostileNamesAreShownAsDosNamesOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FilePicker, GarbageKeysAndClicksEndCleanly) {
+  // Random keys, clicks anywhere and right clicks over a small tree: every call ends with
+  // nothing or a file that exists, and the list's memory is always given back.
+  MakeDir("defs");
+  MakeDir("defs/old");
+  ManyFiles(25);
+  Write("defs/hp.def", "x");
+  Write("defs/old/ancient.def", "x");
+  std::mt19937 random(4242);
+  const uint32_t used = t.machine().heapUsed;
+  for (int round = 0; round < 60; ++round) {
+    std::vector<Step> steps;
+    int n = 1 + int(random() % 25);
+    for (int i = 0; i < n; ++i) {
+      switch (random() % 4) {
+        case 0: steps.push_back(Ext(uint8_t(random() % 0x90))); break;
+        case 1: steps.push_back(Typed(char(0x20 + random() % 0x5F))); break;
+        case 2: steps.push_back(ClickAt(1 + int(random() % 80), 1 + int(random() % 25))); break;
+        default: {
+          const Step moves[] = {kUp, kDown, kPgUp, kPgDn, kHome, kEnd, kEnter};
+          steps.push_back(moves[random() % 7]);
+        }
+      }
+    }
+    steps.push_back(kLaterEsc);
+    screens.clear();
+    Script(steps);
+    std::string path = kx::PickFile(dosDir, "*.def", 0x3F, false, chosen, 10, 5, 10,
+                                    kx::kPickerDetails, "", "");
+    if (!path.empty()) {
+      EXPECT_TRUE(kx::FileExists(path)) << path;
+    }
+    EXPECT_EQ(t.machine().heapUsed, used);
+    // What the picker left unread: the next round starts afresh.
+    while (!t.host.ScriptDone()) {
+      t.machine().FlushKeys();
+      t.machine().ReleaseTimeSlice("the rest of a round's script");
+    }
+    t.machine().FlushKeys();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FilePicker, APlaceFarDownALongDirectoryIsRememberedAsItWas) {
+  // More entries than a 16-bit place can hold: End, Enter, and the next call opens there.
+  const int files = 33000;
+  for (int i = 0; i < files; ++i) {
+    int fd = open(Host("L" + std::to_string(10000 + i) + ".DEF").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    close(fd);
+  }
+  const std::string last = "L" + std::to_string(10000 + files - 1) + ".DEF";
+  ASSERT_EQ(Pick({kEnd, kUp, kEnter}), dosDir + "L" + std::to_string(10000 + files - 2) + ".DEF");
+  Pick({kDown, kEsc});
+  EXPECT_EQ(Highlight(Last()), (std::pair<int, std::string>{22, kx::LowerCase(last)}));
+}
+
+}  // namespace

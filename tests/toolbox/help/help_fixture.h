@@ -1,5 +1,6 @@
 // A fresh headless machine with the toolbox started and a temporary directory made current,
-// for help tests: help files are written there in the DOS way (CR LF line ends).
+// for help tests. The host keeps the screen as it stood when each scripted key or click
+// reached the program, so that what a window showed can be read after it has closed.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,23 +14,25 @@
 #include <vector>
 
 #include "platform/dos/text_file.h"
+#include "platform/headless/headless_host.h"
+#include "platform/machine.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/test_machine.h"
-#include "toolbox/input/event_wait.h"
 #include "toolbox/startup.h"
 
 namespace help_test {
 
-// The lines joined with CR LF after each; character 141 and 142 may be written as \x8D, \x8E.
+// The lines joined with CR LF after each.
 inline std::string DosText(const std::vector<std::string>& lines) {
   std::string text;
   for (const auto& line : lines) text += line + "\r\n";
   return text;
 }
 
-// The screen as it stood at some moment, read back like the live one.
+// The screen and the cursor at one moment.
 struct Snapshot {
   std::array<uint8_t, pc::kVideoBytes> video{};
+  int cursorColumn = 0, cursorRow = 0;  // 1-based
+  uint16_t cursorShape = 0;
   uint8_t Char(int column, int row) const {
     return video[size_t(((row - 1) * 80 + column - 1) * 2)];
   }
@@ -41,11 +44,36 @@ struct Snapshot {
     for (int c = from; c <= to; ++c) s += char(Char(c, row));
     return s;
   }
-  std::string Text() const {
+  std::string Text(int rows = 25) const {
     std::string s;
-    for (int r = 1; r <= pc::kMaxRows; ++r) s += Row(r) + "\n";
+    for (int r = 1; r <= rows; ++r) s += Row(r) + "\n";
     return s;
   }
+  bool Shows(const std::string& text) const { return Text(pc::kMaxRows).find(text) != std::string::npos; }
+};
+
+inline Snapshot SnapshotOf(const pc::Machine& machine) {
+  Snapshot shot;
+  shot.video = machine.video;
+  shot.cursorColumn = machine.cursorColumn + 1;
+  shot.cursorRow = machine.cursorRow + 1;
+  shot.cursorShape = machine.cursorShape;
+  return shot;
+}
+
+class RecordingHost : public pc::HeadlessHost {
+ public:
+  void PollInput(pc::Machine& machine) override {
+    const Snapshot before = SnapshotOf(machine);
+    const bool keyBefore = machine.KeyWaiting();
+    const uint8_t buttonsBefore = machine.mouse.buttons;
+    HeadlessHost::PollInput(machine);
+    // A key arriving or a button going down; pointer moves and releases are not counted.
+    if ((!keyBefore && machine.KeyWaiting()) || (machine.mouse.buttons & ~buttonsBefore) != 0)
+      atAction.push_back(before);
+  }
+  // [k]: the screen when scripted key or button press k (0-based) reached the program.
+  std::vector<Snapshot> atAction;
 };
 
 class HelpTest : public ::testing::Test {
@@ -62,11 +90,20 @@ class HelpTest : public ::testing::Test {
     if (chdir(previous_.c_str()) != 0) ADD_FAILURE() << "cannot return to " << previous_;
   }
 
-  pc::Machine& Start() {
-    pc::Machine& machine = tm.Start();
-    kx::StartToolbox();
-    return machine;
+  // After the members of the derived tests, which may still give memory back to the machine.
+  ~HelpTest() override {
+    if (machine_) pc::InstallMachine(nullptr);
   }
+
+  // The host's capabilities may be changed before Start().
+  pc::Machine& Start() {
+    machine_ = std::make_unique<pc::Machine>(host);
+    pc::InstallMachine(machine_.get());
+    kx::StartToolbox();
+    return *machine_;
+  }
+  pc::Machine& machine() { return *machine_; }
+  Snapshot Now() const { return SnapshotOf(*machine_); }
 
   void Write(const std::string& name, const std::string& content) {
     std::ofstream out(temp_->path() + "/" + name, std::ios::binary);
@@ -81,30 +118,38 @@ class HelpTest : public ::testing::Test {
     ASSERT_EQ(dos::OpenText(dosName, file), 0) << dosName;
   }
 
-  // Keeps a copy of the screen on every pass of every wait, so that what a box showed while
-  // it waited can be read after it has restored the screen.
-  void RecordScreensWhileWaiting() {
-    kx::IdleHookEnabled = true;
-    kx::IdleHook = [this] {
-      Snapshot shot;
-      shot.video = tm.machine().video;
-      if (shots.empty() || shots.back().video != shot.video) shots.push_back(shot);
-    };
+  // Scripted input, a few ticks apart as a person's: a key pressed while a box beeps would be
+  // flushed with the beep.
+  void Key(uint8_t character, uint8_t scan) {
+    tick_ += 4;
+    host.Key(character, scan, tick_);
   }
-  // The last recorded screen that holds `text`, or none.
-  const Snapshot* ShotWith(const std::string& text) const {
-    for (auto it = shots.rbegin(); it != shots.rend(); ++it)
-      if (it->Text().find(text) != std::string::npos) return &*it;
-    return nullptr;
+  void Ext(uint8_t scan) { Key(0, scan); }
+  void Click(int column, int row, int button = 0) {
+    tick_ += 4;
+    host.MoveTo(column, row, tick_);
+    host.Press(button, tick_);
+    host.Release(button, tick_ + 1);
+  }
+  // The screen when key or click k (0-based; negative counts from the end) arrived.
+  const Snapshot& At(int k) {
+    static const Snapshot none{};
+    const int index = k < 0 ? int(host.atAction.size()) + k : k;
+    if (index < 0 || index >= int(host.atAction.size())) {
+      ADD_FAILURE() << "no screen for action " << k << " of " << host.atAction.size();
+      return none;
+    }
+    return host.atAction[size_t(index)];
   }
 
-  testing_support::TestMachine tm;
+  RecordingHost host;
   dos::TextFile file;
-  std::vector<Snapshot> shots;
 
  private:
+  std::unique_ptr<pc::Machine> machine_;
   std::unique_ptr<testing_support::TempDirectory> temp_;
   std::string previous_;
+  uint32_t tick_ = 0;
 };
 
 }  // namespace help_test

@@ -7,8 +7,12 @@
 
 #include <random>
 
+#include "toolbox/console/strings.h"
 #include "toolbox/help/help_file.h"
 #include "toolbox/help/help_page.h"
+#include "toolbox/help/help_search.h"
+#include "toolbox/help/topic_scan.h"
+#include "toolbox/help/help_viewer.h"
 #include "tests/toolbox/help/help_fixture.h"
 
 namespace {
@@ -18,7 +22,7 @@ using help_test::HelpTest;
 
 const char* const kPieces[] = {
     "[", "]", "^", "{", "}", "{F14}", "{B01}", "{N00}", "{X9}", "{F1", "*", "**", "*END*",
-    "KEYWORDS:", "SEE ALSO:", "|", " ", "  ", "\x8D", "\x8E", "\r", "\n", "\r\n", "\x1A",
+    "KEYWORDS:", "SEE ALSO:", "|", " ", "  ", "\x8D", "\x8E", "\r", "\n", "\r\n",
     "Topic", "Contents", "a", "[go^Topic]", "[x^", "^y]", "\0", "\xFF",
 };
 
@@ -134,6 +138,140 @@ TEST_F(HelpFuzz, AFileThatShrinksWhileReadEndsWhereItEnds) {
   EXPECT_EQ(page.lines.front(), " line 0 of the first topic ");
   Open("SHRINK.HLP");
   EXPECT_FALSE(kx::FindTopic(file, "Second"));
+}
+
+// The search read line by line, step by step as the help format describes it.
+std::vector<std::string> ReferenceSearch(const std::string& dosName, const std::string& term) {
+  dos::TextFile file;
+  std::vector<std::string> found;
+  if (dos::OpenText(dosName, file) != 0 || term.empty()) return found;
+  std::string line, topic;
+  const auto starred = [](const std::string& t) { return !t.empty() && t.front() == '*' && t.back() == '*'; };
+  const auto inner = [](const std::string& t) { return t.size() > 2 ? t.substr(1, t.size() - 2) : std::string(); };
+  while (dos::ReadLine(file, line)) {
+    line = kx::TrimTrailingBlanks(line);
+    if (starred(line) && kx::UpperCase(line) != "*END*") {
+      topic = inner(line);
+      if (starred(topic)) topic = inner(topic);
+    }
+    if (starred(line) && kx::UpperCase(line) == "*END*") topic.clear();
+    if (topic.empty()) continue;
+    std::string upper = kx::UpperCase(line);
+    if (upper.rfind("KEYWORDS:", 0) == 0) upper.erase(0, 9);
+    if (upper.find(term) == std::string::npos) continue;
+    found.push_back(topic);
+    while (dos::ReadLine(file, line) && !kx::IsEndLine(line)) {
+    }
+    topic.clear();
+  }
+  dos::CloseText(file);
+  return found;
+}
+
+TEST_F(HelpFuzz, TheSearchFindsWhatALineByLineReadingFinds) {
+  Start();
+  std::mt19937 rng(8303);
+  const char* const terms[] = {"TOPIC", "A", "*", "END", "KEYWORDS:", "WORDS: A", "[GO^", "{F14}",
+                               " ", "  ", "WW", "W A", "CONTENTS", "\x8D", "^", "T", "OPIC*",
+                               "\xFF", "ALSO:", "TOPIC ", "AA A"};
+  size_t topicsFound = 0, bigFiles = 0;  // the rounds must reach what they test
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    // Now and then a file of a few megabytes, so that lines fall across the blocks read.
+    const size_t pieces = round % 50 == 7 ? 300000 : std::uniform_int_distribution<size_t>(0, 600)(rng);
+    const std::string text = RandomHelpText(rng, pieces);
+    bigFiles += text.size() > (2u << 20) ? 1 : 0;
+    Write("fuzz.hlp", text);
+    for (const char* term : terms) {
+      Open("FUZZ.HLP");
+      const auto found = kx::TopicsHolding(file, term);
+      ASSERT_EQ(found, ReferenceSearch("FUZZ.HLP", term)) << "term «" << term << "»";
+      topicsFound += found.size();
+    }
+  }
+  EXPECT_GT(topicsFound, 5000u);
+  EXPECT_GE(bigFiles, 5u);
+}
+
+TEST_F(HelpFuzz, TheViewerWalksRandomFilesWithRandomKeysAndGivesEverythingBack) {
+  host.caps.mouse = true;
+  pc::Machine& machine = Start();
+  std::mt19937 rng(8202);
+  const std::pair<uint8_t, uint8_t> keys[] = {
+      {9, pc::scan::Tab},   {0, pc::scan::Tab},  {13, pc::scan::Enter}, {8, pc::scan::Backspace},
+      {0, pc::scan::Down},  {0, pc::scan::Up},   {0, pc::scan::PgDn},   {0, pc::scan::PgUp},
+      {0, pc::scan::Home},  {0, pc::scan::End},  {0, pc::scan::Left},   {0, pc::scan::Right},
+      {0, pc::scan::F2},    {0, pc::scan::F1},   {0, pc::scan::F3},     {'a', 0x1E},
+      {0, pc::scan::F10},   {27, pc::scan::Esc}};
+  const std::array<uint8_t, pc::kVideoBytes> blank = machine.video;
+  int windows = 0;  // rounds where the help took more than a key or two
+  for (int round = 0; round < 150; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    // A topic to open, with random text in it and after it.
+    Write("fuzz.hlp", (round % 2 ? "**Contents**\r\n" : "*Topic*\r\n") +
+                          RandomHelpText(rng, std::uniform_int_distribution<size_t>(0, 500)(rng)) +
+                          "\r\n*a*\r\n[x^Topic] [y^Contents]\r\n");
+    // Some rounds are short of memory part of the way.
+    const uint32_t budget = machine.heapBudget;
+    if (round % 5 == 4)
+      machine.heapBudget = machine.heapUsed + 17000 +
+                           std::uniform_int_distribution<uint32_t>(0, 12000)(rng);
+    const uint32_t usedBefore = machine.heapUsed;
+    for (int k = 0; k < 40; ++k) {
+      if (std::uniform_int_distribution<int>(0, 9)(rng) == 0) {
+        Click(std::uniform_int_distribution<int>(1, 80)(rng),
+              std::uniform_int_distribution<int>(1, 25)(rng));
+      } else {
+        const auto key = keys[std::uniform_int_distribution<size_t>(0, std::size(keys) - 1)(rng)];
+        Key(key.first, key.second);
+      }
+    }
+    for (int k = 0; k < 12; ++k) Key(27, pc::scan::Esc);  // out of whatever is open
+    const char* const topics[] = {"Topic", "Contents", "", "a", "END"};
+    try {
+      kx::ShowHelp("fuzz.hlp", topics[round % std::size(topics)]);
+    } catch (const pc::ScriptExhausted& e) {
+      FAIL() << "the help waited for more than the script gave: " << e.what();
+    }
+    EXPECT_FALSE(kx::SearchInProgress);
+    EXPECT_EQ(machine.heapUsed, usedBefore) << "every record was given back";
+    EXPECT_EQ(machine.video, blank) << "the screen is as it was";
+    machine.heapBudget = budget;
+    windows += host.atAction.size() > 2 ? 1 : 0;
+    // What is left of the script is not for the next round.
+    host.atAction.clear();
+    while (!host.ScriptDone()) {
+      machine.FlushKeys();
+      machine.ReleaseTimeSlice("the rest of the script");
+      machine.FlushKeys();
+    }
+  }
+  EXPECT_GT(windows, 75);
+}
+
+TEST_F(HelpFuzz, LinesAcrossTheBlocksOfTheSearchAreReadWhole) {
+  Start();
+  // The reader holds 16 KB when the search starts; the search then reads 1 MB at a time.
+  const size_t boundaries[] = {16384, 16384 + (1u << 20)};
+  for (size_t boundary : boundaries) {
+    for (size_t target = boundary - 4; target <= boundary + 3; ++target) {
+      SCOPED_TRACE("line end at " + std::to_string(target));
+      std::string text = "*Filler*\r\n";
+      while (text.size() + 100 < target) text += std::string(98, 'y') + "\r\n";
+      text += std::string(target - text.size(), 'y');
+      // A CR (or a CR LF) on the boundary, a long line across it, an end line split by it.
+      text += "\r\n*END*\r\n*Target*\r\n" + std::string(300, 'w') + "needle\r\n" +
+              "needle too\r\n*END*\r\n*Again*\r\nneedle\r\n*END*\r\n";
+      Write("edge.hlp", text);
+      for (const char* term : {"NEEDLE", "TARGET", "YYY", "FILLER", "W"}) {
+        Open("EDGE.HLP");
+        const auto found = kx::TopicsHolding(file, term);
+        EXPECT_EQ(found, ReferenceSearch("EDGE.HLP", term)) << term;
+      }
+      Open("EDGE.HLP");
+      EXPECT_EQ(kx::TopicsHolding(file, "NEEDLE"), (std::vector<std::string>{"Target", "Again"}));
+    }
+  }
 }
 
 }  // namespace

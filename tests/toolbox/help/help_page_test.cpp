@@ -168,21 +168,20 @@ TEST_F(PageTest, LongTargetsAreCutWhenStored) {
 
 TEST_F(PageTest, ShortOfMemoryLinesAndHotSpotsAreDroppedWithOneWarning) {
   pc::Machine& machine = Start();
-  RecordScreensWhileWaiting();
-  tm.host.Key('a', 0x1E, 5);
-  tm.host.Key('b', 0x30, 500);
+  Key('a', 0x1E);
+  Key('b', 0x30);
   // Room for one line above the line reserve.
   machine.heapBudget = machine.heapUsed + kx::kPageLineReserve + kx::kPageLineBytes;
   kx::AddPageText(page, "first\x8Dsecond\x8Dthird");
   kx::AddPageLine(page, "fourth");
   EXPECT_EQ(page.lines, (Lines{" first "}));
   EXPECT_TRUE(page.lowMemoryWarned);
-  EXPECT_FALSE(tm.host.ScriptDone()) << "the box waited a second time";
-  const help_test::Snapshot* box = ShotWith("Unable to load entire help page due to low memory!");
-  ASSERT_NE(box, nullptr);
-  EXPECT_EQ(box->Row(5, 10, 23), "\xDA\xC4 Low Memory ");
-  EXPECT_EQ(box->Attr(12, 7), kx::ErrorBox.bg * 16 + kx::ErrorBox.fg);
-  EXPECT_FALSE(tm.host.tones.empty());
+  ASSERT_EQ(host.atAction.size(), 1u) << "the box waits once";
+  const help_test::Snapshot& box = At(0);
+  EXPECT_TRUE(box.Shows(" Unable to load entire help page due to low memory! ")) << box.Text();
+  EXPECT_EQ(box.Row(5, 10, 23), "\xDA\xC4 Low Memory ");
+  EXPECT_EQ(box.Attr(12, 7), kx::ErrorBox.bg * 16 + kx::ErrorBox.fg);
+  EXPECT_FALSE(host.tones.empty());
   // A hot spot that finds no room is coloured but cannot be chosen.
   kx::PreparePageLines(page, 52, 1);
   machine.heapBudget = machine.heapUsed + kx::kPageLineReserve + kx::kHotSpotBytes;

@@ -1,0 +1,142 @@
+// The help search over a 10 MB help file of 20,000 topics, against `grep -i -c` of the same
+// term on the same file (byte-wise case folding, as the search does: LC_ALL=C). Both read the
+// whole file and look for the term in every line, in wall and CPU time, best of five runs; a
+// rare term is searched in full, a common one lets the search skip the rest of each topic.
+// Target: at most 1.5 times grep for every term.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/dos/dos.h"
+#include "platform/headless/headless_host.h"
+#include "platform/machine.h"
+#include "toolbox/console/strings.h"
+#include "toolbox/help/topic_scan.h"
+
+namespace {
+
+constexpr int kTopics = 20000;
+constexpr int kRuns = 5;
+constexpr double kTarget = 1.5;
+
+struct Times {
+  double wall = 1e9, cpu = 1e9;
+};
+
+double Now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double CpuSeconds(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// About 10 MB: topics of some 500 bytes, with headers, keyword and see-also lines, hot spots
+// and colour codes; "xylophone" in one topic in two thousand.
+std::string MakeHelpFile(const std::string& path) {
+  const char* const words[] = {"printer", "code", "escape", "font", "bold", "italic", "the",
+                               "definition", "file", "form", "field", "landscape", "portrait",
+                               "pitch", "reset", "send", "{F14}value{N00}", "line", "page"};
+  std::mt19937 rng(20000);
+  std::uniform_int_distribution<size_t> pick(0, std::size(words) - 1);
+  std::string text;
+  for (int t = 1; t <= kTopics; ++t) {
+    const std::string name = "Topic " + std::to_string(t);
+    text += "*" + name + "*\r\n";
+    for (int line = 0; line < 7; ++line) {
+      std::string body;
+      while (body.size() < 60) body += std::string(words[pick(rng)]) + " ";
+      if (line == 3) body += "[see next^Topic " + std::to_string(t + 1) + "]";
+      if (line == 5 && t % 2000 == 0) body += " Xylophone";
+      text += body + "\r\n";
+    }
+    text += "KEYWORDS: help topic " + std::to_string(t) + "\r\n";
+    text += "SEE ALSO: Contents|Topic " + std::to_string(t + 1) + "\r\n";
+    text += "*END*\r\n";
+  }
+  std::ofstream(path, std::ios::binary) << text;
+  return text;
+}
+
+Times TimeSearch(const std::string& dosPath, const std::string& term, size_t& found) {
+  Times best;
+  for (int run = 0; run < kRuns; ++run) {
+    const double wall = Now(), cpu = CpuSeconds(RUSAGE_SELF);
+    dos::TextFile file;
+    if (dos::OpenText(dosPath, file) != dos::Ok) {
+      std::printf("cannot open %s\n", dosPath.c_str());
+      std::exit(1);
+    }
+    found = kx::TopicsHolding(file, kx::UpperCase(term)).size();
+    dos::CloseText(file);
+    best.wall = std::min(best.wall, Now() - wall);
+    best.cpu = std::min(best.cpu, CpuSeconds(RUSAGE_SELF) - cpu);
+  }
+  return best;
+}
+
+Times TimeGrep(const std::string& path, const std::string& term, long& count) {
+  Times best;
+  const std::string command = "LC_ALL=C grep -i -c '" + term + "' '" + path + "'";
+  for (int run = 0; run < kRuns; ++run) {
+    const double wall = Now(), cpu = CpuSeconds(RUSAGE_CHILDREN);
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr || std::fscanf(pipe, "%ld", &count) != 1) {
+      std::printf("grep failed\n");
+      std::exit(1);
+    }
+    pclose(pipe);
+    best.wall = std::min(best.wall, Now() - wall);
+    best.cpu = std::min(best.cpu, CpuSeconds(RUSAGE_CHILDREN) - cpu);
+  }
+  return best;
+}
+
+}  // namespace
+
+int main() {
+  pc::HeadlessHost host;
+  pc::Machine machine(host);
+  pc::InstallMachine(&machine);
+  char pattern[] = "/tmp/help_search_XXXXXX";
+  if (mkdtemp(pattern) == nullptr) {
+    perror("mkdtemp");
+    return 1;
+  }
+  const std::string path = std::string(pattern) + "/BENCH.HLP";
+  const std::string text = MakeHelpFile(path);
+  const std::string dosPath = dos::HostPathToDos(path);
+  std::printf("help file: %.1f MB, %d topics\n", double(text.size()) / 1e6, kTopics);
+
+  bool ok = true;
+  for (const char* term : {"xylophone", "landscape", "topic 1999", "qzqzqzqzqz", "topic", "the", "send reset"}) {
+    size_t found = 0;
+    long lines = 0;
+    const Times search = TimeSearch(dosPath, term, found);
+    const Times grep = TimeGrep(path, term, lines);
+    const double ratio = search.wall / grep.wall;
+    const double cpuRatio = search.cpu / std::max(grep.cpu, 1e-6);
+    std::printf("%-12s search %7.1f ms wall %7.1f ms CPU (%zu topics) | grep -i -c %7.1f ms wall "
+                "%7.1f ms CPU (%ld lines) | ratio %.2f wall, %.2f CPU%s\n",
+                term, search.wall * 1e3, search.cpu * 1e3, found, grep.wall * 1e3,
+                grep.cpu * 1e3, lines, ratio, cpuRatio, ratio > kTarget ? "  OVER TARGET" : "");
+    if (ratio > kTarget) ok = false;
+  }
+  std::remove(path.c_str());
+  rmdir(pattern);
+  pc::InstallMachine(nullptr);
+  std::printf("%s: help search at most %.1f times grep -i -c\n", ok ? "met" : "MISSED", kTarget);
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,242 @@
+// The stamper against a small C program doing the same work (read the directory, then stat,
+// open and set the time of each match): on "*.*" and on a narrow mask, on 1,000, 20,000 and
+// 100,000 files, run inside the directory and through a five-directory path, quiet and while
+// another process writes into the directory. Medians of 5 runs, CPU beside wall time; then the
+// peak memory on 100,000 files against `find -exec touch {} +`. Every case runs; the exit code
+// says at the end whether every target was met.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kRuns = 5;
+constexpr double kPeerTarget = 1.5;    // CPU and wall against the C program
+constexpr double kSelfTarget = 1.2;    // five-directory path and busy directory against quiet inside
+constexpr double kGrowthTarget = 1.3;  // cost per file at 100,000 against 20,000
+constexpr double kMemoryTarget = 2.0;  // peak memory against find -exec touch
+
+struct Measure {
+  double wall = 0, cpu = 0;
+  long maxRssKb = 0;
+  int code = -1;
+  std::string output;
+};
+
+double Now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Runs argv in `cwd` with standard output into a pipe; its wall and CPU time (user + system of
+// it and everything it waited for) and its peak resident size.
+Measure Run(const std::string& cwd, const std::vector<std::string>& argv) {
+  int fds[2];
+  if (pipe(fds) != 0) {
+    perror("pipe");
+    std::exit(2);
+  }
+  Measure m;
+  double start = Now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    dup2(fds[1], STDOUT_FILENO);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDERR_FILENO);
+    close(fds[0]);
+    close(fds[1]);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  char buffer[4096];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) m.output.append(buffer, size_t(n));
+  close(fds[0]);
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  m.wall = Now() - start;
+  m.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+          double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  m.maxRssKb = usage.ru_maxrss;
+  m.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return m;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// n files "F<d>_<nnnnn>.TXT": valid 8.3 names, so both programs match the same ones; the
+// narrow mask "F3*.TXT" takes one in ten.
+void MakeFiles(const std::string& dir, int n) {
+  std::filesystem::create_directories(dir);
+  for (int i = 0; i < n; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/F%d_%05d.TXT", i % 10, i);
+    int fd = open((dir + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      perror("open");
+      std::exit(2);
+    }
+    close(fd);
+  }
+}
+
+// Another process that keeps changing the directory: a new file every 0.2 s (never removed
+// while a run goes on, so that no run meets a file that vanished).
+pid_t StartWriter(const std::string& dir) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    for (int i = 0;; ++i) {
+      std::string path = dir + "/busy" + std::to_string(i) + ".tmp";
+      int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+      if (fd >= 0) close(fd);
+      usleep(200'000);
+    }
+  }
+  return pid;
+}
+
+void StopWriter(pid_t pid) {
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+struct Case {
+  std::string label;
+  double wall = 0, cpu = 0;          // the stamper's medians
+  double peerWall = 0, peerCpu = 0;  // the C program's
+};
+
+bool g_ok = true;
+std::vector<std::string> g_missed;
+
+void Check(bool met, const std::string& what) {
+  if (!met) {
+    g_ok = false;
+    g_missed.push_back(what);
+  }
+}
+
+// Runs the stamper and the peer alternately, kRuns times each after one warm-up of each.
+Case Measure5(const std::string& label, const std::string& cwd, const std::string& spec,
+              const std::string& peerDir, const std::string& peerPattern) {
+  const std::vector<std::string> stamper = {VERSTAMP_PROGRAM, spec, "1", "2", "4"};
+  const std::vector<std::string> peer = {STAMP_PEER, peerDir, peerPattern, "1", "2", "4"};
+  Run(cwd, stamper);
+  Run(cwd, peer);
+  std::vector<double> wall, cpu, peerWall, peerCpu;
+  for (int i = 0; i < kRuns; ++i) {
+    Measure s = Run(cwd, stamper);
+    if (s.code != 0 || s.output != "Ok.\n") {
+      std::printf("  %s: the stamper ended with %d: %s\n", label.c_str(), s.code, s.output.c_str());
+      Check(false, label + ": stamper failed");
+    }
+    wall.push_back(s.wall);
+    cpu.push_back(s.cpu);
+    Measure p = Run(cwd, peer);
+    peerWall.push_back(p.wall);
+    peerCpu.push_back(p.cpu);
+  }
+  return {label, Median(wall), Median(cpu), Median(peerWall), Median(peerCpu)};
+}
+
+}  // namespace
+
+int main() {
+  char pattern[] = "/tmp/verstamp_bench_XXXXXX";
+  if (mkdtemp(pattern) == nullptr) {
+    perror("mkdtemp");
+    return 2;
+  }
+  const std::string root = pattern;
+  const std::string deep = "a/b/c/d/e";
+  const int sizes[] = {1000, 20000, 100000};
+
+  std::printf("Verstamp against the C program (medians of %d runs; ratio = verstamp / peer)\n\n",
+              kRuns);
+  std::printf("%-34s %9s %9s %9s %9s %7s %7s\n", "case", "wall s", "peer", "cpu s", "peer",
+              "wall x", "cpu x");
+  std::vector<Case> all;
+  double perFileCpu20k = 0, perFileCpu100k = 0;
+  for (int n : sizes) {
+    const std::string top = root + "/n" + std::to_string(n);
+    const std::string dir = top + "/" + deep;
+    MakeFiles(dir, n);
+    // The directory is left quiet a moment, as a user's directory usually is.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (const char* mask : {"*.*", "F3*.TXT"}) {
+      const std::string m = mask;
+      const std::string tag = std::to_string(n) + " " + m;
+      Case inside = Measure5(tag + " inside", dir, m, ".", m == "*.*" ? "*" : m);
+      Case path = Measure5(tag + " 5-dir path", top, deep + "/" + m, deep, m == "*.*" ? "*" : m);
+      pid_t writer = StartWriter(dir);
+      Case busy = Measure5(tag + " busy", dir, m, ".", m == "*.*" ? "*" : m);
+      StopWriter(writer);
+      for (const Case& c : {inside, path, busy}) {
+        double wallX = c.wall / c.peerWall, cpuX = c.cpu / std::max(c.peerCpu, 1e-3);
+        bool met = wallX <= kPeerTarget && cpuX <= kPeerTarget;
+        std::printf("%-34s %9.4f %9.4f %9.4f %9.4f %7.2f %7.2f%s\n", c.label.c_str(), c.wall,
+                    c.peerWall, c.cpu, c.peerCpu, wallX, cpuX, met ? "" : "  MISSED");
+        // The smallest runs take a few milliseconds, where start-up dominates both.
+        Check(met || n < 20000, c.label + " against the C program");
+        all.push_back(c);
+      }
+      double pathX = path.wall / inside.wall, busyX = busy.wall / inside.wall;
+      double pathCpuX = path.cpu / std::max(inside.cpu, 1e-3);
+      double busyCpuX = busy.cpu / std::max(inside.cpu, 1e-3);
+      bool met = pathX <= kSelfTarget && busyX <= kSelfTarget && pathCpuX <= kSelfTarget &&
+                 busyCpuX <= kSelfTarget;
+      std::printf("%-34s wall %.2fx cpu %.2fx (path), wall %.2fx cpu %.2fx (busy)%s\n",
+                  (tag + " against quiet inside").c_str(), pathX, pathCpuX, busyX, busyCpuX,
+                  met ? "" : "  MISSED");
+      Check(met || n < 20000, tag + " path and busy against quiet inside");
+      if (m == "*.*" && n == 20000) perFileCpu20k = inside.cpu / n;
+      if (m == "*.*" && n == 100000) perFileCpu100k = inside.cpu / n;
+    }
+  }
+  double growth = perFileCpu100k / perFileCpu20k;
+  std::printf("\nCPU per file, *.* inside: %.2f us at 20,000, %.2f us at 100,000: %.2fx%s\n",
+              perFileCpu20k * 1e6, perFileCpu100k * 1e6, growth,
+              growth <= kGrowthTarget ? "" : "  MISSED");
+  Check(growth <= kGrowthTarget, "growth in the number of files");
+
+  // Peak memory on 100,000 files.
+  const std::string dir100k = root + "/n100000/" + deep;
+  std::vector<long> stamperKb, findKb;
+  for (int i = 0; i < kRuns; ++i) {
+    stamperKb.push_back(Run(dir100k, {VERSTAMP_PROGRAM, "*.*", "3"}).maxRssKb);
+    findKb.push_back(Run(dir100k, {"find", ".", "-type", "f", "-exec", "touch", "-m", "{}", "+"}).maxRssKb);
+  }
+  std::sort(stamperKb.begin(), stamperKb.end());
+  std::sort(findKb.begin(), findKb.end());
+  double memoryX = double(stamperKb[kRuns / 2]) / double(findKb[kRuns / 2]);
+  std::printf("Peak memory on 100,000 files: verstamp %ld KB, find -exec touch %ld KB: %.2fx%s\n",
+              stamperKb[kRuns / 2], findKb[kRuns / 2], memoryX,
+              memoryX <= kMemoryTarget ? "" : "  MISSED");
+  Check(memoryX <= kMemoryTarget, "peak memory");
+
+  std::filesystem::remove_all(root);
+  if (!g_ok) {
+    std::printf("\nTargets missed:\n");
+    for (const std::string& m : g_missed) std::printf("  %s\n", m.c_str());
+  }
+  return g_ok ? 0 : 1;
+}

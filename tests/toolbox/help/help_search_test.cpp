@@ -1,0 +1,283 @@
+#include "toolbox/help/help_search.h"
+#include "toolbox/help/topic_scan.h"
+
+#include "platform/keyboard_layout.h"
+#include "tests/toolbox/help/help_fixture.h"
+#include "toolbox/console/colours.h"
+#include "toolbox/console/screen.h"
+#include "toolbox/console/strings.h"
+#include "toolbox/forms/forms.h"
+#include "toolbox/help/help_viewer.h"
+
+namespace {
+
+using help_test::DosText;
+using help_test::HelpTest;
+using help_test::Snapshot;
+using Names = std::vector<std::string>;
+namespace scan = pc::scan;
+
+const std::vector<std::string> kFile = {
+    "Outside: the word orphan is never searched.",
+    "**Contents**",
+    "Welcome. KEYWORDS: appear here as text.",
+    "[Opening a file^Opening Files]",
+    "*END*",
+    "between topics: orphan again",
+    "*Opening Files*",
+    "Choose Open and pick a file.",
+    "keywords: load read",
+    "SEE ALSO: Saving Files|Contents",
+    "*end*",
+    "*Saving Files*   ",
+    "Press {F14}F10{N00} to save.  Caf\x82 au lait.",
+    "*END* trailing text",
+    "*Header Only Word*",
+    "nothing to see",
+    "*END*",
+    "***Starred***",
+    "a line ending in save",
+    "*END*",
+    "*Saving Files*",
+    "second topic of the same name: save",
+    "*END*",
+};
+
+class TopicSearch : public HelpTest {
+ protected:
+  Names Find(const std::string& term) {
+    Write("search.hlp", DosText(kFile));
+    Open("SEARCH.HLP");
+    return kx::TopicsHolding(file, kx::UpperCase(term));
+  }
+};
+
+TEST_F(TopicSearch, WhatATermFinds) {
+  Start();
+  struct Case {
+    std::string term;
+    Names found;
+  } cases[] = {
+      {"load", {"Opening Files"}},                          // a keyword line
+      {"LOAD", {"Opening Files"}},
+      {"save", {"Saving Files", "*Starred*", "Saving Files"}},  // each topic of the name
+      {"save ", {}},                                         // trailing blanks are gone
+      {"to save", {"Saving Files"}},
+      {"f14", {"Saving Files"}},                             // colour codes as written
+      {"opening files", {"Contents", "Opening Files"}},      // a target; a header
+      {"saving files|", {"Opening Files"}},                  // see-also lines as they stand
+      {"keywords", {"Contents"}},                            // never through the prefix
+      {"orphan", {}},                                        // outside topics
+      {"header only", {"Header Only Word"}},                 // the header line itself
+      {"*opening", {"Opening Files"}},                       // with its asterisks
+      {"caf\x82", {"Saving Files"}},
+      {"caf\x90", {}},                                       // accented letters as they are
+      {"e", {"Contents", "Opening Files", "Saving Files", "Header Only Word", "*Starred*",
+             "Saving Files"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Find(c.term), c.found) << "term «" << c.term << "»";
+}
+
+TEST_F(TopicSearch, TheRestOfAMatchedTopicIsSkippedToItsEndLine) {
+  Start();
+  // A topic without an end line swallows the headers after it once matched.
+  Write("search.hlp", DosText({"*A*", "match", "*B*", "match", "*END*", "*C*", "match", "*END*"}));
+  Open("SEARCH.HLP");
+  EXPECT_EQ(kx::TopicsHolding(file, "MATCH"), (Names{"A", "C"}));
+  // Unmatched, the same topic runs into B's header, which opens B.
+  Open("SEARCH.HLP");
+  EXPECT_EQ(kx::TopicsHolding(file, "*B*"), (Names{"B"}));
+}
+
+class SearchBoxes : public HelpTest {
+ protected:
+  void SetUp() override {
+    HelpTest::SetUp();
+    Start();
+    kx::FillArea(1, 1, 80, kx::ScreenRows(), 7, 1, '.');
+    before_ = Now();
+  }
+  // Types the term into the search form and saves it.
+  void Term(const std::string& term) {
+    for (char c : term) Key(uint8_t(c), pc::ScanCodeOfCharacter(uint8_t(c)));
+    Ext(scan::F10);
+  }
+  Snapshot before_;
+};
+
+TEST_F(SearchBoxes, TheFormAndTheBoxesOfASearchThatFindsNothing) {
+  Write("search.hlp", DosText(kFile));
+  Term("nowhere");
+  Key('k', 0x25);
+  kx::SearchHelp("search.hlp");
+  const Snapshot& form = At(0);
+  EXPECT_TRUE(form.Shows("Search The Help")) << form.Text();
+  EXPECT_TRUE(form.Shows("Enter search keyword or phrase "));
+  EXPECT_TRUE(form.Shows("Enter search term and Press F10 to Save, ESC To Abort"));
+  EXPECT_EQ(form.Char(2, 3), 0xDA);
+  EXPECT_EQ(form.Char(78, 8), 0xD9);
+  EXPECT_EQ(form.Char(4, 6), 176) << "the field shows its fill character";
+  const Snapshot& none = At(-1);
+  EXPECT_TRUE(none.Shows("Search Results")) << none.Text();
+  EXPECT_TRUE(none.Shows(" No matches found! "));
+  EXPECT_EQ(none.Char(5, 5), 0xDA);
+  EXPECT_FALSE(none.Shows("Searching...")) << "the searching box is gone";
+  EXPECT_FALSE(kx::SearchInProgress);
+  EXPECT_EQ(Now().video, before_.video);
+}
+
+TEST_F(SearchBoxes, EscInTheFormEndsTheSearch) {
+  Key(27, scan::Esc);
+  kx::SearchHelp("search.hlp");
+  EXPECT_FALSE(kx::SearchInProgress);
+  EXPECT_EQ(host.atAction.size(), 1u);
+  EXPECT_EQ(Now().video, before_.video);
+}
+
+TEST_F(SearchBoxes, ASearchInsideASearchIsRefused) {
+  kx::SearchInProgress = true;
+  Key('k', 0x25);
+  kx::SearchHelp("search.hlp");
+  EXPECT_TRUE(At(0).Shows(" Sorry ")) << At(0).Text();
+  EXPECT_TRUE(At(0).Shows(" You are currently performing a search! "));
+  EXPECT_TRUE(kx::SearchInProgress) << "the running search keeps its flag";
+  kx::SearchInProgress = false;
+}
+
+TEST_F(SearchBoxes, AnEmptyNameOrAFileThatCannotBeOpened) {
+  Term("word");
+  Key('k', 0x25);
+  kx::SearchHelp("");
+  EXPECT_TRUE(At(-1).Shows(" INTERNAL ERROR: FileName is not set! ")) << At(-1).Text();
+  EXPECT_FALSE(kx::SearchInProgress);
+
+  Term("word");
+  Key('k', 0x25);
+  kx::SearchHelp("gone.hlp");
+  const Snapshot& error = At(-1);
+  EXPECT_TRUE(error.Shows("Error!")) << error.Text();
+  EXPECT_TRUE(error.Shows(" Unable to open the help file! "));
+  EXPECT_FALSE(kx::SearchInProgress);
+  EXPECT_EQ(Now().video, before_.video) << "no searching box is left behind";
+
+  // A new search runs afterwards.
+  Write("search.hlp", DosText(kFile));
+  Term("nowhere");
+  Key('k', 0x25);
+  kx::SearchHelp("search.hlp");
+  EXPECT_TRUE(At(-1).Shows(" No matches found! "));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SearchBoxes, OneMatchAndThousandsOfMatchesAreCounted) {
+  Write("search.hlp", DosText(kFile));
+  Term("load");
+  Key(27, scan::Esc);
+  kx::SearchHelp("search.hlp");
+  const Snapshot& one = At(-1);
+  EXPECT_EQ(one.Row(6, 11, 66), " Please select the help topic (1 match) or press escape ")
+      << one.Text();
+  EXPECT_EQ(one.Attr(12, 6), kx::SearchBox.bg * 16 + kx::SearchBox.fg);
+  EXPECT_TRUE(one.Shows("Help Search Results"));
+  EXPECT_TRUE(one.Shows("Make a Selection or Press Escape to Abort"));
+  EXPECT_EQ(one.Char(2, 4), 0xDA);
+  EXPECT_EQ(one.Char(78, 22), 0xD9);
+  EXPECT_EQ(Now().video, before_.video);
+
+  std::vector<std::string> many;
+  for (int i = 1; i <= 1234; ++i) {
+    many.push_back("*Topic " + std::to_string(i) + "*");
+    many.push_back("the word");
+    many.push_back("*END*");
+  }
+  Write("many.hlp", DosText(many));
+  Term("WORD");
+  Key(27, scan::Esc);
+  kx::SearchHelp("many.hlp");
+  EXPECT_TRUE(At(-1).Shows("Please select a help topic (1,234 matches) or press escape"))
+      << At(-1).Text();
+  EXPECT_FALSE(kx::SearchInProgress);
+}
+
+TEST_F(SearchBoxes, TheListComesBackAfterEachTopicUntilEsc) {
+  Write("search.hlp", DosText(kFile));
+  Term("save");               // 0-3: the term, 4: F10
+  Ext(scan::Down);            // 5: the bar to the second line
+  Key(13, scan::Enter);       // 6: opens it
+  Ext(scan::F3);              // 7: no search inside the search
+  Key(27, scan::Esc);         // 8: closes the topic
+  Key(27, scan::Esc);         // 9: leaves the list
+  kx::SearchHelp("search.hlp");
+  // Three topics, in the list's order: "*Starred*" first, then the two Saving Files.
+  const Snapshot& list = At(5);
+  const int column = 39 - 12 / 2 + 1;  // the longest name has 12 characters
+  EXPECT_EQ(list.Row(9, column, column + 11), "*Starred*   ") << list.Text();
+  EXPECT_EQ(list.Row(10, column, column + 11), "Saving Files");
+  EXPECT_EQ(list.Row(11, column, column + 11), "Saving Files");
+  EXPECT_EQ(list.Attr(column, 10), 3 * 16 + 14);
+  const Snapshot& topic = At(7);
+  EXPECT_TRUE(topic.Shows("\xDA\xC4 Saving Files \xC4")) << topic.Text();
+  EXPECT_FALSE(topic.Shows("F3=Search"));
+  EXPECT_TRUE(topic.Shows(" F2=Contents "));
+  EXPECT_EQ(At(8).video, topic.video) << "F3 does nothing inside the search";
+  const Snapshot& again = At(9);
+  EXPECT_EQ(again.Row(10, column, column + 11), "Saving Files") << again.Text();
+  EXPECT_EQ(again.Attr(column, 10), kx::ListBar.bg * 16 + kx::ListBar.fg) << "the bar stayed";
+  EXPECT_FALSE(kx::SearchInProgress);
+  EXPECT_EQ(Now().video, before_.video);
+}
+
+class SearchFromHelp : public SearchBoxes {};
+
+TEST_F(SearchFromHelp, TheHelpWindowOffersTheSearchAgainAfterwards) {
+  Write("search.hlp", DosText(kFile));
+  Ext(scan::F3);              // 0: from the contents page
+  Term("load");               // 1-4: the term, 5: F10
+  Key(13, scan::Enter);       // 6: Opening Files
+  Key(27, scan::Esc);         // 7: closes it
+  Key(27, scan::Esc);         // 8: leaves the list
+  Ext(scan::F3);              // 9: the search again
+  Key(27, scan::Esc);         // 10: leaves its form
+  Key(27, scan::Esc);         // 11: closes the help
+  kx::ShowHelp("search.hlp", "Contents");
+  EXPECT_TRUE(At(0).Shows(" F3=Search "));
+  EXPECT_TRUE(At(7).Shows("\xDA\xC4 Opening Files \xC4")) << At(7).Text();
+  EXPECT_FALSE(At(7).Shows("F3=Search"));
+  EXPECT_TRUE(At(9).Shows("\xDA\xC4 Contents \xC4")) << At(9).Text();
+  EXPECT_TRUE(At(9).Shows(" F3=Search "));
+  EXPECT_FALSE(At(9).Shows("Help Search Results"));
+  EXPECT_TRUE(At(10).Shows("Search The Help")) << At(10).Text();
+  EXPECT_EQ(Now().video, before_.video);
+}
+
+}  // namespace
+
+namespace {
+
+// F1 in a form opens help, and F3 there the search, whose own form must not take the place
+// of the one the user was filling in.
+TEST_F(SearchFromHelp, ASearchFromAFormsHelpLeavesThatFormAsItWas) {
+  Write("search.hlp", DosText(kFile));
+  kx::OpenForm(4, 3, 60, 10, " Outer ", "", 0, 15, 1, 0, 3, "search.hlp");
+  kx::AddFormField("First:", "one", 2, 2, 12, 2, 10, ' ', " first", "", false, "Contents");
+  kx::AddFormField("Second:", "two", 2, 3, 12, 3, 10, ' ', " second", "", true, "Contents");
+  Key('x', pc::ScanCodeOfCharacter('x'));  // 0: typed into the first field
+  Ext(scan::F1);                           // 1: help
+  Ext(scan::F3);                           // 2: the search
+  Key(27, scan::Esc);                      // 3: leaves its form
+  Key(27, scan::Esc);                      // 4: closes the help
+  Key(9, scan::Tab);                       // 5: to the second field
+  Key('y', pc::ScanCodeOfCharacter('y'));  // 6
+  Ext(scan::F10);                          // 7: saved
+  EXPECT_TRUE(kx::RunForm(false));
+  EXPECT_TRUE(At(3).Shows("Search The Help")) << At(3).Text();
+  EXPECT_EQ(kx::Form.itemCount, 2);
+  EXPECT_EQ(kx::Form.title, " Outer ");
+  EXPECT_EQ(kx::GetFieldText(1), "xne");
+  EXPECT_EQ(kx::GetFieldText(2), "ywo");
+}
+
+}  // namespace
