@@ -278,6 +278,9 @@ TEST_F(TerminalEndToEnd, ViewDocumentationShowsTheManualAndEscReturnsToTheMenu) 
   for (int r = 2; r <= 24; ++r) {
     EXPECT_EQ(RowText(back, r).find(heading), std::string::npos) << "row " << r;
   }
+  Send("M-x");
+  WaitFor("PROMPT exit=0");
+}
 
 TEST_F(TerminalEndToEnd, HelpFromTheMenuBarFollowsHotSpotsSearchesAndGivesTheScreenBack) {
   Cells start = WaitFor("Press ALT+Highlighted Character", 25);
