@@ -120,6 +120,16 @@ int main() {
   const std::string dosPath = dos::HostPathToDos(path);
   std::printf("help file: %.1f MB, %d topics\n", double(text.size()) / 1e6, kTopics);
 
+  // grep's times include starting a process: shown here so that the margin can be judged.
+  {
+    const std::string empty = std::string(pattern) + "/EMPTY.HLP";
+    std::ofstream(empty, std::ios::binary).flush();
+    long none = 0;
+    const Times start = TimeGrep(empty, "x", none);
+    std::printf("grep -i -c on an empty file (its start-up): %.1f ms wall, %.1f ms CPU\n",
+                start.wall * 1e3, start.cpu * 1e3);
+    std::remove(empty.c_str());
+  }
   bool ok = true;
   for (const char* term : {"xylophone", "landscape", "topic 1999", "qzqzqzqzqz", "topic", "the", "send reset"}) {
     size_t found = 0;

@@ -236,13 +236,50 @@ struct ListingCache {
           if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT)) {
             ForgetTree(dir);
           } else {
-            Forget(dir);
             if (event->len > 0) ForgetTree(dir == "/" ? "/" + std::string(event->name)
                                                       : dir + "/" + event->name);
+            const bool added = (event->mask & (IN_CREATE | IN_MOVED_TO)) != 0 && event->len > 0 &&
+                               AddEntry(dir, event->name, (event->mask & IN_ISDIR) != 0);
+            if (!added) Forget(dir);
           }
         }
       }
     }
+  }
+
+  // A new entry in a kept listing, where it changes no other entry's 8.3 name: a valid 8.3
+  // name of its own that no entry has, not even in another letter case, and not of the form
+  // aliases take. A busy directory then costs no new reading for every file made in it.
+  bool AddEntry(const std::string& dir, const std::string& name, bool isDirectory) {
+    auto it = byDir.find(dir);
+    if (it == byDir.end()) return true;   // nothing kept: nothing to bring up to date
+    const Listing& old = *it->second->listing;
+    std::string cp437;
+    if (!Utf8ToCp437(name, cp437)) return false;
+    std::string upper = DosUpper(cp437);
+    if (!IsValid83(upper) || upper.find('~') != std::string::npos) return false;
+    if (FindDosName(old, upper) >= 0 || FindUpperName(old, upper) >= 0) return false;
+    if (FindHostName(old, name) >= 0) return false;
+    auto fresh = std::make_shared<Listing>();
+    fresh->hostDir = old.hostDir;
+    const size_t at = size_t(std::lower_bound(old.names.begin(), old.names.end(), name,
+                                              [](const HostName& n, const std::string& h) {
+                                                return n.host < h;
+                                              }) -
+                             old.names.begin());
+    fresh->names.reserve(old.names.size() + 1);
+    fresh->names.assign(old.names.begin(), old.names.begin() + long(at));
+    fresh->names.push_back({name, upper, upper});
+    fresh->names.insert(fresh->names.end(), old.names.begin() + long(at), old.names.end());
+    fresh->types.reserve(old.types.size() + 1);
+    fresh->types.assign(old.types.begin(), old.types.begin() + long(at));
+    fresh->types.push_back(isDirectory ? DT_DIR : DT_UNKNOWN);
+    fresh->types.insert(fresh->types.end(), old.types.begin() + long(at), old.types.end());
+    fresh->readGeneration = old.readGeneration;
+    fresh->checkedGeneration = old.checkedGeneration;
+    keptNames += 1;
+    it->second->listing = fresh;
+    return true;
   }
 
   void Keep(const DirectoryKey& key, const std::shared_ptr<const Listing>& listing, int watch) {
@@ -375,47 +412,65 @@ uint64_t ListingsRead() { return pc::TheMachine().State<ListingCache>().reads; }
 
 namespace {
 
-void Index(const Listing& listing) {
-  if (!listing.indexed) {
-    size_t n = listing.names.size();
-    listing.byDos.reserve(n);
-    listing.byUpper.reserve(n);
-    listing.byHost.reserve(n);
-    for (size_t i = 0; i < n; ++i) {
-      const HostName& name = listing.names[i];
-      if (!name.dos.empty()) listing.byDos.emplace(name.dos, uint32_t(i));
-      if (!name.upper.empty()) listing.byUpper.emplace(name.upper, uint32_t(i));
-      listing.byHost.emplace(name.host, uint32_t(i));
+using Key = const std::string& (*)(const HostName&);
+const std::string& DosKey(const HostName& n) { return n.dos; }
+const std::string& UpperKey(const HostName& n) { return n.upper; }
+const std::string& HostKey(const HostName& n) { return n.host; }
+
+// The table of `key` over the listing's names, made on first use: a slot per power of two at
+// least twice the names; an empty key is not entered, and of equal keys the first stays.
+const std::vector<uint32_t>& Table(const Listing& listing, std::vector<uint32_t>& table, Key key) {
+  if (!table.empty()) return table;
+  size_t slots = 16;
+  while (slots < listing.names.size() * 2) slots *= 2;
+  table.assign(slots, 0);
+  const size_t mask = slots - 1;
+  for (size_t i = 0; i < listing.names.size(); ++i) {
+    const std::string& k = key(listing.names[i]);
+    if (k.empty()) continue;
+    for (size_t at = std::hash<std::string_view>()(k) & mask;; at = (at + 1) & mask) {
+      if (table[at] == 0) {
+        table[at] = uint32_t(i + 1);
+        break;
+      }
+      if (key(listing.names[table[at] - 1]) == k) break;
     }
-    listing.indexed = true;
+  }
+  return table;
+}
+
+long Find(const Listing& listing, std::vector<uint32_t>& storage, Key key, std::string_view wanted) {
+  const std::vector<uint32_t>& table = Table(listing, storage, key);
+  const size_t mask = table.size() - 1;
+  for (size_t at = std::hash<std::string_view>()(wanted) & mask;; at = (at + 1) & mask) {
+    if (table[at] == 0) return -1;
+    if (key(listing.names[table[at] - 1]) == wanted) return long(table[at] - 1);
   }
 }
 
 }  // namespace
 
 long FindDosName(const Listing& listing, const std::string& dosName) {
-  Index(listing);
-  auto it = listing.byDos.find(dosName);
-  return it == listing.byDos.end() ? -1 : long(it->second);
+  return Find(listing, listing.byDos, DosKey, dosName);
 }
 
 long FindHostName(const Listing& listing, const std::string& hostName) {
-  Index(listing);
-  auto it = listing.byHost.find(hostName);
-  return it == listing.byHost.end() ? -1 : long(it->second);
+  return Find(listing, listing.byHost, HostKey, hostName);
+}
+
+long FindUpperName(const Listing& listing, const std::string& upper) {
+  return Find(listing, listing.byUpper, UpperKey, upper);
 }
 
 long FindComponent(const Listing& listing, const std::string& dosComponent) {
-  Index(listing);
   std::string upper = DosUpper(dosComponent);
-  if (auto it = listing.byDos.find(upper); it != listing.byDos.end()) return long(it->second);
-  auto it = listing.byUpper.find(upper);
-  if (it == listing.byUpper.end()) return -1;
-  std::string host = Cp437ToUtf8(dosComponent);
-  if (auto exact = listing.byHost.find(host); exact != listing.byHost.end()) {
-    return long(exact->second);
+  if (long found = Find(listing, listing.byDos, DosKey, upper); found >= 0) return found;
+  long first = Find(listing, listing.byUpper, UpperKey, upper);
+  if (first < 0) return -1;
+  if (long exact = Find(listing, listing.byHost, HostKey, Cp437ToUtf8(dosComponent)); exact >= 0) {
+    return exact;
   }
-  return long(it->second);
+  return first;
 }
 
 }  // namespace dos

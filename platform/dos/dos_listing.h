@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/dos/dos_names.h"
@@ -31,12 +30,11 @@ struct Listing {
   // is trusted only if it was known to be there after the parent's listing was read.
   uint64_t readGeneration = 0;
   mutable uint64_t checkedGeneration = 0;
-  // Built on the first lookup, since a wildcard search needs none of them. The keys point into
-  // `names`, which never changes once the listing is made.
-  mutable bool indexed = false;
-  mutable std::unordered_map<std::string_view, uint32_t> byDos;     // 8.3 name -> entry
-  mutable std::unordered_map<std::string_view, uint32_t> byUpper;   // upper-cased host name -> first entry
-  mutable std::unordered_map<std::string_view, uint32_t> byHost;    // exact host name -> entry
+  // Look-up tables of entry numbers (open addressing, the slots hold entry + 1), each built on
+  // its first use, since a wildcard search needs none of them.
+  mutable std::vector<uint32_t> byDos;     // 8.3 name -> entry
+  mutable std::vector<uint32_t> byUpper;   // upper-cased host name -> first entry of that name
+  mutable std::vector<uint32_t> byHost;    // exact host name -> entry
 };
 
 // The entries of a host directory ("." and ".." left out) as they are now: a file created by
@@ -61,6 +59,9 @@ long FindComponent(const Listing& listing, const std::string& dosComponent);
 
 // The entry of exactly that (upper-case) 8.3 name; -1 for none.
 long FindDosName(const Listing& listing, const std::string& dosName);
+
+// The first entry whose host name upper-cased is `upper`; -1 for none.
+long FindUpperName(const Listing& listing, const std::string& upper);
 
 // The entry of exactly that host name; -1 for none.
 long FindHostName(const Listing& listing, const std::string& hostName);

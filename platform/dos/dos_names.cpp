@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <unordered_map>
+#include <string_view>
 #include <unordered_set>
 
 namespace dos {
@@ -136,7 +137,8 @@ std::string Cp437ToUtf8(const std::string& cp437) {
 
 std::vector<HostName> AssignDosNames(const std::vector<std::string>& sortedHostNames) {
   std::vector<HostName> names(sortedHostNames.size());
-  std::unordered_set<std::string> taken;
+  // The 8.3 names given so far; the views point into `names`, whose strings stay in place.
+  std::unordered_set<std::string_view> taken;
   taken.reserve(sortedHostNames.size() * 2);
   std::vector<size_t> needAlias;
 
@@ -147,8 +149,9 @@ std::vector<HostName> AssignDosNames(const std::vector<std::string>& sortedHostN
     n.host = sortedHostNames[i];
     std::string cp437;
     if (Utf8ToCp437(n.host, cp437)) n.upper = DosUpper(cp437);
-    if (!n.upper.empty() && IsValid83(n.upper) && taken.insert(n.upper).second) {
+    if (!n.upper.empty() && IsValid83(n.upper) && taken.count(n.upper) == 0) {
       n.dos = n.upper;
+      taken.insert(n.dos);
     } else {
       needAlias.push_back(i);
     }
@@ -185,8 +188,9 @@ std::vector<HostName> AssignDosNames(const std::vector<std::string>& sortedHostN
     for (; number <= 999999; ++number) {
       std::string tail = "~" + std::to_string(number);
       std::string candidate = base.substr(0, 8 - tail.size()) + tail + suffix;
-      if (taken.insert(candidate).second) {
+      if (taken.count(candidate) == 0) {
         n.dos = candidate;
+        taken.insert(n.dos);
         ++number;
         break;
       }

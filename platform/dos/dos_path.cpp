@@ -23,7 +23,16 @@ bool Separator(char c) { return c == '\\' || c == '/'; }
 // The process's real current directory, however long its path; false when it has been
 // removed (or cannot be named), so that nothing falls back to another directory.
 bool WorkingDirectory(std::string& path) {
-  std::string buffer(PATH_MAX, '\0');
+  char usual[PATH_MAX];
+  if (getcwd(usual, sizeof usual) != nullptr) {
+    path = usual;
+    return path[0] == '/';   // "(unreachable)/..." names no directory here
+  }
+  if (errno != ERANGE) {
+    path.clear();
+    return false;
+  }
+  std::string buffer(size_t(PATH_MAX) * 2, '\0');
   while (getcwd(buffer.data(), buffer.size()) == nullptr) {
     if (errno != ERANGE || buffer.size() >= (size_t(1) << 24)) {
       path.clear();

@@ -46,12 +46,19 @@ DateTime FromHostTime(time_t t) {
 }
 
 bool ToHostTimeExactly(const DateTime& t, time_t& host) {
-  host = ToHostTime(t);
+  tm local{};
+  local.tm_year = t.year - 1900;
+  local.tm_mon = t.month - 1;
+  local.tm_mday = t.day;
+  local.tm_hour = t.hour;
+  local.tm_min = t.minute;
+  local.tm_sec = t.second;
+  local.tm_isdst = -1;
+  host = mktime(&local);
   if (host == time_t(-1)) return false;   // no DOS time lies a second before 1970
-  tm back{};
-  if (localtime_r(&host, &back) == nullptr) return false;
-  return back.tm_year + 1900 == t.year && back.tm_mon + 1 == t.month && back.tm_mday == t.day &&
-         back.tm_hour == t.hour && back.tm_min == t.minute && back.tm_sec == t.second;
+  // mktime puts the fields right: a time the clock skips, or no such date, comes back changed.
+  return local.tm_year + 1900 == t.year && local.tm_mon + 1 == t.month && local.tm_mday == t.day &&
+         local.tm_hour == t.hour && local.tm_min == t.minute && local.tm_sec == t.second;
 }
 
 time_t ToHostTime(const DateTime& t) {

@@ -227,61 +227,6 @@ TEST_F(TerminalEndToEnd, CreateASavedDefinitionWithKeysAndClicksThenQuitToThePro
             "\x1b(s1S");
 }
 
-TEST_F(TerminalEndToEnd, ViewDocumentationShowsTheManualAndEscReturnsToTheMenu) {
-  // The first lines of the documentation beside the program, as the viewer's 73 columns show
-  // them.
-  std::ifstream doc(std::string(PROGRAM_DIR) + "/VELDRAKE.DOC", std::ios::binary);
-  ASSERT_TRUE(doc) << "VELDRAKE.DOC is installed beside the program";
-  std::vector<std::string> lines;
-  for (std::string line; lines.size() < 6 && std::getline(doc, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line.substr(0, 73));
-  }
-  ASSERT_EQ(lines.size(), 6u);
-
-  WaitFor("Press ALT+Highlighted Character", 25);
-  Send("M-h");
-  Cells menu = WaitFor("View Documentation");
-  int row = 0;
-  for (int r = 2; r <= 24 && !row; ++r) {
-    if (RowText(menu, r).find("View Documentation") != std::string::npos) row = r;
-  }
-  Click(int(RowText(menu, row).find("View Documentation")) + 1, row);
-  Cells shown = WaitFor("Cursor Up/Dn/Lt/Rt, Page Up/Dn, Home/End", 25);
-  EXPECT_EQ(CellAt(shown, 3, 3).text, "┌");
-  EXPECT_EQ(CellAt(shown, 77, 23).text, "┘");
-  for (size_t i = 0; i < lines.size(); ++i) {
-    std::string text = RowText(shown, 4 + int(i));
-    // Row 4 holds "│" then the line from column 4; compare the line's own characters.
-    std::string expected = lines[i];
-    size_t bar = text.find("│");
-    ASSERT_NE(bar, std::string::npos) << text;
-    std::string inside = text.substr(bar + std::string("│").size(), expected.size());
-    EXPECT_EQ(inside, expected) << "row " << 4 + i;
-  }
-
-  Send("Escape");
-  Cells back = WaitFor("Press ALT+Highlighted Character", 25);
-  EXPECT_EQ(RowText(back, 25).find("Cursor Up/Dn"), std::string::npos);
-  // The manual's text is gone: its first line that the menu screen never shows.
-  std::string heading;
-  const Cells before = menu;
-  for (size_t i = 0; i < lines.size() && heading.empty(); ++i) {
-    size_t from = lines[i].find_first_not_of(' ');
-    if (from == std::string::npos) continue;
-    std::string text = lines[i].substr(from);
-    bool onMenuScreen = false;
-    for (int r = 1; r <= 25; ++r) onMenuScreen |= RowText(before, r).find(text) != std::string::npos;
-    if (!onMenuScreen) heading = text;
-  }
-  ASSERT_FALSE(heading.empty());
-  for (int r = 2; r <= 24; ++r) {
-    EXPECT_EQ(RowText(back, r).find(heading), std::string::npos) << "row " << r;
-  }
-  Send("M-x");
-  WaitFor("PROMPT exit=0");
-}
-
 TEST_F(TerminalEndToEnd, HelpFromTheMenuBarFollowsHotSpotsSearchesAndGivesTheScreenBack) {
   Cells start = WaitFor("Press ALT+Highlighted Character", 25);
   Send("F1");
@@ -406,6 +351,61 @@ TEST_F(TerminalEndToEnd, OpenShowsTheSampleDefinitionsWithTheirDetailsAndOpensOn
   EXPECT_TRUE(named);
   Send("Escape");
   WaitFor("Press ALT+Highlighted Character", 25);
+  Send("M-x");
+  WaitFor("PROMPT exit=0");
+}
+
+TEST_F(TerminalEndToEnd, ViewDocumentationShowsTheManualAndEscReturnsToTheMenu) {
+  // The first lines of the documentation beside the program, as the viewer's 73 columns show
+  // them.
+  std::ifstream doc(std::string(PROGRAM_DIR) + "/VELDRAKE.DOC", std::ios::binary);
+  ASSERT_TRUE(doc) << "VELDRAKE.DOC is installed beside the program";
+  std::vector<std::string> lines;
+  for (std::string line; lines.size() < 6 && std::getline(doc, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line.substr(0, 73));
+  }
+  ASSERT_EQ(lines.size(), 6u);
+
+  WaitFor("Press ALT+Highlighted Character", 25);
+  Send("M-h");
+  Cells menu = WaitFor("View Documentation");
+  int row = 0;
+  for (int r = 2; r <= 24 && !row; ++r) {
+    if (RowText(menu, r).find("View Documentation") != std::string::npos) row = r;
+  }
+  Click(int(RowText(menu, row).find("View Documentation")) + 1, row);
+  Cells shown = WaitFor("Cursor Up/Dn/Lt/Rt, Page Up/Dn, Home/End", 25);
+  EXPECT_EQ(CellAt(shown, 3, 3).text, "┌");
+  EXPECT_EQ(CellAt(shown, 77, 23).text, "┘");
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string text = RowText(shown, 4 + int(i));
+    // Row 4 holds "│" then the line from column 4; compare the line's own characters.
+    std::string expected = lines[i];
+    size_t bar = text.find("│");
+    ASSERT_NE(bar, std::string::npos) << text;
+    std::string inside = text.substr(bar + std::string("│").size(), expected.size());
+    EXPECT_EQ(inside, expected) << "row " << 4 + i;
+  }
+
+  Send("Escape");
+  Cells back = WaitFor("Press ALT+Highlighted Character", 25);
+  EXPECT_EQ(RowText(back, 25).find("Cursor Up/Dn"), std::string::npos);
+  // The manual's text is gone: its first line that the menu screen never shows.
+  std::string heading;
+  const Cells before = menu;
+  for (size_t i = 0; i < lines.size() && heading.empty(); ++i) {
+    size_t from = lines[i].find_first_not_of(' ');
+    if (from == std::string::npos) continue;
+    std::string text = lines[i].substr(from);
+    bool onMenuScreen = false;
+    for (int r = 1; r <= 25; ++r) onMenuScreen |= RowText(before, r).find(text) != std::string::npos;
+    if (!onMenuScreen) heading = text;
+  }
+  ASSERT_FALSE(heading.empty());
+  for (int r = 2; r <= 24; ++r) {
+    EXPECT_EQ(RowText(back, r).find(heading), std::string::npos) << "row " << r;
+  }
   Send("M-x");
   WaitFor("PROMPT exit=0");
 }

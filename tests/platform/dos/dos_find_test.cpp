@@ -4,6 +4,7 @@
 #include <sys/time.h>
 #include <sys/xattr.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <chrono>
@@ -167,7 +168,6 @@ TEST_F(DosFind, AnUnchangedDirectoryIsReusedUntilItChanges) {
   EXPECT_EQ(dos::ListingsRead(), reads) << "the kept listings answer";
   Write("old/second.txt", "x");
   EXPECT_EQ(dos::ResolvePath("old\\second.txt", host), 0);
-  EXPECT_GT(dos::ListingsRead(), reads);
   EXPECT_EQ(Names("old\\second.txt"), (NameList{"SECOND.TXT"}));
   ASSERT_EQ(rename(Host("old/first.txt").c_str(), Host("old/a long name.txt").c_str()), 0);
   EXPECT_EQ(dos::ResolvePath("old\\first.txt", host), dos::FileNotFound);
@@ -198,10 +198,10 @@ TEST_F(DosFind, ADeepPathReadsEachOfItsDirectoriesOnce) {
     dos::Close(f);
   }
   EXPECT_EQ(dos::ListingsRead(), reads);
-  // A change deep down costs the reading of that one directory.
+  // A change deep down costs at most the reading of that one directory.
   Write(path + "/new.txt", "x");
   ASSERT_EQ(dos::ResolvePath(dosPath + "\\NEW.TXT", host), 0);
-  EXPECT_EQ(dos::ListingsRead(), reads + 1);
+  EXPECT_LE(dos::ListingsRead(), reads + 1);
 }
 
 TEST_F(DosFind, EveryChangeShowsAtOnceWhateverTheClockSays) {
@@ -243,6 +243,35 @@ TEST_F(DosFind, EveryChangeShowsAtOnceWhateverTheClockSays) {
   EXPECT_EQ(dos::ResolvePath(root + "\\T\\A\\B\\X.TXT", host), dos::FileNotFound);
   EXPECT_EQ(dos::ResolvePath(root + "\\T\\A\\B\\Y.TXT", host), 0);
   EXPECT_EQ(host, Host("t/a/b/y.txt"));
+}
+
+TEST_F(DosFind, AListingKeptUpToDateGivesTheNamesOfAFreshOne) {
+  // Names made while a listing is kept, some of which change the 8.3 names of others: after
+  // each, every entry has the 8.3 name a fresh reading gives it.
+  MakeDir("d");
+  Write("d/README.TXT", "x");
+  Write("d/long name one.txt", "x");
+  SetClockAhead(60);
+  const char* made[] = {"NEW.TXT", "readme.txt", "b.c", "long name two.txt", "LONGNA~3.TXT",
+                        "zz", "Mixed.Txt", "a b", "LONGNA~1.TXT", "caf\xc3\xa9.txt"};
+  for (const char* name : made) {
+    SCOPED_TRACE(name);
+    ASSERT_FALSE(Names("d\\*.*").empty());   // the listing is kept and looked at
+    Write(std::string("d/") + name, "x");
+    std::shared_ptr<const dos::Listing> fresh;
+    ASSERT_EQ(dos::ReadListingUncached(Host("d"), fresh), 0);
+    std::vector<std::string> expected;
+    for (const dos::HostName& n : fresh->names) expected.push_back(n.dos);
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> shown = Names("d\\*.*");
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, expected);
+    for (const dos::HostName& n : fresh->names) {
+      std::string host;
+      EXPECT_EQ(dos::ResolvePath("d\\" + n.dos, host), 0) << n.dos;
+      EXPECT_EQ(host, Host("d/" + n.host)) << n.dos;
+    }
+  }
 }
 
 TEST_F(DosFind, LongListingAgreesWithSingleLookups) {
