@@ -57,21 +57,21 @@ std::array<char, 11> Padded(const std::string& name, bool pattern) {
   std::array<char, 11> out;
   out.fill(' ');
   const bool dots = name == "." || name == "..";   // the directory's own entries, as names
-  size_t dot = dots ? std::string::npos : name.find('.');
-  std::string base = name.substr(0, dot);
-  std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-  auto fill = [&](const std::string& part, size_t at, size_t width) {
-    for (size_t i = 0; i < part.size() && i < width; ++i) {
-      if (pattern && part[i] == '*') {
+  const size_t dot = dots ? std::string::npos : name.find('.');
+  const size_t baseEnd = dot == std::string::npos ? name.size() : dot;
+  auto fill = [&](size_t from, size_t to, size_t at, size_t width) {
+    for (size_t i = 0; from + i < to && i < width; ++i) {
+      const char c = name[from + i];
+      if (pattern && c == '*') {
         for (size_t j = i; j < width; ++j) out[at + j] = '?';
         return;
       }
-      if (pattern && part[i] == '.' && !dots) return;  // a second dot ends the extension
-      out[at + i] = char(UpperCode(uint8_t(part[i])));
+      if (pattern && c == '.' && !dots) return;  // a second dot ends the extension
+      out[at + i] = char(UpperCode(uint8_t(c)));
     }
   };
-  fill(base, 0, 8);
-  fill(ext, 8, 3);
+  fill(0, baseEnd, 0, 8);
+  if (dot != std::string::npos) fill(dot + 1, name.size(), 8, 3);
   return out;
 }
 
