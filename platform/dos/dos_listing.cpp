@@ -40,7 +40,7 @@ constexpr size_t kKeptDirectories = 512;
 // which a short run should not pay: a run starts watching the directories it has read once it
 // has walked this many paths, and at once a directory changed too lately to be trusted by its
 // times.
-constexpr uint64_t kWatchAfterWalks = 256;
+constexpr uint64_t kWatchAfterWalks = 512;
 // A directory that changes while it is read is read again, this many times at most.
 constexpr int kReadAttempts = 4;
 
