@@ -40,7 +40,7 @@ constexpr size_t kKeptDirectories = 512;
 // which a short run should not pay: a run starts watching the directories it has read once it
 // has walked this many paths, and at once a directory changed too lately to be trusted by its
 // times.
-constexpr uint64_t kWatchAfterWalks = 4096;
+constexpr uint64_t kWatchAfterWalks = 512;
 // A directory that changes while it is read is read again, this many times at most.
 constexpr int kReadAttempts = 4;
 
@@ -135,20 +135,33 @@ int ReadNames(const std::string& hostDir, std::vector<RawEntry>& entries) {
   return Ok;
 }
 
+// The first eight bytes of a name as a number that orders as the bytes do.
+uint64_t Prefix(const std::string& name) {
+  uint64_t key = 0;
+  for (size_t i = 0; i < 8; ++i) key = key << 8 | (i < name.size() ? uint8_t(name[i]) : 0);
+  return key;
+}
+
 std::shared_ptr<Listing> Build(const std::string& hostDir, std::vector<RawEntry>& entries) {
-  std::sort(entries.begin(), entries.end(),
-            [](const RawEntry& a, const RawEntry& b) { return a.name < b.name; });
+  // Sorted bytewise: by the leading bytes as one number, then by the whole name, moving only
+  // the pairs.
+  std::vector<std::pair<uint64_t, uint32_t>> order(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) order[i] = {Prefix(entries[i].name), uint32_t(i)};
+  std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    return entries[a.second].name < entries[b.second].name;
+  });
   std::vector<std::string> sorted;
   sorted.reserve(entries.size());
   auto listing = std::make_shared<Listing>();
   listing->types.reserve(entries.size());
-  for (RawEntry& e : entries) {
-    sorted.push_back(std::move(e.name));
-    listing->types.push_back(e.type);
+  for (const auto& o : order) {
+    sorted.push_back(std::move(entries[o.second].name));
+    listing->types.push_back(entries[o.second].type);
   }
   entries.clear();
   listing->hostDir = hostDir;
-  listing->names = AssignDosNames(sorted);
+  listing->names = AssignDosNames(std::move(sorted));
   return listing;
 }
 
