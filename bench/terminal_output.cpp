@@ -2,8 +2,8 @@
 // with fields, a status line) and for closing a message box over it, against curses' own
 // optimised output of the same two screens and the same change; and for a one-line scroll of
 // a text window (the console's delete line), against curses (with its line scrolling on) and
-// against less scrolling one line of the same text in a pseudo-terminal. Targets: a ratio of
-// at most 1 for the first frame, closing the box and the scroll.
+// against less scrolling the same rows, framed and coloured alike, in a pseudo-terminal. Targets:
+// a ratio of at most 1 for the first frame, closing the box and each scroll.
 #include <curses.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -162,16 +162,35 @@ void TextWindow(Machine& m, int first) {
   m.cursorShape = 0x2000;
 }
 
-// Bytes less writes to scroll one line forward over the same document, in a pseudo-terminal
-// of 80 x 25; -1 when less cannot be run.
-long LessScrollBytes() {
+// What less writes to scroll one line forward, twice, in a pseudo-terminal of 80 x 25.
+struct LessScroll {
+  bool ran = false;
+  std::string first, second;
+};
+
+// less on the document. With `framed`, each line of the file is the row our text window shows:
+// the frame's side lines around the text, white on blue (shown through -R), and the first
+// page ends on the line before the one our window's scroll brings in, so that both scrolls
+// bring in the same row. Without, the bare text in the terminal's own colours.
+LessScroll RunLess(bool framed) {
+  LessScroll result;
   char path[] = "/tmp/veldrake_scroll_XXXXXX";
   int fd = mkstemp(path);
-  if (fd < 0) return -1;
+  if (fd < 0) return result;
   std::string text;
-  for (int n = 0; n < 200; ++n) text += DocumentLine(n) + "\n";
-  if (write(fd, text.data(), text.size()) != ssize_t(text.size())) return -1;
+  // less shows 24 lines above its prompt, the window 21.
+  const int shift = framed ? 3 : 0;
+  for (int n = 0; n < 200; ++n) {
+    std::string line = DocumentLine(n < shift ? 190 + n : n - shift);
+    if (framed) line = "\x1b[97;44m\u2551" + line + "\u2551\x1b[m";
+    text += line + "\n";
+  }
+  bool written = write(fd, text.data(), text.size()) == ssize_t(text.size());
   close(fd);
+  if (!written) {
+    unlink(path);
+    return result;
+  }
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
@@ -179,32 +198,37 @@ long LessScrollBytes() {
   pid_t pid = forkpty(&master, nullptr, nullptr, &size);
   if (pid == 0) {
     setenv("TERM", "xterm-256color", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
     unsetenv("LESS");
     setenv("LESSHISTFILE", "-", 1);
-    execlp("less", "less", "-S", path, static_cast<char*>(nullptr));
+    execlp("less", "less", "-S", framed ? "-R" : "-S", path, static_cast<char*>(nullptr));
     _exit(127);
   }
   // Everything written until the output has been quiet for 300 ms.
-  auto drain = [master] {
-    long bytes = 0;
+  auto drain = [master](std::string& got) {
+    got.clear();
     char buffer[8192];
     for (;;) {
       pollfd p{master, POLLIN, 0};
-      if (poll(&p, 1, 300) <= 0) return bytes;
+      if (poll(&p, 1, 300) <= 0) return;
       ssize_t n = read(master, buffer, sizeof buffer);
-      if (n <= 0) return bytes;
-      bytes += n;
+      if (n <= 0) return;
+      got.append(buffer, size_t(n));
     }
   };
-  long first = drain();
-  long scroll = -1;
-  if (first > 0 && write(master, "j", 1) == 1) scroll = drain();
+  std::string page;
+  drain(page);
+  if (!page.empty() && write(master, "j", 1) == 1) {
+    drain(result.first);
+    if (write(master, "j", 1) == 1) drain(result.second);
+    result.ran = !result.first.empty() && !result.second.empty();
+  }
   if (write(master, "q", 1) != 1) kill(pid, SIGTERM);
   int status = 0;
   waitpid(pid, &status, 0);
   close(master);
   unlink(path);
-  return first > 0 ? scroll : -1;
+  return result;
 }
 
 void Report(const char* what, size_t ours, long peer) {
@@ -212,9 +236,28 @@ void Report(const char* what, size_t ours, long peer) {
               peer > 0 ? double(ours) / double(peer) : 0.0);
 }
 
+// The bytes as C escapes, for reading what a frame sends.
+std::string Escaped(const std::string& bytes) {
+  std::string out;
+  char hex[8];
+  for (unsigned char c : bytes) {
+    if (c == 0x1b) {
+      out += "\\e";
+    } else if (c < 0x20 || c >= 0x7f) {
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    } else {
+      out += char(c);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // --show prints the bytes of the scroll frame, ours and less's.
+  const bool show = argc > 1 && std::string(argv[1]) == "--show";
   std::setlocale(LC_ALL, "C.UTF-8");
   pc::HeadlessHost host;
   Machine machine(host);
@@ -260,8 +303,8 @@ int main() {
   std::printf("24-bit colour: first frame %zu bytes, closing the message box %zu bytes\n",
               trueFirst, trueClose);
 
-  // One line of the text window scrolls: the console deletes the window's first line and the
-  // viewer writes the line that comes in at the bottom.
+  // One line of the text window scrolls, twice: the console deletes the window's first line
+  // and the viewer writes the line that comes in at the bottom.
   caps.depth = pc::ColourDepth::Sixteen;
   renderer.Configure(caps);
   renderer.Resize(25, 80);
@@ -273,25 +316,49 @@ int main() {
   pc::InstallMachine(&machine);
   pc::Window(2, 3, 79, 23);
   pc::SetTextAttr(0x1F);
-  pc::GotoXY(1, 1);
-  pc::DelLine();
-  Text(machine, 22, 1, DocumentLine(21), 0x1F);
-  size_t oursScroll = renderer.Frame(machine).size();
-  scrollingPeer.Draw(machine, false);
-  long cursesScroll = scrollingPeer.Taken();
-  long lessScroll = LessScrollBytes();
-  std::printf("one-line scroll of a 78 x 21 text window (16 colours; one line is 78 characters)\n");
-  Report("scroll, against curses", oursScroll, cursesScroll);
-  if (lessScroll >= 0) {
-    std::printf("%-28s ours %6zu bytes   less   %6ld bytes   ratio %.3f\n", "scroll, against less",
-                oursScroll, lessScroll, double(oursScroll) / double(lessScroll));
-  } else {
-    std::printf("scroll, against less: less could not be run\n");
+  std::string oursScroll[2];
+  long cursesScroll[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) {
+    pc::GotoXY(1, 1);
+    pc::DelLine();
+    Text(machine, 22, 1, DocumentLine(21 + k), 0x1F);
+    oursScroll[k] = renderer.Frame(machine);
+    scrollingPeer.Draw(machine, false);
+    cursesScroll[k] = scrollingPeer.Taken();
+  }
+  pc::InstallMachine(nullptr);
+  const LessScroll less = RunLess(true), plainLess = RunLess(false);
+  if (show) {
+    std::printf("our scroll:  %s\n", Escaped(oursScroll[0]).c_str());
+    if (less.ran) std::printf("less scroll: %s\n", Escaped(less.first).c_str());
+    if (plainLess.ran) std::printf("less, bare text: %s\n", Escaped(plainLess.first).c_str());
+  }
+  std::printf("one-line scroll of a framed 78 x 21 text window (16 colours; the row that comes in"
+              " is 78 characters between two frame lines, 84 bytes of UTF-8)\n");
+  bool scrollMet = true;
+  const char* names[2] = {"first scroll", "second scroll"};
+  for (int k = 0; k < 2; ++k) {
+    const size_t ours = oursScroll[k].size();
+    std::printf("%-14s ours %4zu bytes   curses %4ld bytes (ratio %.3f)", names[k], ours,
+                cursesScroll[k], double(ours) / double(cursesScroll[k]));
+    scrollMet = scrollMet && ours <= size_t(cursesScroll[k]);
+    if (less.ran) {
+      const size_t lessBytes = (k == 0 ? less.first : less.second).size();
+      std::printf("   less %4zu bytes (ratio %.3f)", lessBytes, double(ours) / double(lessBytes));
+      scrollMet = scrollMet && ours <= lessBytes;
+    }
+    std::printf("\n");
+  }
+  if (!less.ran) std::printf("scroll, against less: less could not be run\n");
+  // For reference only: less on the bare text shows another row (no frame, no colour), so its
+  // bytes are not the same work.
+  if (plainLess.ran) {
+    std::printf("  (less on the bare text, without frame and colours: %zu and %zu bytes)\n",
+                plainLess.first.size(), plainLess.second.size());
   }
 
-  bool met = oursFirst <= size_t(peerFirst) && oursClose <= size_t(peerClose) &&
-             oursScroll <= size_t(cursesScroll) && (lessScroll < 0 || oursScroll <= size_t(lessScroll));
-  std::printf("targets (ratio <= 1.0 for the first frame, closing the box and the scroll): %s\n",
+  bool met = oursFirst <= size_t(peerFirst) && oursClose <= size_t(peerClose) && scrollMet;
+  std::printf("targets (ratio <= 1.0 for the first frame, closing the box and both scrolls): %s\n",
               met ? "met" : "MISSED");
   return met ? 0 : 1;
 }

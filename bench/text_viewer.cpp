@@ -54,14 +54,17 @@ Cost RunChild(const std::vector<std::string>& argv) {
   return c;
 }
 
-// Best of 31 after a warm-up, so that the page cache and one slow start do not decide.
-Cost Best(const std::vector<std::string>& argv) {
-  RunChild(argv);
-  Cost best{1e9, 1e9};
-  for (int i = 0; i < 31; ++i) {
-    Cost c = RunChild(argv);
-    best.wall = std::min(best.wall, c.wall);
-    best.cpu = std::min(best.cpu, c.cpu);
+// Each command's best run over 31 rounds, after a warm-up; in every round each command runs
+// once, in turn, so that a busy spell of the machine falls on all of them alike.
+std::vector<Cost> Best(const std::vector<std::vector<std::string>>& commands) {
+  for (const auto& c : commands) RunChild(c);
+  std::vector<Cost> best(commands.size(), Cost{1e9, 1e9});
+  for (int round = 0; round < 31; ++round) {
+    for (size_t k = 0; k < commands.size(); ++k) {
+      Cost c = RunChild(commands[k]);
+      best[k].wall = std::min(best[k].wall, c.wall);
+      best[k].cpu = std::min(best[k].cpu, c.cpu);
+    }
   }
   return best;
 }
@@ -130,10 +133,11 @@ int main(int argc, char** argv) {
   // there is its own start-up, not the work on the file, and is taken out of both alike.
   const std::string doc = WriteLines(dir + "/manual.txt", 60000);
   const std::string empty = WriteLines(dir + "/empty.txt", 0);
-  Cost viewer = Best({self, "--view", doc});
-  Cost wc = Best({"wc", "-l", doc});
-  Cost viewerStart = Best({self, "--view", empty});
-  Cost wcStart = Best({"wc", "-l", empty});
+  const std::vector<Cost> costs = Best({{self, "--view", doc},
+                                        {"wc", "-l", doc},
+                                        {self, "--view", empty},
+                                        {"wc", "-l", empty}});
+  const Cost viewer = costs[0], wc = costs[1], viewerStart = costs[2], wcStart = costs[3];
   const double viewerWork = viewer.wall - viewerStart.wall, wcWork = wc.wall - wcStart.wall;
   const double viewerCpu = viewer.cpu - viewerStart.cpu, wcCpu = wc.cpu - wcStart.cpu;
   unsigned lines = 0;
@@ -155,8 +159,8 @@ int main(int argc, char** argv) {
   // 2. A 1 GB file against a file of its first 65,535 lines.
   const std::string huge = WriteLines(dir + "/huge.txt", 0, 1ull << 30);
   const std::string first = WriteLines(dir + "/first.txt", 65535);
-  Cost big = Best({self, "--view", huge});
-  Cost small = Best({self, "--view", first});
+  const std::vector<Cost> bigCosts = Best({{self, "--view", huge}, {self, "--view", first}});
+  const Cost big = bigCosts[0], small = bigCosts[1];
   unsigned bigLines = 0;
   double bigHeld = 0;
   Account(self, huge, bigLines, bigHeld);

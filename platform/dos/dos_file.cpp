@@ -15,6 +15,7 @@
 
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_find.h"
+#include "platform/dos/dos_listing.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_time.h"
 
@@ -46,7 +47,7 @@ int OpenHost(const std::string& dosPath, int flags, bool forCreate, File& f) {
     }
   }
   if (!forCreate) flags &= ~O_CREAT;
-  int fd = open(hostPath.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+  int fd = open(ShortestHostPath(hostPath), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
   if (fd < 0) return errno == ELOOP ? AccessDenied : ErrorFromErrno(errno);
   // Whatever the name held a moment ago, only a regular file stays open.
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -299,6 +300,9 @@ int ReplaceFile(const std::string& dosPath, const void* data, uint32_t count) {
                                                : -1;
   if (fd < 0) {
     fd = MakeShortTemp(dir, temp);
+    // A directory that takes no new file: the file itself, which the user may write, is
+    // written in place.
+    if (fd == -EACCES && hadOld) return WriteInPlace(hostPath, data, count);
     if (fd < 0) return ErrorFromErrno(-fd);
   }
   auto discard = [&](int error) {

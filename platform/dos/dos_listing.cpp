@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <ctime>
 #include <list>
@@ -32,6 +33,14 @@ constexpr long long kOtherMarginMicros = 2'000'000;
 // Kept listings, however many directories: up to this many names in all, the least recently
 // used listing going first.
 constexpr size_t kKeptNames = 400'000;
+// and up to this many directories, so that a walk through many directories does not take up
+// the watches the user's other programs need.
+constexpr size_t kKeptDirectories = 512;
+// Watching costs the host a wait when the program ends (its notifications are torn down),
+// which a short run should not pay: a run starts watching the directories it has read once it
+// has walked this many paths, and at once a directory changed too lately to be trusted by its
+// times.
+constexpr uint64_t kWatchAfterWalks = 512;
 // A directory that changes while it is read is read again, this many times at most.
 constexpr int kReadAttempts = 4;
 
@@ -126,20 +135,33 @@ int ReadNames(const std::string& hostDir, std::vector<RawEntry>& entries) {
   return Ok;
 }
 
+// The first eight bytes of a name as a number that orders as the bytes do.
+uint64_t Prefix(const std::string& name) {
+  uint64_t key = 0;
+  for (size_t i = 0; i < 8; ++i) key = key << 8 | (i < name.size() ? uint8_t(name[i]) : 0);
+  return key;
+}
+
 std::shared_ptr<Listing> Build(const std::string& hostDir, std::vector<RawEntry>& entries) {
-  std::sort(entries.begin(), entries.end(),
-            [](const RawEntry& a, const RawEntry& b) { return a.name < b.name; });
+  // Sorted bytewise: by the leading bytes as one number, then by the whole name, moving only
+  // the pairs.
+  std::vector<std::pair<uint64_t, uint32_t>> order(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) order[i] = {Prefix(entries[i].name), uint32_t(i)};
+  std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    return entries[a.second].name < entries[b.second].name;
+  });
   std::vector<std::string> sorted;
   sorted.reserve(entries.size());
   auto listing = std::make_shared<Listing>();
   listing->types.reserve(entries.size());
-  for (RawEntry& e : entries) {
-    sorted.push_back(std::move(e.name));
-    listing->types.push_back(e.type);
+  for (const auto& o : order) {
+    sorted.push_back(std::move(entries[o.second].name));
+    listing->types.push_back(entries[o.second].type);
   }
   entries.clear();
   listing->hostDir = hostDir;
-  listing->names = AssignDosNames(sorted);
+  listing->names = AssignDosNames(std::move(sorted));
   return listing;
 }
 
@@ -147,6 +169,7 @@ struct KeptListing {
   DirectoryKey key;
   std::shared_ptr<const Listing> listing;
   int watch = -1;   // the change notification on the directory, or -1: trusted by its times
+  bool local = false;   // on a local file system, which can be watched
 };
 
 bool Within(const std::string& path, const std::string& dir) {
@@ -167,6 +190,7 @@ struct ListingCache {
   size_t keptNames = 0;
   uint64_t reads = 0;        // directories read from the host
   uint64_t generation = 0;   // counts readings and checks
+  uint64_t walks = 0;        // path walks so far
   int notify = -2;           // the inotify descriptor; -2 before the first try, -1 for none
 
   ListingCache() = default;
@@ -195,7 +219,7 @@ struct ListingCache {
     list.erase(std::remove(list.begin(), list.end(), hostDir), list.end());
     if (list.empty()) {
       dirsOfWatch.erase(dirs);
-      inotify_rm_watch(notify, watch);
+      if (cwdWatches.count(watch) == 0) inotify_rm_watch(notify, watch);
     }
   }
   // `dir` and every kept directory below it.
@@ -213,6 +237,15 @@ struct ListingCache {
   std::unordered_set<int> reported;   // the watches with changes, since cleared
   bool overflowed = false;            // changes were lost: nothing can be told
 
+  // The current directory's path, known good while the directory is the process's current one
+  // (checked by its identity) and neither it nor a directory above it has moved or gone (each
+  // is watched for that).
+  bool cwdKnown = false;
+  std::string cwdPath;
+  dev_t cwdDev = 0;
+  ino_t cwdIno = 0;
+  std::unordered_set<int> cwdWatches;
+
   // Takes in every change the host has reported: the listings it concerns are dropped.
   void TakeChanges() {
     if (notify < 0) return;
@@ -226,9 +259,15 @@ struct ListingCache {
         if (event->mask & IN_Q_OVERFLOW) {
           ForgetAll();
           overflowed = true;
+          cwdKnown = false;
           continue;
         }
         reported.insert(event->wd);
+        if ((event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT)) &&
+            cwdWatches.count(event->wd) != 0) {
+          cwdKnown = false;
+          if (event->mask & IN_IGNORED) cwdWatches.erase(event->wd);
+        }
         auto dirs = dirsOfWatch.find(event->wd);
         if (dirs == dirsOfWatch.end()) continue;
         const std::vector<std::string> affected = dirs->second;
@@ -282,16 +321,27 @@ struct ListingCache {
     return true;
   }
 
-  void Keep(const DirectoryKey& key, const std::shared_ptr<const Listing>& listing, int watch) {
+  void Keep(const DirectoryKey& key, const std::shared_ptr<const Listing>& listing, int watch,
+            bool local) {
     if (listing->names.size() > kKeptNames) {
       if (watch >= 0 && dirsOfWatch.find(watch) == dirsOfWatch.end()) inotify_rm_watch(notify, watch);
       return;
     }
-    kept.push_front({key, listing, watch});
+    kept.push_front({key, listing, watch, local});
     byDir[listing->hostDir] = kept.begin();
     if (watch >= 0) dirsOfWatch[watch].push_back(listing->hostDir);
     keptNames += listing->names.size();
-    while (keptNames > kKeptNames) Forget(kept.back().listing->hostDir);
+    while (keptNames > kKeptNames || kept.size() > kKeptDirectories) {
+      Forget(kept.back().listing->hostDir);
+    }
+  }
+
+  // The watches kept for an earlier current directory, which no listing uses, go.
+  void DropCwdWatches() {
+    for (int watch : cwdWatches) {
+      if (dirsOfWatch.find(watch) == dirsOfWatch.end()) inotify_rm_watch(notify, watch);
+    }
+    cwdWatches.clear();
   }
 };
 
@@ -309,9 +359,11 @@ bool ChangedSince(ListingCache& cache, int watch) {
 }
 
 int ReadListingInto(ListingCache* cache, const std::string& hostDir,
-                    std::shared_ptr<const Listing>& listing, const Listing* parent) {
+                    std::shared_ptr<const Listing>& listing, const Listing* parent,
+                    bool changesTaken) {
   if (cache != nullptr) {
-    if (parent == nullptr) cache->TakeChanges();   // once for each walk
+    if (parent == nullptr) ++cache->walks;
+    if (parent == nullptr && !changesTaken) cache->TakeChanges();   // once for each walk
     auto it = cache->byDir.find(hostDir);
     if (it != cache->byDir.end()) {
       KeptListing& k = *it->second;
@@ -319,6 +371,14 @@ int ReadListingInto(ListingCache* cache, const std::string& hostDir,
       // the name led to this directory, and neither the entry nor the directory has moved.
       if (k.watch >= 0 && parent != nullptr && k.listing->checkedGeneration > parent->readGeneration) {
         cache->kept.splice(cache->kept.begin(), cache->kept, it->second);
+        listing = k.listing;
+        return Ok;
+      }
+      // The current directory, whose identity was checked a moment ago.
+      if (k.watch >= 0 && parent == nullptr && changesTaken && cache->cwdKnown &&
+          hostDir == cache->cwdPath && k.key.dev == cache->cwdDev && k.key.ino == cache->cwdIno) {
+        cache->kept.splice(cache->kept.begin(), cache->kept, it->second);
+        k.listing->checkedGeneration = ++cache->generation;
         listing = k.listing;
         return Ok;
       }
@@ -334,7 +394,21 @@ int ReadListingInto(ListingCache* cache, const std::string& hostDir,
     auto it = cache->byDir.find(hostDir);
     if (it != cache->byDir.end()) {
       KeptListing& k = *it->second;
-      const bool same = k.watch >= 0 ? k.key.dev == key.dev && k.key.ino == key.ino : k.key == key;
+      bool same = k.watch >= 0 ? k.key.dev == key.dev && k.key.ino == key.ino : k.key == key;
+      if (same && k.watch < 0 && k.local && cache->walks > kWatchAfterWalks && cache->Notify() >= 0) {
+        // Watched from now on: unchanged once the watch is in place, any later change shows.
+        int watch = inotify_add_watch(cache->notify, hostDir.c_str(), kEntryChanges);
+        struct stat watched{};
+        if (watch >= 0 && StatDirectory(hostDir, watched) == Ok && DirectoryKey::Of(watched) == key) {
+          k.watch = watch;
+          cache->dirsOfWatch[watch].push_back(hostDir);
+        } else {
+          if (watch >= 0 && cache->dirsOfWatch.find(watch) == cache->dirsOfWatch.end()) {
+            inotify_rm_watch(cache->notify, watch);
+          }
+          same = false;
+        }
+      }
       if (same) {
         cache->kept.splice(cache->kept.begin(), cache->kept, it->second);
         k.listing->checkedGeneration = ++cache->generation;
@@ -349,7 +423,10 @@ int ReadListingInto(ListingCache* cache, const std::string& hostDir,
   int watch = -1;
   struct statfs fs{};
   const bool local = statfs(hostDir.c_str(), &fs) == 0 && LocalFileSystem(long(fs.f_type));
-  if (cache != nullptr && local && cache->Notify() >= 0) {
+  const long long margin = local ? kLocalMarginMicros : kOtherMarginMicros;
+  const bool recent = readAt - WallMicros(key.ctime) <= margin || readAt - WallMicros(key.mtime) <= margin;
+  if (cache != nullptr && local && (recent || cache->walks > kWatchAfterWalks) &&
+      cache->Notify() >= 0) {
     watch = inotify_add_watch(cache->notify, hostDir.c_str(), kEntryChanges);
     if (watch >= 0) {
       // The watch is on whatever the path named a moment later: it must be this directory.
@@ -383,16 +460,15 @@ int ReadListingInto(ListingCache* cache, const std::string& hostDir,
     // A change reported for this directory during the reading: not kept, read again next time.
     const bool changed = ChangedSince(*cache, watch);
     if (!changed && steady) {
-      cache->Keep(key, listing, watch);
+      cache->Keep(key, listing, watch, local);
     } else if (cache->dirsOfWatch.find(watch) == cache->dirsOfWatch.end()) {
       inotify_rm_watch(cache->notify, watch);
     }
     return Ok;
   }
   if (!steady) return Ok;
-  const long long margin = local ? kLocalMarginMicros : kOtherMarginMicros;
   if (readAt - WallMicros(key.ctime) > margin && readAt - WallMicros(key.mtime) > margin) {
-    cache->Keep(key, listing, -1);
+    cache->Keep(key, listing, -1, local);
   }
   return Ok;
 }
@@ -400,12 +476,85 @@ int ReadListingInto(ListingCache* cache, const std::string& hostDir,
 }  // namespace
 
 int ReadListing(const std::string& hostDir, std::shared_ptr<const Listing>& listing,
-                const Listing* parent) {
-  return ReadListingInto(&pc::TheMachine().State<ListingCache>(), hostDir, listing, parent);
+                const Listing* parent, bool changesTaken) {
+  return ReadListingInto(&pc::TheMachine().State<ListingCache>(), hostDir, listing, parent,
+                         changesTaken);
 }
 
 int ReadListingUncached(const std::string& hostDir, std::shared_ptr<const Listing>& listing) {
-  return ReadListingInto(nullptr, hostDir, listing, nullptr);
+  return ReadListingInto(nullptr, hostDir, listing, nullptr, false);
+}
+
+namespace {
+
+bool AskWorkingDirectory(std::string& path) {
+  char usual[PATH_MAX];
+  if (getcwd(usual, sizeof usual) != nullptr) {
+    path = usual;
+    return path[0] == '/';   // "(unreachable)/..." names no directory here
+  }
+  path.clear();
+  if (errno != ERANGE) return false;
+  std::string buffer(size_t(PATH_MAX) * 2, '\0');
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE || buffer.size() >= (size_t(1) << 24)) return false;
+    buffer.assign(buffer.size() * 2, '\0');
+  }
+  buffer.resize(buffer.find('\0'));
+  path = std::move(buffer);
+  return path[0] == '/';
+}
+
+}  // namespace
+
+bool CurrentHostDirectory(std::string& path) {
+  ListingCache& cache = pc::TheMachine().State<ListingCache>();
+  struct stat here{};
+  cache.TakeChanges();
+  if (cache.cwdKnown) {
+    if (cache.cwdKnown && stat(".", &here) == 0 && here.st_dev == cache.cwdDev &&
+        here.st_ino == cache.cwdIno) {
+      path = cache.cwdPath;
+      return true;
+    }
+    cache.cwdKnown = false;
+  }
+  cache.DropCwdWatches();
+  if (!AskWorkingDirectory(path)) return false;
+  if (cache.walks <= kWatchAfterWalks || cache.Notify() < 0) return true;
+  // Watch the directory and every one above it for moving or going, then make sure the path
+  // still names the current directory.
+  std::vector<int> watches;
+  for (size_t slash = path.size();;) {
+    std::string prefix = slash == 0 ? std::string("/") : path.substr(0, slash);
+    int watch = inotify_add_watch(cache.notify, prefix.c_str(),
+                                  IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_MASK_ADD);
+    if (watch < 0) return true;
+    watches.push_back(watch);
+    if (slash == 0) break;
+    slash = path.rfind('/', slash - 1);
+  }
+  struct stat named{};
+  if (stat(".", &here) != 0 || stat(path.c_str(), &named) != 0 || here.st_dev != named.st_dev ||
+      here.st_ino != named.st_ino) {
+    return true;
+  }
+  cache.cwdWatches.insert(watches.begin(), watches.end());
+  cache.cwdKnown = true;
+  cache.cwdPath = path;
+  cache.cwdDev = here.st_dev;
+  cache.cwdIno = here.st_ino;
+  return true;
+}
+
+bool CurrentHostDirectoryUncached(std::string& path) { return AskWorkingDirectory(path); }
+
+const char* ShortestHostPath(const std::string& hostPath) {
+  const ListingCache& cache = pc::TheMachine().State<ListingCache>();
+  if (!cache.cwdKnown || cache.cwdPath == "/" || !Within(hostPath, cache.cwdPath)) {
+    return hostPath.c_str();
+  }
+  return hostPath.c_str() + cache.cwdPath.size() + 1;
 }
 
 uint64_t ListingsRead() { return pc::TheMachine().State<ListingCache>().reads; }
@@ -419,7 +568,7 @@ const std::string& HostKey(const HostName& n) { return n.host; }
 
 // The table of `key` over the listing's names, made on first use: a slot per power of two at
 // least twice the names; an empty key is not entered, and of equal keys the first stays.
-const std::vector<uint32_t>& Table(const Listing& listing, std::vector<uint32_t>& table, Key key) {
+const std::vector<uint64_t>& Table(const Listing& listing, std::vector<uint64_t>& table, Key key) {
   if (!table.empty()) return table;
   size_t slots = 16;
   while (slots < listing.names.size() * 2) slots *= 2;
@@ -428,23 +577,30 @@ const std::vector<uint32_t>& Table(const Listing& listing, std::vector<uint32_t>
   for (size_t i = 0; i < listing.names.size(); ++i) {
     const std::string& k = key(listing.names[i]);
     if (k.empty()) continue;
-    for (size_t at = std::hash<std::string_view>()(k) & mask;; at = (at + 1) & mask) {
-      if (table[at] == 0) {
-        table[at] = uint32_t(i + 1);
+    const size_t hash = std::hash<std::string_view>()(k);
+    const uint64_t tag = uint64_t(hash >> 32) << 32;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+      const uint64_t slot = table[at];
+      if (slot == 0) {
+        table[at] = tag | uint64_t(i + 1);
         break;
       }
-      if (key(listing.names[table[at] - 1]) == k) break;
+      if ((slot & ~0xFFFFFFFFull) == tag && key(listing.names[(slot & 0xFFFFFFFFu) - 1]) == k) break;
     }
   }
   return table;
 }
 
-long Find(const Listing& listing, std::vector<uint32_t>& storage, Key key, std::string_view wanted) {
-  const std::vector<uint32_t>& table = Table(listing, storage, key);
+long Find(const Listing& listing, std::vector<uint64_t>& storage, Key key, std::string_view wanted) {
+  const std::vector<uint64_t>& table = Table(listing, storage, key);
   const size_t mask = table.size() - 1;
-  for (size_t at = std::hash<std::string_view>()(wanted) & mask;; at = (at + 1) & mask) {
-    if (table[at] == 0) return -1;
-    if (key(listing.names[table[at] - 1]) == wanted) return long(table[at] - 1);
+  const size_t hash = std::hash<std::string_view>()(wanted);
+  const uint64_t tag = uint64_t(hash >> 32) << 32;
+  for (size_t at = hash & mask;; at = (at + 1) & mask) {
+    const uint64_t slot = table[at];
+    if (slot == 0) return -1;
+    const size_t entry = (slot & 0xFFFFFFFFu) - 1;
+    if ((slot & ~0xFFFFFFFFull) == tag && key(listing.names[entry]) == wanted) return long(entry);
   }
 }
 

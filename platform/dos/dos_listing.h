@@ -30,11 +30,12 @@ struct Listing {
   // is trusted only if it was known to be there after the parent's listing was read.
   uint64_t readGeneration = 0;
   mutable uint64_t checkedGeneration = 0;
-  // Look-up tables of entry numbers (open addressing, the slots hold entry + 1), each built on
-  // its first use, since a wildcard search needs none of them.
-  mutable std::vector<uint32_t> byDos;     // 8.3 name -> entry
-  mutable std::vector<uint32_t> byUpper;   // upper-cased host name -> first entry of that name
-  mutable std::vector<uint32_t> byHost;    // exact host name -> entry
+  // Look-up tables of entry numbers (open addressing; a slot holds the key's hash in its high
+  // half and entry + 1 in its low half), each built on its first use, since a wildcard search
+  // needs none of them.
+  mutable std::vector<uint64_t> byDos;     // 8.3 name -> entry
+  mutable std::vector<uint64_t> byUpper;   // upper-cased host name -> first entry of that name
+  mutable std::vector<uint64_t> byHost;    // exact host name -> entry
 };
 
 // The entries of a host directory ("." and ".." left out) as they are now: a file created by
@@ -44,11 +45,24 @@ struct Listing {
 // be read (3 when it is missing).
 // `parent` is the listing of the directory a path walk came from, which the walk has just read
 // or checked (nullptr: the walk starts here, and the directory is checked on the host).
+// `changesTaken`: the changes the host reported were taken in a moment ago (by
+// CurrentHostDirectory, for the walk that starts here).
 int ReadListing(const std::string& hostDir, std::shared_ptr<const Listing>& listing,
-                const Listing* parent = nullptr);
+                const Listing* parent = nullptr, bool changesTaken = false);
 
 // The same read without any machine: for work done before a program runs (its own path).
 int ReadListingUncached(const std::string& hostDir, std::shared_ptr<const Listing>& listing);
+
+// The process's real current directory as a host path (the host's reported changes taken in); false when it has been removed (or
+// cannot be named), so that nothing falls back to another directory. The path is asked of the
+// host again only when the directory may have changed (another one made current, it or one
+// above it moved or removed).
+bool CurrentHostDirectory(std::string& path);
+// The same without any machine.
+bool CurrentHostDirectoryUncached(std::string& path);
+// `hostPath` as the shortest path that names the same entry: relative to the current directory
+// when it lies below it and the current directory's path is known good; else `hostPath` itself.
+const char* ShortestHostPath(const std::string& hostPath);
 
 // How many directories this machine has read from the host so far.
 uint64_t ListingsRead();

@@ -57,21 +57,21 @@ std::array<char, 11> Padded(const std::string& name, bool pattern) {
   std::array<char, 11> out;
   out.fill(' ');
   const bool dots = name == "." || name == "..";   // the directory's own entries, as names
-  size_t dot = dots ? std::string::npos : name.find('.');
-  std::string base = name.substr(0, dot);
-  std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-  auto fill = [&](const std::string& part, size_t at, size_t width) {
-    for (size_t i = 0; i < part.size() && i < width; ++i) {
-      if (pattern && part[i] == '*') {
+  const size_t dot = dots ? std::string::npos : name.find('.');
+  const size_t baseEnd = dot == std::string::npos ? name.size() : dot;
+  auto fill = [&](size_t from, size_t to, size_t at, size_t width) {
+    for (size_t i = 0; from + i < to && i < width; ++i) {
+      const char c = name[from + i];
+      if (pattern && c == '*') {
         for (size_t j = i; j < width; ++j) out[at + j] = '?';
         return;
       }
-      if (pattern && part[i] == '.' && !dots) return;  // a second dot ends the extension
-      out[at + i] = char(UpperCode(uint8_t(part[i])));
+      if (pattern && c == '.' && !dots) return;  // a second dot ends the extension
+      out[at + i] = char(UpperCode(uint8_t(c)));
     }
   };
-  fill(base, 0, 8);
-  fill(ext, 8, 3);
+  fill(0, baseEnd, 0, 8);
+  if (dot != std::string::npos) fill(dot + 1, name.size(), 8, 3);
   return out;
 }
 
@@ -84,13 +84,14 @@ std::string DosUpper(const std::string& text) {
 }
 
 bool IsValid83(const std::string& name) {
-  size_t dot = name.find('.');
-  std::string base = name.substr(0, dot);
-  std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-  if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
-  if (dot != std::string::npos && ext.empty()) return false;  // "FOO." is not a stored name
-  for (char c : base + ext) {
-    if (!ShortNameChar(uint8_t(c))) return false;
+  const size_t dot = name.find('.');
+  const size_t baseLength = dot == std::string::npos ? name.size() : dot;
+  const size_t extLength = dot == std::string::npos ? 0 : name.size() - dot - 1;
+  if (baseLength == 0 || baseLength > 8 || extLength > 3) return false;
+  if (dot != std::string::npos && extLength == 0) return false;  // "FOO." is not a stored name
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (i == dot) continue;
+    if (!ShortNameChar(uint8_t(name[i]))) return false;   // a second dot among them
   }
   return true;
 }
@@ -135,7 +136,9 @@ std::string Cp437ToUtf8(const std::string& cp437) {
   return out;
 }
 
-std::vector<HostName> AssignDosNames(const std::vector<std::string>& sortedHostNames) {
+namespace {
+
+std::vector<HostName> AssignNames(std::vector<std::string>& sortedHostNames, bool take) {
   std::vector<HostName> names(sortedHostNames.size());
   // The 8.3 names given so far; the views point into `names`, whose strings stay in place.
   std::unordered_set<std::string_view> taken;
@@ -146,7 +149,11 @@ std::vector<HostName> AssignDosNames(const std::vector<std::string>& sortedHostN
   // equal but for case keeps the plain name, the others get aliases.
   for (size_t i = 0; i < sortedHostNames.size(); ++i) {
     HostName& n = names[i];
-    n.host = sortedHostNames[i];
+    if (take) {
+      n.host = std::move(sortedHostNames[i]);
+    } else {
+      n.host = sortedHostNames[i];
+    }
     std::string cp437;
     if (Utf8ToCp437(n.host, cp437)) n.upper = DosUpper(cp437);
     if (!n.upper.empty() && IsValid83(n.upper) && taken.count(n.upper) == 0) {
@@ -197,6 +204,17 @@ std::vector<HostName> AssignDosNames(const std::vector<std::string>& sortedHostN
     }
   }
   return names;
+}
+
+}  // namespace
+
+std::vector<HostName> AssignDosNames(const std::vector<std::string>& sortedHostNames) {
+  std::vector<std::string> copy = sortedHostNames;
+  return AssignNames(copy, true);
+}
+
+std::vector<HostName> AssignDosNames(std::vector<std::string>&& sortedHostNames) {
+  return AssignNames(sortedHostNames, true);
 }
 
 std::string WildcardFreeName(const std::string& pattern) {

@@ -20,31 +20,6 @@ constexpr int kDriveC = 3;
 
 bool Separator(char c) { return c == '\\' || c == '/'; }
 
-// The process's real current directory, however long its path; false when it has been
-// removed (or cannot be named), so that nothing falls back to another directory.
-bool WorkingDirectory(std::string& path) {
-  char usual[PATH_MAX];
-  if (getcwd(usual, sizeof usual) != nullptr) {
-    path = usual;
-    return path[0] == '/';   // "(unreachable)/..." names no directory here
-  }
-  if (errno != ERANGE) {
-    path.clear();
-    return false;
-  }
-  std::string buffer(size_t(PATH_MAX) * 2, '\0');
-  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE || buffer.size() >= (size_t(1) << 24)) {
-      path.clear();
-      return false;
-    }
-    buffer.assign(buffer.size() * 2, '\0');
-  }
-  buffer.resize(buffer.find('\0'));
-  path = std::move(buffer);
-  return path.size() > 0 && path[0] == '/';   // "(unreachable)/..." names no directory here
-}
-
 std::string Join(const std::string& dir, const std::string& name) {
   return dir == "/" ? "/" + name : dir + "/" + name;
 }
@@ -100,8 +75,10 @@ int ResolvePath(const std::string& dosPath, std::string& hostPath, bool forCreat
   }
   if (rest.empty() && dosPath.empty()) return PathNotFound;
   std::string current = "/";
+  bool changesTaken = false;   // by the look at the current directory, for the first step
   if (rest.empty() || !Separator(rest[0])) {
-    if (!WorkingDirectory(current)) return PathNotFound;
+    if (!CurrentHostDirectory(current)) return PathNotFound;
+    changesTaken = true;
   }
   std::vector<std::string> parts = Split(rest, Separator);
   std::shared_ptr<const Listing> parent;   // the directory the walk came from, when it did
@@ -116,7 +93,8 @@ int ResolvePath(const std::string& dosPath, std::string& hostPath, bool forCreat
       continue;
     }
     std::shared_ptr<const Listing> listing;
-    int err = ReadListing(current, listing, parent.get());
+    int err = ReadListing(current, listing, parent.get(), changesTaken && !parent);
+    changesTaken = false;
     if (err != Ok) return err == FileNotFound ? PathNotFound : err;
     long found = FindComponent(*listing, part);
     if (found >= 0) {
@@ -140,7 +118,7 @@ std::string HostPathToDos(const std::string& hostPath, bool cached) {
   std::string absolute = hostPath;
   if (hostPath.empty() || hostPath[0] != '/') {
     std::string cwd;
-    if (!WorkingDirectory(cwd)) return {};
+    if (!(cached ? CurrentHostDirectory(cwd) : CurrentHostDirectoryUncached(cwd))) return {};
     absolute = Join(cwd, hostPath);
   }
   std::string dosPath = "C:";
@@ -206,7 +184,7 @@ int GetCurrentDirectory(int drive, std::string& dosPath) {
   dosPath.clear();
   if (drive != 0 && drive != kDriveC) return InvalidDrive;
   std::string cwd;
-  if (!WorkingDirectory(cwd)) return PathNotFound;
+  if (!CurrentHostDirectory(cwd)) return PathNotFound;
   dosPath = HostPathToDos(cwd);
   return Ok;
 }

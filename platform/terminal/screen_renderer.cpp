@@ -46,6 +46,7 @@ void ScreenRenderer::Invalidate() {
   penKnown_ = false;
   cursorRow_ = cursorColumn_ = -1;
   pendingWrap_ = false;
+  regionTop_ = regionBottom_ = -1;
   cursorVisible_ = -1;
   cursorStyle_ = -1;
 }
@@ -177,16 +178,32 @@ void ScreenRenderer::MoveTo(std::string& out, int row, int column) {
     }
     std::string vertical;
     int dr = row - cursorRow_;
+    // Relative moves stop at a margin of the scroll region, and a line feed on its bottom row
+    // scrolls: only absolute moves cross one.
+    bool crosses = dr > 0 ? cursorRow_ <= regionBottom_ && row > regionBottom_
+                          : cursorRow_ >= regionTop_ && row < regionTop_;
     if (dr == 1) vertical = "\n";
     else if (dr > 1) vertical = Csi(dr, 'B');
     else if (dr < 0) vertical = Csi(-dr, 'A');
     // Horizontal first: a carriage return ends a pending wrap before the line feed.
     std::string relative = horizontal + vertical;
-    if (relative.size() <= best.size()) best = relative;
+    if (!crosses && relative.size() <= best.size()) best = relative;
   }
   out += best;
   cursorRow_ = row;
   cursorColumn_ = column;
+  pendingWrap_ = false;
+}
+
+void ScreenRenderer::SetRegion(std::string& out, int top, int bottom) {
+  if (top == regionTop_ && bottom == regionBottom_) return;
+  out += top == 0 && bottom == rows_ - 1
+             ? std::string("\x1b[r")
+             : "\x1b[" + std::to_string(top + 1) + ";" + std::to_string(bottom + 1) + "r";
+  regionTop_ = top;
+  regionBottom_ = bottom;
+  // Setting the region puts the cursor home.
+  cursorRow_ = cursorColumn_ = 0;
   pendingWrap_ = false;
 }
 
@@ -268,24 +285,25 @@ void ScreenRenderer::ScrollWhereRowsMoved(std::string& out, const std::vector<Ce
   if (bestDirection == 0) return;
   const Cell unknown{char32_t(0xFFFFFFFF), Pen{}};
   auto rowAt = [this](int row) { return shown_.begin() + std::ptrdiff_t(size_t(row) * kColumns); };
+  // The region stays set after the scroll: the next scroll of the same band is then a line
+  // feed alone. The cursor stays at the start of the row that came in.
   if (bestDirection > 0) {
     // Rows bestFrom..bestTo show what was one row lower: the band up to bestTo + 1 moves up.
     int top = bestFrom, bottom = bestTo + 1;
-    out += "\x1b[" + std::to_string(top + 1) + ";" + std::to_string(bottom + 1) + "r";
-    out += Absolute(bottom, 0) + "\n";
+    SetRegion(out, top, bottom);
+    MoveTo(out, bottom, 0);
+    out += "\n";
     std::copy(rowAt(top + 1), rowAt(bottom + 1), rowAt(top));
     std::fill(rowAt(bottom), rowAt(bottom + 1), unknown);
   } else {
     // Rows bestFrom..bestTo show what was one row higher: the band from bestFrom - 1 moves down.
     int top = bestFrom - 1, bottom = bestTo;
-    out += "\x1b[" + std::to_string(top + 1) + ";" + std::to_string(bottom + 1) + "r";
-    out += Absolute(top, 0) + "\x1bM";
+    SetRegion(out, top, bottom);
+    MoveTo(out, top, 0);
+    out += "\x1bM";
     std::copy_backward(rowAt(top), rowAt(bottom), rowAt(bottom + 1));
     std::fill(rowAt(top), rowAt(top + 1), unknown);
   }
-  out += "\x1b[r";  // the whole screen scrolls again; the cursor is home, then moved as needed
-  cursorRow_ = cursorColumn_ = -1;
-  pendingWrap_ = false;
 }
 
 void ScreenRenderer::DrawCursor(std::string& out, const Machine& machine, int visibleRows) {
@@ -314,7 +332,9 @@ std::string ScreenRenderer::Frame(const Machine& machine) {
     int needRows = int(machine.rowsMinusOne) + 1;
     if (!noticeShown_ || noticeRows_ != needRows) {
       Invalidate();
-      out = "\x1b[m\x1b[H\x1b[2J";
+      out = "\x1b[m";
+      SetRegion(out, 0, rows_ - 1);
+      out += "\x1b[2J";
       std::vector<std::string> lines = NoticeLines(needRows, rows_, columns_);
       for (size_t i = 0; i < lines.size(); ++i) out += Absolute(int(i), 0) + lines[i];
       out += hideCursor_;  // the program's cursor means nothing over the notice
@@ -336,6 +356,8 @@ std::string ScreenRenderer::Frame(const Machine& machine) {
     cursorVisible_ = 0;
   }
   bool full = repaint_;
+  // A terminal just taken over, resized or resumed may have any scroll region.
+  if (regionTop_ < 0) SetRegion(out, 0, rows_ - 1);
   std::vector<Cell> want(size_t(visible) * kColumns);
   for (int row = 0; row < visible; ++row) {
     for (int c = 0; c < kColumns; ++c) want[size_t(row) * kColumns + size_t(c)] = CellAt(machine, row, c);
@@ -352,7 +374,8 @@ std::string ScreenRenderer::Frame(const Machine& machine) {
 }
 
 std::string ScreenRenderer::Leave(int row) const {
-  std::string out = "\x1b[m";
+  // Whatever the last frame left, the shell gets the whole screen to scroll.
+  std::string out = "\x1b[r\x1b[m";
   if (cursorShapes_) out += "\x1b[0 q";
   out += showCursor_;
   if (row < rows_) {

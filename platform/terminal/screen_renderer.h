@@ -27,8 +27,9 @@ class ScreenRenderer {
   // The bytes that bring the terminal to the machine's screen (empty when nothing changed).
   std::string Frame(const Machine& machine);
 
-  // The bytes that end full-screen output: pen reset, cursor shown with the terminal's own
-  // shape, and the cursor at the start of row `row` (0-based), where the shell takes over.
+  // The bytes that end full-screen output: whole-screen scrolling, pen reset, cursor shown
+  // with the terminal's own shape, and the cursor at the start of row `row` (0-based), where
+  // the shell takes over.
   std::string Leave(int row) const;
 
   int rows() const { return rows_; }
@@ -53,6 +54,8 @@ class ScreenRenderer {
   bool Unchanged(const Machine& machine) const;
   void Remember(const Machine& machine);
   void MoveTo(std::string& out, int row, int column);
+  // Sets the scroll region to rows top..bottom (0-based) unless it is that already.
+  void SetRegion(std::string& out, int top, int bottom);
   void Put(std::string& out, const Cell& cell);
   void SetPen(std::string& out, const Pen& pen);
   void DrawRow(std::string& out, const std::vector<Cell>& want, int row, bool full);
@@ -78,6 +81,9 @@ class ScreenRenderer {
   bool penKnown_ = false;
   int cursorRow_ = -1, cursorColumn_ = -1;  // -1: unknown
   bool pendingWrap_ = false;  // the last column was written: only CR and absolute moves
+  // The terminal's scroll region (rows, 0-based, inclusive), kept set between frames so that
+  // the next scroll of the same band costs a line feed; top -1: not known, reset it first.
+  int regionTop_ = -1, regionBottom_ = -1;
   int cursorVisible_ = -1;    // -1 unknown, 0 hidden, 1 shown
   int cursorStyle_ = -1;      // DECSCUSR style sent, -1 none
 

@@ -82,6 +82,16 @@ class InstalledEndToEnd : public ::testing::Test {
     ADD_FAILURE() << "\"" << text << "\" never showed; the screen:\n" << screen;
     return screen;
   }
+  // Waits, within ten seconds, until `text` has left the screen.
+  void WaitGone(const std::string& text) {
+    std::string screen;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+      screen = Tmux("capture-pane -p -t vd");
+      if (screen.find(text) == std::string::npos) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ADD_FAILURE() << "\"" << text << "\" never went; the screen:\n" << screen;
+  }
 
   std::unique_ptr<testing_support::TempDirectory> stage;
   std::string prefix, work, socket;
@@ -111,4 +121,41 @@ TEST_F(InstalledEndToEnd, NewMakesTheDefinitionInTheCurrentDirectory) {
   std::string record{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   EXPECT_EQ(record.substr(0, 11), "\x0AMy Printer");
   EXPECT_EQ(Entries(prefix), installed) << "nothing lands in bin/ or share/";
+}
+
+TEST_F(InstalledEndToEnd, HelpDocumentationAndOpenWorkFromAnEmptyDirectory) {
+  WaitFor("Press ALT+Highlighted Character");
+  // F1 at the bar: the installed help file's contents page, not the missing-file box.
+  Send("F1");
+  std::string help = WaitFor("VELDRAKE Help Contents");
+  EXPECT_EQ(help.find("Missing Help File"), std::string::npos) << help;
+  Send("Escape");
+  WaitGone("VELDRAKE Help Contents");
+
+  // Help, View Documentation: the installed manual in the viewer.
+  std::ifstream doc(prefix + "/share/veldrake/VELDRAKE.DOC", std::ios::binary);
+  std::string firstLine;
+  while (firstLine.find_first_not_of(" \r") == std::string::npos && std::getline(doc, firstLine)) {
+  }
+  if (!firstLine.empty() && firstLine.back() == '\r') firstLine.pop_back();
+  firstLine = firstLine.substr(firstLine.find_first_not_of(' '));
+  ASSERT_FALSE(firstLine.empty());
+  Send("M-h");
+  WaitFor("View Documentation");
+  SendText("v");
+  std::string viewer = WaitFor("Cursor Up/Dn/Lt/Rt, Page Up/Dn, Home/End");
+  EXPECT_NE(viewer.find(firstLine.substr(0, 40)), std::string::npos) << viewer;
+  Send("Escape");
+  WaitGone("Cursor Up/Dn/Lt/Rt, Page Up/Dn, Home/End");
+
+  // Open starts where the user is, not in the data directory beside the program.
+  std::ofstream(work + "/here.def", std::ios::binary) << std::string(2301, '\0');
+  Send("M-o");
+  std::string picker = WaitFor("Selection Details");
+  EXPECT_NE(picker.find("here.def"), std::string::npos) << picker;
+  EXPECT_EQ(picker.find("laser.def"), std::string::npos) << "the data directory is not offered";
+  Send("Escape");
+  WaitGone("Selection Details");
+  Send("M-x");
+  WaitFor("PROMPT exit=0");
 }

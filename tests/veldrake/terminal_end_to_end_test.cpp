@@ -361,11 +361,12 @@ TEST_F(TerminalEndToEnd, ViewDocumentationShowsTheManualAndEscReturnsToTheMenu) 
   std::ifstream doc(std::string(PROGRAM_DIR) + "/VELDRAKE.DOC", std::ios::binary);
   ASSERT_TRUE(doc) << "VELDRAKE.DOC is installed beside the program";
   std::vector<std::string> lines;
-  for (std::string line; lines.size() < 6 && std::getline(doc, line);) {
+  for (std::string line; lines.size() < 30 && std::getline(doc, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back(line.substr(0, 73));
   }
-  ASSERT_EQ(lines.size(), 6u);
+  ASSERT_EQ(lines.size(), 30u);
+  ASSERT_EQ(lines[6], "  Contents");
 
   WaitFor("Press ALT+Highlighted Character", 25);
   Send("M-h");
@@ -378,15 +379,31 @@ TEST_F(TerminalEndToEnd, ViewDocumentationShowsTheManualAndEscReturnsToTheMenu) 
   Cells shown = WaitFor("Cursor Up/Dn/Lt/Rt, Page Up/Dn, Home/End", 25);
   EXPECT_EQ(CellAt(shown, 3, 3).text, "┌");
   EXPECT_EQ(CellAt(shown, 77, 23).text, "┘");
-  for (size_t i = 0; i < lines.size(); ++i) {
-    std::string text = RowText(shown, 4 + int(i));
-    // Row 4 holds "│" then the line from column 4; compare the line's own characters.
-    std::string expected = lines[i];
-    size_t bar = text.find("│");
-    ASSERT_NE(bar, std::string::npos) << text;
-    std::string inside = text.substr(bar + std::string("│").size(), expected.size());
-    EXPECT_EQ(inside, expected) << "row " << 4 + i;
+  // The window's 19 text rows show the manual from line `top` (0-based) in its frame.
+  auto expectPage = [&](const Cells& cells, size_t top) {
+    for (int r = 4; r <= 22; ++r) {
+      std::string text = RowText(cells, r);
+      // Row 4 holds "│" then the line from column 4; compare the line's own characters.
+      std::string expected = lines[top + size_t(r - 4)];
+      size_t bar = text.find("│");
+      ASSERT_NE(bar, std::string::npos) << text;
+      std::string inside = text.substr(bar + std::string("│").size(), expected.size());
+      EXPECT_EQ(inside, expected) << "row " << r;
+      EXPECT_EQ(CellAt(cells, 77, r).text, "│") << "row " << r;
+    }
+    EXPECT_EQ(CellAt(cells, 77, 23).text, "┘");
+    EXPECT_NE(RowText(cells, 25).find("Cursor Up/Dn/Lt/Rt"), std::string::npos);
+  };
+  expectPage(shown, 0);
+  // Line by line down and back: the terminal scrolls the window's rows, and only those.
+  for (int step = 1; step <= 6; ++step) {
+    Send("Down");
+    WaitFor("Contents", 10 - step);
   }
+  Send("Up");
+  WaitFor("Contents", 5);
+  Send("Up");
+  expectPage(WaitFor("Contents", 6), 4);
 
   Send("Escape");
   Cells back = WaitFor("Press ALT+Highlighted Character", 25);
@@ -407,7 +424,9 @@ TEST_F(TerminalEndToEnd, ViewDocumentationShowsTheManualAndEscReturnsToTheMenu) 
     EXPECT_EQ(RowText(back, r).find(heading), std::string::npos) << "row " << r;
   }
   Send("M-x");
-  WaitFor("PROMPT exit=0");
+  // The shell has the whole screen again: its prompt comes below the program's last row.
+  Cells end = WaitFor("PROMPT exit=0");
+  EXPECT_NE(RowText(end, 24).find("PROMPT exit=0"), std::string::npos);
 }
 
 TEST_F(TerminalEndToEnd, TheKeyThatEndsALostButtonHoldIsActedOn) {

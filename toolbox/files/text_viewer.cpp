@@ -80,8 +80,9 @@ struct LineFinder {
     return true;
   }
 
-  // 64 bytes from `base`, of which the first `valid` are text.
-  void Chunk(LineBytes m, uint64_t base, int valid) {
+  // 64 bytes from `base`, of which the first `valid` are text. Always inlined, so that it is
+  // compiled for the scan that calls it.
+  [[gnu::always_inline]] void Chunk(LineBytes m, uint64_t base, int valid) {
     if (m.ctrlZ) {
       const int z = __builtin_ctzll(m.ctrlZ);
       const uint64_t before = (1ull << z) - 1;

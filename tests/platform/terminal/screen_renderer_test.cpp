@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <regex>
 
 #include "platform/headless/headless_host.h"
 #include "platform/terminal/colour_map.h"
@@ -309,30 +310,32 @@ TEST(ScreenRenderer, TerminalSizes) {
   EXPECT_FALSE(shorter.screen.cursorVisible);
 }
 
-TEST(ScreenRenderer, ALineMovedByOneScrollsTheTerminal) {
-  // A framed window of numbered text lines on rows 2-22 under a menu line and over a status
-  // line. Deleting or inserting a line in the window moves every line by one: the terminal
-  // scrolls that band, and only the line that comes in is written.
-  auto line = [](int n) {
+// A framed window of numbered text lines on rows 2-22 under a menu line and over a status
+// line, showing the document from line `firstLine`.
+void ShowTextWindow(Fixture& f, int firstLine) {
+  for (int row = 2; row <= 22; ++row) {
+    f.Put(row, 0, 0xB3, 0x1F);
     // Lines that differ all along, so that no shortcut of the diff hides a wrong scroll.
-    std::string text;
-    for (int c = 0; c < 78; ++c) text += char('a' + (n * 31 + c * (n % 7 + 3)) % 26);
-    return text;
-  };
-  auto show = [&](Fixture& f, int firstLine) {
-    for (int row = 2; row <= 22; ++row) {
-      f.Put(row, 0, 0xB3, 0x1F);
-      std::string text = line(firstLine + row - 2);
-      for (int c = 0; c < 78; ++c) f.Put(row, c + 1, uint8_t(text[size_t(c)]), 0x1F);
-      f.Put(row, 79, 0xB3, 0x1F);
-    }
-  };
-  Fixture f(ColourDepth::TrueColour);
-  for (int c = 0; c < kColumns; ++c) {
-    f.Put(0, c, 'M', 0x30);
-    f.Put(24, c, 'S', 0x70);
+    const int n = firstLine + row - 2;
+    for (int c = 0; c < 78; ++c) f.Put(row, c + 1, uint8_t('a' + (n * 31 + c * (n % 7 + 3)) % 26), 0x1F);
+    f.Put(row, 79, 0xB3, 0x1F);
   }
+}
+
+void ShowMenuAndStatus(Fixture& f, uint8_t menu, uint8_t status) {
+  for (int c = 0; c < kColumns; ++c) {
+    f.Put(0, c, menu, 0x30);
+    f.Put(24, c, status, 0x70);
+  }
+}
+
+TEST(ScreenRenderer, ALineMovedByOneScrollsTheTerminal) {
+  // Deleting or inserting a line in the window moves every line by one: the terminal scrolls
+  // that band, and only the line that comes in is written.
+  Fixture f(ColourDepth::TrueColour);
+  ShowMenuAndStatus(f, 'M', 'S');
   int first = 10;
+  auto show = [](Fixture& g, int firstLine) { ShowTextWindow(g, firstLine); };
   show(f, first);
   f.Frame();
   for (int step : {1, -1, 1, 1, -1}) {
@@ -344,6 +347,53 @@ TEST(ScreenRenderer, ALineMovedByOneScrollsTheTerminal) {
     EXPECT_NE(bytes.find(step > 0 ? "\n" : "\x1bM"), std::string::npos);
     EXPECT_LT(bytes.size(), 160u) << "about one line's worth";
   }
+}
+
+TEST(ScreenRenderer, TheScrollRegionStaysSetBetweenScrollsAndIsNeverCrossedByRelativeMoves) {
+  Fixture f(ColourDepth::TrueColour);
+  ShowMenuAndStatus(f, 'M', 'S');
+  ShowTextWindow(f, 1);
+  f.machine.cursorShape = 0x2000;
+  f.Frame();
+  ShowTextWindow(f, 2);
+  std::string bytes = f.Frame();
+  EXPECT_NE(bytes.find("\x1b[3;23r"), std::string::npos);
+  f.ExpectScreenMatches(25);
+  // The band scrolls again, either way: no new region, and no more than the row that comes in
+  // (78 letters between two 3-byte frame lines) and a line feed or a reverse index.
+  for (int firstLine : {3, 4, 3, 2, 3}) {
+    SCOPED_TRACE(firstLine);
+    ShowTextWindow(f, firstLine);
+    bytes = f.Frame();
+    f.ExpectScreenMatches(25);
+    EXPECT_FALSE(std::regex_search(bytes, std::regex("\x1b\\[[0-9;]*r"))) << "no region set";
+    EXPECT_LE(bytes.size(), 84u + 2u + 40u) << "a line's worth, and one colour change";
+  }
+  // The cursor was left on the region's bottom row, where a line feed would scroll the band
+  // and a cursor-down stops: rows below the band are reached by absolute moves. The same for
+  // the rows above it, from the top row of the band.
+  ShowMenuAndStatus(f, 'N', 'T');
+  bytes = f.Frame();
+  f.ExpectScreenMatches(25);
+  EXPECT_EQ(bytes.find('\n'), std::string::npos);
+  EXPECT_EQ(bytes.find('B'), std::string::npos);
+  ShowTextWindow(f, 2);  // a scroll down leaves the cursor on the band's top row
+  f.Frame();
+  f.Put(0, 5, 'x', 0x30);
+  f.Put(1, 5, 'y', 0x30);
+  bytes = f.Frame();
+  f.ExpectScreenMatches(25);
+  EXPECT_EQ(bytes.find('A'), std::string::npos);
+  // The cursor placed below the band, then the shell: the whole screen scrolls again.
+  f.machine.cursorShape = 0x0607;
+  f.machine.cursorRow = 24;
+  f.machine.cursorColumn = 3;
+  f.Frame();
+  EXPECT_EQ(f.screen.CursorRow(), 24);
+  EXPECT_EQ(f.screen.CursorColumn(), 3);
+  f.screen.Feed(f.renderer.Leave(25));
+  EXPECT_EQ(f.screen.Char(23, 0), U'T');  // the status row moved up with everything else
+  EXPECT_EQ(f.screen.Char(0, 0), U' ');   // the menu row went off the top
 }
 
 TEST(ScreenRenderer, ScatteredChangesAreDrawnWithoutScrolling) {

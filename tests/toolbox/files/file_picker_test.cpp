@@ -551,3 +551,19 @@ TEST_F(FilePicker, APlaceFarDownALongDirectoryIsRememberedAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FilePicker, TheMouseWheelMovesALineANotch) {
+  ManyFiles(30);
+  screens.clear();
+  for (int i = 0; i < 21; ++i) t.host.Wheel(true);
+  t.host.Wheel(false);
+  t.host.Key(27, pc::scan::Esc);
+  kx::PickFile(dosDir, "*.def", 0x3F, true, chosen, 10, 5, 10, kx::kPickerDetails, "", "");
+  // 21 notches down from "..": the list scrolled by three, then one notch back up.
+  EXPECT_EQ(Highlight(Last()), (std::pair<int, std::string>{21, "f20.def"}));
+  EXPECT_EQ(Last().Char(6, 3), 0x1E);
+}
+
+}  // namespace

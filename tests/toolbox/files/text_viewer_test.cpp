@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
+#include <random>
 #include <memory>
 #include <string>
 #include <vector>
@@ -599,5 +601,58 @@ TEST_F(ViewerTest, CornersOffTheScreenAreKeptOnIt) {
     EXPECT_EQ(kx::ViewFile(file, c.x1, c.y1, c.x2, c.y2, 15, 1, c.frame, 0, true, "", ""), 0);
     EXPECT_EQ(t().Char(c.cornerX, c.cornerY), c.corner) << t().Dump();
     EXPECT_EQ(t().Char(c.farX, c.farY), c.far);
+  }
+}
+
+namespace {
+
+// Line starts the plain way, one byte at a time: what the index must hold.
+std::vector<uint32_t> ReferenceIndex(const std::string& bytes) {
+  std::vector<uint32_t> index = {0};
+  size_t end = bytes.find('\x1A');
+  if (end == std::string::npos) end = bytes.size();
+  for (size_t i = 0; i < end && index.size() <= 65535; ++i) {
+    if (bytes[i] == '\n') {
+      index.push_back(uint32_t(i + 1));
+    } else if (bytes[i] == '\r') {
+      if (i + 1 < end && bytes[i + 1] == '\n') ++i;
+      index.push_back(uint32_t(i + 1));
+    }
+  }
+  if (index.size() <= 65535 && end > index.back()) index.push_back(uint32_t(end));
+  return index;
+}
+
+}  // namespace
+
+TEST_F(ViewerTest, TheIndexAgreesWithAByteByByteReadingAcrossEveryBoundary) {
+  // The index is found many bytes at a time and read in large blocks: line ends right at
+  // and across those boundaries (a CR as the last byte and its LF as the first of the next),
+  // runs of bare CRs, and a Ctrl-Z deep in the file must give the same starts as a plain
+  // reading. Files of up to three blocks, lines from 0 to 300 characters.
+  std::mt19937 random(2026);
+  const char* const ends[] = {"\r\n", "\n", "\r", "\r\r", "\n\r", "\r\n\r\n"};
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    std::string text;
+    const size_t size = 1 + random() % (3 * 64 * 1024 + 100);
+    while (text.size() < size) {
+      // Aim some line ends right at the boundaries of 64 bytes and of 64 KB.
+      size_t length = random() % 4 == 0 ? (64 - text.size() % 64 + random() % 3) % 64
+                                        : random() % 301;
+      if (random() % 50 == 0) length = 64 * 1024 - text.size() % (64 * 1024) - random() % 2;
+      text.append(length, char('a' + random() % 26));
+      text += ends[random() % std::size(ends)];
+    }
+    text.resize(size);
+    if (round % 4 == 3) text[random() % text.size()] = '\x1A';
+    Restart();
+    const std::string file = Write("RANDOM.TXT", text);
+    t().host.Type("\x1b");
+    ASSERT_EQ(View(file), 0);
+    const std::vector<uint32_t> expected = ReferenceIndex(text);
+    const kx::ViewerState& v = kx::Viewer();
+    ASSERT_EQ(v.lineCount + 1u, expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(v.LineIndex[i], expected[i]) << "entry " << i;
   }
 }
