@@ -430,3 +430,37 @@ TEST_F(TerminalEndToEnd, ViewDocumentationShowsTheManualAndEscReturnsToTheMenu) 
   Cells end = WaitFor("PROMPT exit=0");
   EXPECT_NE(RowText(end, 24).find("PROMPT exit=0"), std::string::npos);
 }
+
+TEST_F(TerminalEndToEnd, TheKeyThatEndsALostButtonHoldIsActedOn) {
+  // Terminals lose a release when the pointer leaves the window with the button down. The
+  // next key ends the hold and is then acted on, at the menu bar, in the picker and in a form,
+  // though each of them empties the keyboard after handling a click.
+  WaitFor("Press ALT+Highlighted Character", 25);
+  SendText("\x1b[<0;40;12M");  // on the desktop: a click on nothing
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  Send("M-n");
+  WaitFor("New File Name:");
+
+  SendText("\x1b[<0;70;20M");  // outside the form
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  SendText("held");
+  WaitFor("held");
+  Send("Escape");
+  WaitFor("Press ALT+Highlighted Character", 25);
+
+  Send("M-o");
+  WaitFor("ENTER to select, ESC aborts");
+  SendText("\x1b[<0;40;24M");  // the picker's bottom frame line, right of the list
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  Send("Escape");
+  bool closed = false;
+  for (int attempt = 0; attempt < 200 && !closed; ++attempt) {
+    closed = RowText(Screen(), 24).find("ENTER to select") == std::string::npos;
+    if (!closed) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(closed) << "the picker stayed open";
+  // The picker empties the keyboard once it has closed: a key typed meanwhile would go too.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Send("M-x");
+  WaitFor("PROMPT exit=0");
+}
