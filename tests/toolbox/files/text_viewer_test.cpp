@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -223,6 +225,57 @@ TEST_F(ViewerTest, EveryKindOfLineEndStartsALine) {
       EXPECT_EQ(s.rows[i], expected) << i;
     }
     EXPECT_EQ(s.rows[c.lines.size()], std::string(kCols, ' '));
+  }
+}
+
+// Where each line starts, byte by byte: the plain reading of the line-end rules (CR LF, a lone
+// LF, a lone CR; Ctrl-Z ends the text), then where the last line ends.
+std::vector<uint32_t> ReferenceIndex(const std::string& bytes) {
+  std::vector<uint32_t> starts{0};
+  size_t end = std::min(bytes.find('\x1A'), bytes.size());
+  for (size_t i = 0; i < end; ++i) {
+    if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 >= end || bytes[i + 1] != '\n'))) {
+      starts.push_back(uint32_t(i + 1));
+    }
+  }
+  if (end > starts.back()) starts.push_back(uint32_t(end));
+  return starts;
+}
+
+TEST_F(ViewerTest, TheIndexHoldsEveryLineStartWhereverTheLineEndsFall) {
+  // The file is read in blocks and looked at many bytes at a time: line ends and Ctrl-Z on
+  // both sides of every such edge, and a CR LF split across it.
+  std::mt19937 random(11);
+  auto text = [&](size_t n, const std::string& alphabet) {
+    std::string t;
+    for (size_t i = 0; i < n; ++i) t += alphabet[random() % alphabet.size()];
+    return t;
+  };
+  std::vector<std::pair<std::string, std::string>> cases;
+  for (size_t edge : {size_t(32), size_t(64), size_t(65536), size_t(131072)}) {
+    for (const char* around : {"\r\n", "\r", "\n", "\n\r", "\r\r", "\x1A", "\r\x1A"}) {
+      for (int shift : {-2, -1, 0}) {
+        std::string bytes = text(edge + 200, "abcdefgh\r\n\n");
+        bytes.replace(size_t(int(edge) + shift), std::strlen(around), around);
+        cases.push_back({std::to_string(edge) + std::to_string(shift) + around, bytes});
+      }
+    }
+  }
+  cases.push_back({"dense line ends", text(100000, "a\r\n")});
+  cases.push_back({"ends on a CR", text(1000, "ab\n") + "\r"});
+  cases.push_back({"ends on a CR at a block's end", text(65535, "ab\n") + "\r"});
+  cases.push_back({"Ctrl-Z far in", text(100000, "abc\r\n") + "\x1A" + text(1000, "a\n")});
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    Restart();
+    t().machine().heapBudget = 0xFFFFFFFF;
+    const std::string file = Write("EDGES.TXT", bytes);
+    t().host.Type("\x1b");
+    ASSERT_EQ(View(file), 0);
+    const std::vector<uint32_t> expected = ReferenceIndex(bytes);
+    const auto& v = kx::Viewer();
+    ASSERT_EQ(size_t(v.lineCount) + 1, expected.size());
+    for (size_t k = 0; k < expected.size(); ++k) ASSERT_EQ(v.LineIndex[k], expected[k]) << k;
   }
 }
 
