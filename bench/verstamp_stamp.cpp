@@ -195,8 +195,7 @@ int main() {
         bool met = wallX <= kPeerTarget && cpuX <= kPeerTarget;
         std::printf("%-34s %9.4f %9.4f %9.4f %9.4f %7.2f %7.2f%s\n", c.label.c_str(), c.wall,
                     c.peerWall, c.cpu, c.peerCpu, wallX, cpuX, met ? "" : "  MISSED");
-        // The smallest runs take a few milliseconds, where start-up dominates both.
-        Check(met || n < 20000, c.label + " against the C program");
+        Check(met, c.label + " against the C program");
         all.push_back(c);
       }
       double pathX = path.wall / inside.wall, busyX = busy.wall / inside.wall;
@@ -207,7 +206,7 @@ int main() {
       std::printf("%-34s wall %.2fx cpu %.2fx (path), wall %.2fx cpu %.2fx (busy)%s\n",
                   (tag + " against quiet inside").c_str(), pathX, pathCpuX, busyX, busyCpuX,
                   met ? "" : "  MISSED");
-      Check(met || n < 20000, tag + " path and busy against quiet inside");
+      Check(met, tag + " path and busy against quiet inside");
       if (m == "*.*" && n == 20000) perFileCpu20k = inside.cpu / n;
       if (m == "*.*" && n == 100000) perFileCpu100k = inside.cpu / n;
     }

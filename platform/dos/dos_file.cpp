@@ -300,6 +300,9 @@ int ReplaceFile(const std::string& dosPath, const void* data, uint32_t count) {
                                                : -1;
   if (fd < 0) {
     fd = MakeShortTemp(dir, temp);
+    // A directory that takes no new file: the file itself, which the user may write, is
+    // written in place.
+    if (fd == -EACCES && hadOld) return WriteInPlace(hostPath, data, count);
     if (fd < 0) return ErrorFromErrno(-fd);
   }
   auto discard = [&](int error) {

@@ -33,6 +33,14 @@ constexpr long long kOtherMarginMicros = 2'000'000;
 // Kept listings, however many directories: up to this many names in all, the least recently
 // used listing going first.
 constexpr size_t kKeptNames = 400'000;
+// and up to this many directories, so that a walk through many directories does not take up
+// the watches the user's other programs need.
+constexpr size_t kKeptDirectories = 512;
+// Watching costs the host a wait when the program ends (its notifications are torn down),
+// which a short run should not pay: a run starts watching the directories it has read once it
+// has walked this many paths, and at once a directory changed too lately to be trusted by its
+// times.
+constexpr uint64_t kWatchAfterWalks = 512;
 // A directory that changes while it is read is read again, this many times at most.
 constexpr int kReadAttempts = 4;
 
@@ -127,20 +135,33 @@ int ReadNames(const std::string& hostDir, std::vector<RawEntry>& entries) {
   return Ok;
 }
 
+// The first eight bytes of a name as a number that orders as the bytes do.
+uint64_t Prefix(const std::string& name) {
+  uint64_t key = 0;
+  for (size_t i = 0; i < 8; ++i) key = key << 8 | (i < name.size() ? uint8_t(name[i]) : 0);
+  return key;
+}
+
 std::shared_ptr<Listing> Build(const std::string& hostDir, std::vector<RawEntry>& entries) {
-  std::sort(entries.begin(), entries.end(),
-            [](const RawEntry& a, const RawEntry& b) { return a.name < b.name; });
+  // Sorted bytewise: by the leading bytes as one number, then by the whole name, moving only
+  // the pairs.
+  std::vector<std::pair<uint64_t, uint32_t>> order(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) order[i] = {Prefix(entries[i].name), uint32_t(i)};
+  std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    return entries[a.second].name < entries[b.second].name;
+  });
   std::vector<std::string> sorted;
   sorted.reserve(entries.size());
   auto listing = std::make_shared<Listing>();
   listing->types.reserve(entries.size());
-  for (RawEntry& e : entries) {
-    sorted.push_back(std::move(e.name));
-    listing->types.push_back(e.type);
+  for (const auto& o : order) {
+    sorted.push_back(std::move(entries[o.second].name));
+    listing->types.push_back(entries[o.second].type);
   }
   entries.clear();
   listing->hostDir = hostDir;
-  listing->names = AssignDosNames(sorted);
+  listing->names = AssignDosNames(std::move(sorted));
   return listing;
 }
 
@@ -148,6 +169,7 @@ struct KeptListing {
   DirectoryKey key;
   std::shared_ptr<const Listing> listing;
   int watch = -1;   // the change notification on the directory, or -1: trusted by its times
+  bool local = false;   // on a local file system, which can be watched
 };
 
 bool Within(const std::string& path, const std::string& dir) {
@@ -168,6 +190,7 @@ struct ListingCache {
   size_t keptNames = 0;
   uint64_t reads = 0;        // directories read from the host
   uint64_t generation = 0;   // counts readings and checks
+  uint64_t walks = 0;        // path walks so far
   int notify = -2;           // the inotify descriptor; -2 before the first try, -1 for none
 
   ListingCache() = default;
@@ -298,16 +321,27 @@ struct ListingCache {
     return true;
   }
 
-  void Keep(const DirectoryKey& key, const std::shared_ptr<const Listing>& listing, int watch) {
+  void Keep(const DirectoryKey& key, const std::shared_ptr<const Listing>& listing, int watch,
+            bool local) {
     if (listing->names.size() > kKeptNames) {
       if (watch >= 0 && dirsOfWatch.find(watch) == dirsOfWatch.end()) inotify_rm_watch(notify, watch);
       return;
     }
-    kept.push_front({key, listing, watch});
+    kept.push_front({key, listing, watch, local});
     byDir[listing->hostDir] = kept.begin();
     if (watch >= 0) dirsOfWatch[watch].push_back(listing->hostDir);
     keptNames += listing->names.size();
-    while (keptNames > kKeptNames) Forget(kept.back().listing->hostDir);
+    while (keptNames > kKeptNames || kept.size() > kKeptDirectories) {
+      Forget(kept.back().listing->hostDir);
+    }
+  }
+
+  // The watches kept for an earlier current directory, which no listing uses, go.
+  void DropCwdWatches() {
+    for (int watch : cwdWatches) {
+      if (dirsOfWatch.find(watch) == dirsOfWatch.end()) inotify_rm_watch(notify, watch);
+    }
+    cwdWatches.clear();
   }
 };
 
@@ -328,6 +362,7 @@ int ReadListingInto(ListingCache* cache, const std::string& hostDir,
                     std::shared_ptr<const Listing>& listing, const Listing* parent,
                     bool changesTaken) {
   if (cache != nullptr) {
+    if (parent == nullptr) ++cache->walks;
     if (parent == nullptr && !changesTaken) cache->TakeChanges();   // once for each walk
     auto it = cache->byDir.find(hostDir);
     if (it != cache->byDir.end()) {
@@ -359,7 +394,21 @@ int ReadListingInto(ListingCache* cache, const std::string& hostDir,
     auto it = cache->byDir.find(hostDir);
     if (it != cache->byDir.end()) {
       KeptListing& k = *it->second;
-      const bool same = k.watch >= 0 ? k.key.dev == key.dev && k.key.ino == key.ino : k.key == key;
+      bool same = k.watch >= 0 ? k.key.dev == key.dev && k.key.ino == key.ino : k.key == key;
+      if (same && k.watch < 0 && k.local && cache->walks > kWatchAfterWalks && cache->Notify() >= 0) {
+        // Watched from now on: unchanged once the watch is in place, any later change shows.
+        int watch = inotify_add_watch(cache->notify, hostDir.c_str(), kEntryChanges);
+        struct stat watched{};
+        if (watch >= 0 && StatDirectory(hostDir, watched) == Ok && DirectoryKey::Of(watched) == key) {
+          k.watch = watch;
+          cache->dirsOfWatch[watch].push_back(hostDir);
+        } else {
+          if (watch >= 0 && cache->dirsOfWatch.find(watch) == cache->dirsOfWatch.end()) {
+            inotify_rm_watch(cache->notify, watch);
+          }
+          same = false;
+        }
+      }
       if (same) {
         cache->kept.splice(cache->kept.begin(), cache->kept, it->second);
         k.listing->checkedGeneration = ++cache->generation;
@@ -374,7 +423,10 @@ int ReadListingInto(ListingCache* cache, const std::string& hostDir,
   int watch = -1;
   struct statfs fs{};
   const bool local = statfs(hostDir.c_str(), &fs) == 0 && LocalFileSystem(long(fs.f_type));
-  if (cache != nullptr && local && cache->Notify() >= 0) {
+  const long long margin = local ? kLocalMarginMicros : kOtherMarginMicros;
+  const bool recent = readAt - WallMicros(key.ctime) <= margin || readAt - WallMicros(key.mtime) <= margin;
+  if (cache != nullptr && local && (recent || cache->walks > kWatchAfterWalks) &&
+      cache->Notify() >= 0) {
     watch = inotify_add_watch(cache->notify, hostDir.c_str(), kEntryChanges);
     if (watch >= 0) {
       // The watch is on whatever the path named a moment later: it must be this directory.
@@ -408,16 +460,15 @@ int ReadListingInto(ListingCache* cache, const std::string& hostDir,
     // A change reported for this directory during the reading: not kept, read again next time.
     const bool changed = ChangedSince(*cache, watch);
     if (!changed && steady) {
-      cache->Keep(key, listing, watch);
+      cache->Keep(key, listing, watch, local);
     } else if (cache->dirsOfWatch.find(watch) == cache->dirsOfWatch.end()) {
       inotify_rm_watch(cache->notify, watch);
     }
     return Ok;
   }
   if (!steady) return Ok;
-  const long long margin = local ? kLocalMarginMicros : kOtherMarginMicros;
   if (readAt - WallMicros(key.ctime) > margin && readAt - WallMicros(key.mtime) > margin) {
-    cache->Keep(key, listing, -1);
+    cache->Keep(key, listing, -1, local);
   }
   return Ok;
 }
@@ -468,8 +519,9 @@ bool CurrentHostDirectory(std::string& path) {
     }
     cache.cwdKnown = false;
   }
+  cache.DropCwdWatches();
   if (!AskWorkingDirectory(path)) return false;
-  if (cache.Notify() < 0) return true;
+  if (cache.walks <= kWatchAfterWalks || cache.Notify() < 0) return true;
   // Watch the directory and every one above it for moving or going, then make sure the path
   // still names the current directory.
   std::vector<int> watches;

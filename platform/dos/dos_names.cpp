@@ -84,13 +84,14 @@ std::string DosUpper(const std::string& text) {
 }
 
 bool IsValid83(const std::string& name) {
-  size_t dot = name.find('.');
-  std::string base = name.substr(0, dot);
-  std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-  if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
-  if (dot != std::string::npos && ext.empty()) return false;  // "FOO." is not a stored name
-  for (char c : base + ext) {
-    if (!ShortNameChar(uint8_t(c))) return false;
+  const size_t dot = name.find('.');
+  const size_t baseLength = dot == std::string::npos ? name.size() : dot;
+  const size_t extLength = dot == std::string::npos ? 0 : name.size() - dot - 1;
+  if (baseLength == 0 || baseLength > 8 || extLength > 3) return false;
+  if (dot != std::string::npos && extLength == 0) return false;  // "FOO." is not a stored name
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (i == dot) continue;
+    if (!ShortNameChar(uint8_t(name[i]))) return false;   // a second dot among them
   }
   return true;
 }
@@ -135,7 +136,9 @@ std::string Cp437ToUtf8(const std::string& cp437) {
   return out;
 }
 
-std::vector<HostName> AssignDosNames(const std::vector<std::string>& sortedHostNames) {
+namespace {
+
+std::vector<HostName> AssignNames(std::vector<std::string>& sortedHostNames, bool take) {
   std::vector<HostName> names(sortedHostNames.size());
   // The 8.3 names given so far; the views point into `names`, whose strings stay in place.
   std::unordered_set<std::string_view> taken;
@@ -146,7 +149,11 @@ std::vector<HostName> AssignDosNames(const std::vector<std::string>& sortedHostN
   // equal but for case keeps the plain name, the others get aliases.
   for (size_t i = 0; i < sortedHostNames.size(); ++i) {
     HostName& n = names[i];
-    n.host = sortedHostNames[i];
+    if (take) {
+      n.host = std::move(sortedHostNames[i]);
+    } else {
+      n.host = sortedHostNames[i];
+    }
     std::string cp437;
     if (Utf8ToCp437(n.host, cp437)) n.upper = DosUpper(cp437);
     if (!n.upper.empty() && IsValid83(n.upper) && taken.count(n.upper) == 0) {
@@ -197,6 +204,17 @@ std::vector<HostName> AssignDosNames(const std::vector<std::string>& sortedHostN
     }
   }
   return names;
+}
+
+}  // namespace
+
+std::vector<HostName> AssignDosNames(const std::vector<std::string>& sortedHostNames) {
+  std::vector<std::string> copy = sortedHostNames;
+  return AssignNames(copy, true);
+}
+
+std::vector<HostName> AssignDosNames(std::vector<std::string>&& sortedHostNames) {
+  return AssignNames(sortedHostNames, true);
 }
 
 std::string WildcardFreeName(const std::string& pattern) {

@@ -19,6 +19,8 @@ struct HostName {
 // is in the same order. The first of several names equal but for case keeps the plain name.
 // An entry that cannot be given any alias (a million of one basis) gets an empty `dos` name.
 std::vector<HostName> AssignDosNames(const std::vector<std::string>& sortedHostNames);
+// The same, taking the names over.
+std::vector<HostName> AssignDosNames(std::vector<std::string>&& sortedHostNames);
 
 // True when `name` (code page 437, already upper-cased) is a valid 8.3 name of DOS characters.
 bool IsValid83(const std::string& name);

@@ -73,26 +73,49 @@ uint32_t SaverDueTick() {
 
 }  // namespace
 
-EventCode WaitEvent(bool consumeKey, bool /*unusedFlag*/, bool mouseButtons, bool mouseMoves) {
-  auto& machine = pc::TheMachine();
+void BeginWait() {
   ResetIdle();
   SaverEnabled = SaverTimeout != 0;
+}
+
+void CountIdle() {
+  PollMouse();
+  if (MousePrevX != MouseX || MousePrevY != MouseY) ResetIdle();
+  IdleTick();
+}
+
+void EndPass(bool done, const char* waitingFor) {
+  if (IdleHookEnabled && IdleHook) IdleHook();
+  if (!done) IdlePass(waitingFor);
+}
+
+EventCode TakeKeyEvent(bool consumeKey) {
+  auto& machine = pc::TheMachine();
+  return consumeKey ? KeyCode(machine.ReadKey()) : PeekKeyCode();
+}
+
+bool RightButtonEvent(bool consumeKey, EventCode& code) {
+  if (!RightButtonDown()) return false;
+  code = kRightButtonEvent;
+  if (consumeKey) WaitButtonRelease(1);
+  return true;
+}
+
+EventCode WaitEvent(bool consumeKey, bool /*unusedFlag*/, bool mouseButtons, bool mouseMoves) {
+  auto& machine = pc::TheMachine();
+  BeginWait();
   EventCode code = 0;
   bool done = false;
   while (!done) {
-    PollMouse();
-    if (MousePrevX != MouseX || MousePrevY != MouseY) ResetIdle();
-    IdleTick();
+    CountIdle();
     if (machine.KeyWaiting()) {
-      code = consumeKey ? KeyCode(machine.ReadKey()) : PeekKeyCode();
+      code = TakeKeyEvent(consumeKey);
       done = true;
     }
     if (MousePresent && !done) {
       if (mouseButtons) {
-        if (RightButtonDown()) {
-          code = kRightButtonEvent;
+        if (RightButtonEvent(consumeKey, code)) {
           done = true;
-          if (consumeKey) WaitButtonRelease(1);
         } else if (LeftButtonDown()) {
           code = kLeftButtonEvent;
           done = true;
@@ -113,8 +136,7 @@ EventCode WaitEvent(bool consumeKey, bool /*unusedFlag*/, bool mouseButtons, boo
         PollMouse();  // the next movement is measured from here
       }
     }
-    if (IdleHookEnabled && IdleHook) IdleHook();
-    if (!done) IdlePass("a key or mouse button (WaitEvent)");
+    EndPass(done, "a key or mouse button (WaitEvent)");
   }
   return code;
 }

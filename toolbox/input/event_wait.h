@@ -54,6 +54,17 @@ void IdleTick();
 // saver's time-out is due or the clock's next second begins.
 void IdlePass(const char* waitingFor);
 
+// The steps every wait for the user shares: BeginWait once; each pass starts with CountIdle
+// and ends with EndPass, which runs the idle hook and, while not done, sleeps.
+void BeginWait();
+void CountIdle();
+void EndPass(bool done, const char* waitingFor);
+// The key waiting in the buffer as an event: taken out when consumeKey, else left there.
+EventCode TakeKeyEvent(bool consumeKey);
+// True when the right button is down: `code` becomes its event, and when consumeKey the
+// release is awaited.
+bool RightButtonEvent(bool consumeKey, EventCode& code);
+
 // Waits for a key or (when mouseButtons) a mouse button. consumeKey false leaves the key in the
 // buffer and does not wait for a button's release. unusedFlag has no effect. mouseMoves turns
 // pointer movement by a cell into cursor-key codes.

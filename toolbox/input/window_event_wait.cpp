@@ -66,11 +66,8 @@ void CursorToScreenCell(int col, int row) {
 }
 
 EventCode ReadKeyCode(bool consumeKey) {
-  auto& machine = pc::TheMachine();
-  WindowEventFromWheel = machine.PeekKey().wheel;
-  if (!consumeKey) return PeekKeyCode();
-  pc::KeyStroke key = machine.ReadKey();
-  return key.character != 0 ? EventCode(key.character) : EventCode(key.scan << 8);
+  WindowEventFromWheel = pc::TheMachine().PeekKey().wheel;
+  return TakeKeyEvent(consumeKey);
 }
 
 }  // namespace
@@ -81,23 +78,18 @@ EventCode WaitWindowEvent(bool consumeKey, bool /*unusedFlag*/, bool mouseButton
   auto& machine = pc::TheMachine();
   WindowEventFromWheel = false;
   if (MousePresent) ShowMouse();
-  ResetIdle();
-  SaverEnabled = SaverTimeout != 0;
+  BeginWait();
   EventCode code = 0;
   bool done = false;
   while (!done) {
-    PollMouse();
-    if (MousePrevX != MouseX || MousePrevY != MouseY) ResetIdle();
-    IdleTick();
+    CountIdle();
     if (machine.KeyWaiting()) {
       code = ReadKeyCode(consumeKey);
       done = true;
     }
     if (MousePresent && !done && mouseButtons) {
-      if (RightButtonDown()) {
-        code = kRightButtonEvent;
+      if (RightButtonEvent(consumeKey, code)) {
         done = true;
-        if (consumeKey) WaitButtonRelease(1);
       } else if (LeftButtonDown()) {
         ClickMeaning meaning =
             Classify(MouseCol, MouseRow, x1, y1, x2, y2, frameButtons, outsideCloses);
@@ -124,8 +116,7 @@ EventCode WaitWindowEvent(bool consumeKey, bool /*unusedFlag*/, bool mouseButton
         }
       }
     }
-    if (IdleHookEnabled && IdleHook) IdleHook();
-    if (!done) IdlePass("a key or mouse button (WaitWindowEvent)");
+    EndPass(done, "a key or mouse button (WaitWindowEvent)");
   }
   if (MousePresent) HideMouse();
   return code;

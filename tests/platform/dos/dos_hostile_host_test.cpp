@@ -150,6 +150,18 @@ TEST_F(DosHostile, LinksOwnerAndGroupStayWithTheFile) {
   EXPECT_EQ(Entries(), (std::set<std::string>{"one.def", "two.def", "theirs.def", "mine.def"}));
 }
 
+TEST_F(DosHostile, AFileTheUserMayWriteInADirectoryTheyMayNotIsWrittenInPlace) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  MakeDir("locked");
+  Write("locked/mine.def", "old content, longer than the new");
+  ASSERT_EQ(chown(Host("locked/mine.def").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(Host("locked").c_str(), 0755), 0);   // root's: nobody may not add a file
+  EXPECT_EQ(AsNobody([] { return dos::ReplaceFile("locked\\mine.def", "new", 3); }), dos::Ok);
+  EXPECT_EQ(Read("locked/mine.def"), "new");
+  EXPECT_EQ(Entries("locked"), (std::set<std::string>{"mine.def"}));
+}
+
 TEST_F(DosHostile, ASaveWorksForTheLongestNameAndLeavesNoStrayFile) {
   const std::string name = std::string(250, 'n') + ".def";   // 254 bytes
   Write(name, "old");

@@ -46,6 +46,12 @@ class TempDirTest : public ::testing::Test {
                           local.tm_min, local.tm_sec);
   }
 
+  // The modification time of an entry a day back.
+  void SetLongAgo(const std::string& relative) {
+    timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - 86400, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, Host(relative).c_str(), times, 0), 0) << relative;
+  }
+
   // Host path of a name inside the test directory.
   std::string Host(const std::string& relative) const { return dir + "/" + relative; }
 

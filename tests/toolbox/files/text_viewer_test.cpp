@@ -10,8 +10,9 @@
 
 #include <cstring>
 #include <fstream>
-#include <memory>
+#include <iterator>
 #include <random>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -225,57 +226,6 @@ TEST_F(ViewerTest, EveryKindOfLineEndStartsALine) {
       EXPECT_EQ(s.rows[i], expected) << i;
     }
     EXPECT_EQ(s.rows[c.lines.size()], std::string(kCols, ' '));
-  }
-}
-
-// Where each line starts, byte by byte: the plain reading of the line-end rules (CR LF, a lone
-// LF, a lone CR; Ctrl-Z ends the text), then where the last line ends.
-std::vector<uint32_t> ReferenceIndex(const std::string& bytes) {
-  std::vector<uint32_t> starts{0};
-  size_t end = std::min(bytes.find('\x1A'), bytes.size());
-  for (size_t i = 0; i < end; ++i) {
-    if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 >= end || bytes[i + 1] != '\n'))) {
-      starts.push_back(uint32_t(i + 1));
-    }
-  }
-  if (end > starts.back()) starts.push_back(uint32_t(end));
-  return starts;
-}
-
-TEST_F(ViewerTest, TheIndexHoldsEveryLineStartWhereverTheLineEndsFall) {
-  // The file is read in blocks and looked at many bytes at a time: line ends and Ctrl-Z on
-  // both sides of every such edge, and a CR LF split across it.
-  std::mt19937 random(11);
-  auto text = [&](size_t n, const std::string& alphabet) {
-    std::string t;
-    for (size_t i = 0; i < n; ++i) t += alphabet[random() % alphabet.size()];
-    return t;
-  };
-  std::vector<std::pair<std::string, std::string>> cases;
-  for (size_t edge : {size_t(32), size_t(64), size_t(65536), size_t(131072)}) {
-    for (const char* around : {"\r\n", "\r", "\n", "\n\r", "\r\r", "\x1A", "\r\x1A"}) {
-      for (int shift : {-2, -1, 0}) {
-        std::string bytes = text(edge + 200, "abcdefgh\r\n\n");
-        bytes.replace(size_t(int(edge) + shift), std::strlen(around), around);
-        cases.push_back({std::to_string(edge) + std::to_string(shift) + around, bytes});
-      }
-    }
-  }
-  cases.push_back({"dense line ends", text(100000, "a\r\n")});
-  cases.push_back({"ends on a CR", text(1000, "ab\n") + "\r"});
-  cases.push_back({"ends on a CR at a block's end", text(65535, "ab\n") + "\r"});
-  cases.push_back({"Ctrl-Z far in", text(100000, "abc\r\n") + "\x1A" + text(1000, "a\n")});
-  for (const auto& [name, bytes] : cases) {
-    SCOPED_TRACE(name);
-    Restart();
-    t().machine().heapBudget = 0xFFFFFFFF;
-    const std::string file = Write("EDGES.TXT", bytes);
-    t().host.Type("\x1b");
-    ASSERT_EQ(View(file), 0);
-    const std::vector<uint32_t> expected = ReferenceIndex(bytes);
-    const auto& v = kx::Viewer();
-    ASSERT_EQ(size_t(v.lineCount) + 1, expected.size());
-    for (size_t k = 0; k < expected.size(); ++k) ASSERT_EQ(v.LineIndex[k], expected[k]) << k;
   }
 }
 
@@ -652,5 +602,95 @@ TEST_F(ViewerTest, CornersOffTheScreenAreKeptOnIt) {
     EXPECT_EQ(kx::ViewFile(file, c.x1, c.y1, c.x2, c.y2, 15, 1, c.frame, 0, true, "", ""), 0);
     EXPECT_EQ(t().Char(c.cornerX, c.cornerY), c.corner) << t().Dump();
     EXPECT_EQ(t().Char(c.farX, c.farY), c.far);
+  }
+}
+
+namespace {
+
+// Line starts the plain way, one byte at a time: what the index must hold.
+std::vector<uint32_t> ReferenceIndex(const std::string& bytes) {
+  std::vector<uint32_t> index = {0};
+  size_t end = bytes.find('\x1A');
+  if (end == std::string::npos) end = bytes.size();
+  for (size_t i = 0; i < end && index.size() <= 65535; ++i) {
+    if (bytes[i] == '\n') {
+      index.push_back(uint32_t(i + 1));
+    } else if (bytes[i] == '\r') {
+      if (i + 1 < end && bytes[i + 1] == '\n') ++i;
+      index.push_back(uint32_t(i + 1));
+    }
+  }
+  if (index.size() <= 65535 && end > index.back()) index.push_back(uint32_t(end));
+  return index;
+}
+
+}  // namespace
+
+TEST_F(ViewerTest, TheIndexAgreesWithAByteByByteReadingAcrossEveryBoundary) {
+  // The index is found many bytes at a time and read in large blocks: line ends right at
+  // and across those boundaries (a CR as the last byte and its LF as the first of the next),
+  // runs of bare CRs, and a Ctrl-Z deep in the file must give the same starts as a plain
+  // reading. Files of up to three blocks, lines from 0 to 300 characters.
+  std::mt19937 random(2026);
+  const char* const ends[] = {"\r\n", "\n", "\r", "\r\r", "\n\r", "\r\n\r\n"};
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    std::string text;
+    const size_t size = 1 + random() % (3 * 64 * 1024 + 100);
+    while (text.size() < size) {
+      // Aim some line ends right at the boundaries of 64 bytes and of 64 KB.
+      size_t length = random() % 4 == 0 ? (64 - text.size() % 64 + random() % 3) % 64
+                                        : random() % 301;
+      if (random() % 50 == 0) length = 64 * 1024 - text.size() % (64 * 1024) - random() % 2;
+      text.append(length, char('a' + random() % 26));
+      text += ends[random() % std::size(ends)];
+    }
+    text.resize(size);
+    if (round % 4 == 3) text[random() % text.size()] = '\x1A';
+    Restart();
+    const std::string file = Write("RANDOM.TXT", text);
+    t().host.Type("\x1b");
+    ASSERT_EQ(View(file), 0);
+    const std::vector<uint32_t> expected = ReferenceIndex(text);
+    const kx::ViewerState& v = kx::Viewer();
+    ASSERT_EQ(v.lineCount + 1u, expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(v.LineIndex[i], expected[i]) << "entry " << i;
+  }
+}
+
+TEST_F(ViewerTest, TheIndexAgreesWithAByteByByteReadingRightAtEachBoundary) {
+  // Line ends and Ctrl-Z placed exactly on both sides of each boundary of 32 and 64 bytes and
+  // of the 64 KB blocks, a CR LF split across it, and files dense with line ends.
+  std::mt19937 random(11);
+  auto text = [&](size_t n, const std::string& alphabet) {
+    std::string t;
+    for (size_t i = 0; i < n; ++i) t += alphabet[random() % alphabet.size()];
+    return t;
+  };
+  std::vector<std::pair<std::string, std::string>> cases;
+  for (size_t edge : {size_t(32), size_t(64), size_t(65536), size_t(131072)}) {
+    for (const char* around : {"\r\n", "\r", "\n", "\n\r", "\r\r", "\x1A", "\r\x1A"}) {
+      for (int shift : {-2, -1, 0}) {
+        std::string bytes = text(edge + 200, "abcdefgh\r\n\n");
+        bytes.replace(size_t(int(edge) + shift), std::strlen(around), around);
+        cases.push_back({std::to_string(edge) + std::to_string(shift) + around, bytes});
+      }
+    }
+  }
+  cases.push_back({"dense line ends", text(100000, "a\r\n")});
+  cases.push_back({"ends on a CR", text(1000, "ab\n") + "\r"});
+  cases.push_back({"ends on a CR at a block's end", text(65535, "ab\n") + "\r"});
+  cases.push_back({"Ctrl-Z far in", text(100000, "abc\r\n") + "\x1A" + text(1000, "a\n")});
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    Restart();
+    t().machine().heapBudget = 0xFFFFFFFF;
+    const std::string file = Write("EDGES.TXT", bytes);
+    t().host.Type("\x1b");
+    ASSERT_EQ(View(file), 0);
+    const std::vector<uint32_t> expected = ReferenceIndex(bytes);
+    const auto& v = kx::Viewer();
+    ASSERT_EQ(size_t(v.lineCount) + 1, expected.size());
+    for (size_t k = 0; k < expected.size(); ++k) ASSERT_EQ(v.LineIndex[k], expected[k]) << k;
   }
 }
