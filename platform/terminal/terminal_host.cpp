@@ -163,8 +163,12 @@ void TerminalHost::Deliver(Machine& machine) {
       if (machine.mouse.buttons != 0 && !event.key.wheel) {
         // Terminals lose releases (the pointer left the window while a button was down): a
         // key ends the hold as a release would, so that no wait for one swallows the keys.
+        // The key itself comes in the next slice: the release is handled first, and whatever
+        // the program empties from the keyboard after a click does not take the key along.
         machine.MouseInput(machine.mouse.x, machine.mouse.y, 0);
         decoder_.ReleaseButtons();
+        undelivered_.push_front(event);
+        return;
       }
       machine.PushKey(event.key.character, event.key.scan, event.key.wheel);
       continue;

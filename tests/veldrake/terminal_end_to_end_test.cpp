@@ -326,9 +326,11 @@ TEST_F(TerminalEndToEnd, OpenShowsTheSampleDefinitionsWithTheirDetailsAndOpensOn
   EXPECT_EQ(top.substr(71, 1) + top.substr(74, 1), "::") << top;
   EXPECT_TRUE(top.substr(77, 2) == "am" || top.substr(77, 2) == "pm") << top;
   Send("M-o");
-  Cells picker = WaitFor("Selection Details", 5);
+  // The footer is among the last rows of the frame to reach the terminal: once it shows, the
+  // rows above it have come too.
+  Cells picker = WaitFor(" ENTER to select, ESC aborts ", 23);
+  EXPECT_NE(RowText(picker, 5).find("Selection Details"), std::string::npos);
   EXPECT_NE(RowText(picker, 3).find(" Press ALT-[drive letter] to log drive "), std::string::npos);
-  EXPECT_NE(RowText(picker, 23).find(" ENTER to select, ESC aborts "), std::string::npos);
   // The program directory: "..", then the two samples in lower case.
   EXPECT_EQ(CellAt(picker, 7, 4).text + CellAt(picker, 8, 4).text + CellAt(picker, 9, 4).text, ".. ");
   EXPECT_NE(RowText(picker, 5).find("dotmatrx.def"), std::string::npos);
@@ -427,4 +429,38 @@ TEST_F(TerminalEndToEnd, ViewDocumentationShowsTheManualAndEscReturnsToTheMenu) 
   // The shell has the whole screen again: its prompt comes below the program's last row.
   Cells end = WaitFor("PROMPT exit=0");
   EXPECT_NE(RowText(end, 24).find("PROMPT exit=0"), std::string::npos);
+}
+
+TEST_F(TerminalEndToEnd, TheKeyThatEndsALostButtonHoldIsActedOn) {
+  // Terminals lose a release when the pointer leaves the window with the button down. The
+  // next key ends the hold and is then acted on, at the menu bar, in the picker and in a form,
+  // though each of them empties the keyboard after handling a click.
+  WaitFor("Press ALT+Highlighted Character", 25);
+  SendText("\x1b[<0;40;12M");  // on the desktop: a click on nothing
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  Send("M-n");
+  WaitFor("New File Name:");
+
+  SendText("\x1b[<0;70;20M");  // outside the form
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  SendText("held");
+  WaitFor("held");
+  Send("Escape");
+  WaitFor("Press ALT+Highlighted Character", 25);
+
+  Send("M-o");
+  WaitFor("ENTER to select, ESC aborts");
+  SendText("\x1b[<0;40;24M");  // the picker's bottom frame line, right of the list
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  Send("Escape");
+  bool closed = false;
+  for (int attempt = 0; attempt < 200 && !closed; ++attempt) {
+    closed = RowText(Screen(), 24).find("ENTER to select") == std::string::npos;
+    if (!closed) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(closed) << "the picker stayed open";
+  // The picker empties the keyboard once it has closed: a key typed meanwhile would go too.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Send("M-x");
+  WaitFor("PROMPT exit=0");
 }

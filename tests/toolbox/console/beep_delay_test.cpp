@@ -70,3 +70,17 @@ TEST_F(Delays, DelayMillisecondsOnTheClockAlsoAcrossMidnight) {
 }
 
 }  // namespace
+
+TEST_F(Delays, WaitRetraceEndReturnsAtOnceWithoutARealDisplay) {
+  // The saver writes fifty palettes in a fade, each after a retrace wait: here, with no frame
+  // to wait for, the wait takes no tick and lets no input in, so the fade's timing is the
+  // delays' alone.
+  auto& machine = Start();
+  tm.host.Type("x");
+  const uint32_t start = machine.Ticks();
+  const int presents = tm.host.presents;
+  for (int i = 0; i < 50; ++i) WaitRetraceEnd();
+  EXPECT_EQ(machine.Ticks(), start);
+  EXPECT_EQ(tm.host.presents, presents);
+  EXPECT_FALSE(machine.KeyWaiting());
+}
