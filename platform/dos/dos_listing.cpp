@@ -37,11 +37,11 @@ constexpr size_t kKeptNames = 400'000;
 // and up to this many directories, so that a walk through many directories does not take up
 // the watches the user's other programs need.
 constexpr size_t kKeptDirectories = 512;
-// Watching costs the host a wait when the program ends (its notifications are torn down),
-// which a short run should not pay: a run starts watching the directories it has read once it
-// has walked this many paths, and at once a directory changed too lately to be trusted by its
-// times.
-constexpr uint64_t kWatchAfterWalks = 512;
+// Watching costs the host a wait when the program ends (its notifications are torn down,
+// often some 20 ms), which a short run should not pay; it saves under a microsecond a path.
+// A run starts watching the directories it has read once it has walked this many paths, and
+// at once a directory changed too lately to be trusted by its times.
+constexpr uint64_t kWatchAfterWalks = 4096;
 // A directory that changes while it is read is read again, this many times at most.
 constexpr int kReadAttempts = 4;
 

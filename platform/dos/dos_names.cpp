@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <unordered_map>
 #include <string_view>
-#include <unordered_set>
 
 namespace dos {
 
@@ -138,11 +137,50 @@ std::string Cp437ToUtf8(const std::string& cp437) {
 
 namespace {
 
+// The 8.3 names given so far in a directory: views into the names, in one table of open
+// addressing (a directory of many thousand entries would otherwise cost a node each).
+class TakenNames {
+ public:
+  explicit TakenNames(size_t expected) {
+    size_t slots = 16;
+    while (slots < expected * 2) slots *= 2;
+    slots_.assign(slots, {});
+  }
+  bool Contains(std::string_view name) const {
+    for (size_t at = Hash(name) & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
+      if (slots_[at].data() == nullptr) return false;
+      if (slots_[at] == name) return true;
+    }
+  }
+  // `name` must stay in place while the table lives; it is not already in.
+  void Insert(std::string_view name) {
+    if ((used_ + 1) * 2 > slots_.size()) Grow();
+    Place(name);
+    ++used_;
+  }
+
+ private:
+  static size_t Hash(std::string_view name) { return std::hash<std::string_view>()(name); }
+  void Place(std::string_view name) {
+    size_t at = Hash(name) & (slots_.size() - 1);
+    while (slots_[at].data() != nullptr) at = (at + 1) & (slots_.size() - 1);
+    slots_[at] = name;
+  }
+  void Grow() {
+    std::vector<std::string_view> old(slots_.size() * 2);
+    old.swap(slots_);
+    for (std::string_view name : old) {
+      if (name.data() != nullptr) Place(name);
+    }
+  }
+  std::vector<std::string_view> slots_;
+  size_t used_ = 0;
+};
+
 std::vector<HostName> AssignNames(std::vector<std::string>& sortedHostNames, bool take) {
   std::vector<HostName> names(sortedHostNames.size());
   // The 8.3 names given so far; the views point into `names`, whose strings stay in place.
-  std::unordered_set<std::string_view> taken;
-  taken.reserve(sortedHostNames.size() * 2);
+  TakenNames taken(sortedHostNames.size());
   std::vector<size_t> needAlias;
 
   // First the names that are valid 8.3 names as they stand; the first of several that are
@@ -156,9 +194,9 @@ std::vector<HostName> AssignNames(std::vector<std::string>& sortedHostNames, boo
     }
     std::string cp437;
     if (Utf8ToCp437(n.host, cp437)) n.upper = DosUpper(cp437);
-    if (!n.upper.empty() && IsValid83(n.upper) && taken.count(n.upper) == 0) {
+    if (!n.upper.empty() && IsValid83(n.upper) && !taken.Contains(n.upper)) {
       n.dos = n.upper;
-      taken.insert(n.dos);
+      taken.Insert(n.dos);
     } else {
       needAlias.push_back(i);
     }
@@ -195,9 +233,9 @@ std::vector<HostName> AssignNames(std::vector<std::string>& sortedHostNames, boo
     for (; number <= 999999; ++number) {
       std::string tail = "~" + std::to_string(number);
       std::string candidate = base.substr(0, 8 - tail.size()) + tail + suffix;
-      if (taken.count(candidate) == 0) {
+      if (!taken.Contains(candidate)) {
         n.dos = candidate;
-        taken.insert(n.dos);
+        taken.Insert(n.dos);
         ++number;
         break;
       }
@@ -230,13 +268,18 @@ std::string WildcardFreeName(const std::string& pattern) {
   return ext.empty() ? base : base + "." + ext;
 }
 
-bool WildcardMatch(const std::string& pattern, const std::string& dosName) {
-  std::array<char, 11> p = Padded(pattern, true);
-  std::array<char, 11> n = Padded(dosName, false);
+DosPattern MakePattern(const std::string& pattern) { return {Padded(pattern, true)}; }
+
+bool WildcardMatch(const DosPattern& pattern, const std::string& dosName) {
+  const std::array<char, 11> n = Padded(dosName, false);
   for (size_t i = 0; i < 11; ++i) {
-    if (p[i] != '?' && p[i] != n[i]) return false;
+    if (pattern.padded[i] != '?' && pattern.padded[i] != n[i]) return false;
   }
   return true;
+}
+
+bool WildcardMatch(const std::string& pattern, const std::string& dosName) {
+  return WildcardMatch(MakePattern(pattern), dosName);
 }
 
 }  // namespace dos
