@@ -1,8 +1,13 @@
 // Opening a text file in the viewer (index built, first page drawn) against `wc -l` on the same
-// file, each as a fresh process; the index's memory per line; and a 1 GB file against a file
-// of just its first 65,535 lines, where the viewer's line count stops.
+// file; the index's memory per line; and a 1 GB file against a file of just its first 65,535
+// lines, where the viewer's line count stops. Every run is a fresh process. The viewer's open
+// is timed inside its process, from the call to the first page drawn: what the process does
+// before (loading, start-up) and after (its exit routines, closing the DOS layer) is not the
+// open. wc's work on the file is its process on the file less its process on an empty file.
+// Medians of 31 runs, the commands taking turns in every round; wall and CPU time.
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,37 +60,82 @@ Cost RunChild(const std::vector<std::string>& argv) {
   return c;
 }
 
-// Each command's best run over 31 rounds, after a warm-up; in every round each command runs
-// once, in turn, so that a busy spell of the machine falls on all of them alike.
-std::vector<Cost> Best(const std::vector<std::vector<std::string>>& commands) {
-  for (const auto& c : commands) RunChild(c);
-  std::vector<Cost> best(commands.size(), Cost{1e9, 1e9});
-  for (int round = 0; round < 31; ++round) {
-    for (size_t k = 0; k < commands.size(); ++k) {
-      Cost c = RunChild(commands[k]);
-      best[k].wall = std::min(best[k].wall, c.wall);
-      best[k].cpu = std::min(best[k].cpu, c.cpu);
-    }
-  }
-  return best;
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// The child: a headless machine opens the file in the viewer as VELDRAKE does, and Esc closes it.
-int ViewOnce(const std::string& hostPath, bool report) {
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+double WallSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The child: a headless machine opens the file in the viewer as VELDRAKE does, and Esc closes it
+// at once. It prints the open's wall and CPU seconds, then the lines indexed and the index's
+// bytes.
+int ViewOnce(const std::string& hostPath) {
   pc::HeadlessHost host;
   host.Key(27, pc::scan::Esc, 0);
   pc::Machine machine(host);
   pc::InstallMachine(&machine);
   kx::StartToolbox();
   machine.heapBudget = 0xFFFFFFFF;
-  uint16_t result = kx::ViewFile(dos::HostPathToDos(hostPath), 3, 3, 77, 23, kx::HelpBox.fg,
-                                 kx::HelpBox.bg, 0, 0, true, "", "");
-  if (report) {
-    const auto& v = kx::Viewer();
-    std::printf("%u %zu\n", unsigned(v.lineCount), v.LineIndex.capacity() * sizeof(uint32_t));
-  }
+  const std::string dosPath = dos::HostPathToDos(hostPath);
+  const double wall = WallSeconds(), cpu = CpuSeconds();
+  uint16_t result = kx::ViewFile(dosPath, 3, 3, 77, 23, kx::HelpBox.fg, kx::HelpBox.bg, 0, 0,
+                                 true, "", "");
+  const double cpuTaken = CpuSeconds() - cpu, wallTaken = WallSeconds() - wall;
+  const auto& v = kx::Viewer();
+  std::printf("%.9f %.9f %u %zu\n", wallTaken, cpuTaken, unsigned(v.lineCount),
+              v.LineIndex.capacity() * sizeof(uint32_t));
   pc::InstallMachine(nullptr);
   return result == 0 ? 0 : 1;
+}
+
+struct Opened {
+  Cost cost;
+  unsigned lines = 0;
+  size_t indexBytes = 0;
+};
+
+// One open in a fresh viewer process.
+Opened RunViewer(const std::string& self, const std::string& file) {
+  std::string command = "'" + self + "' --view '" + file + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  Opened o;
+  if (!pipe || std::fscanf(pipe, "%lf %lf %u %zu", &o.cost.wall, &o.cost.cpu, &o.lines,
+                           &o.indexBytes) != 4) {
+    std::fprintf(stderr, "no account of %s\n", file.c_str());
+    std::exit(1);
+  }
+  if (pclose(pipe) != 0) {
+    std::fprintf(stderr, "the viewer failed on %s\n", file.c_str());
+    std::exit(1);
+  }
+  return o;
+}
+
+// The median wall and CPU time of each job over 31 rounds, after a warm-up round; in every
+// round each job runs once, in turn, so that a busy spell of the machine falls on all alike.
+std::vector<Cost> Medians(const std::vector<std::function<Cost()>>& jobs) {
+  for (const auto& job : jobs) job();
+  std::vector<std::vector<double>> walls(jobs.size()), cpus(jobs.size());
+  for (int round = 0; round < 31; ++round) {
+    for (size_t k = 0; k < jobs.size(); ++k) {
+      Cost c = jobs[k]();
+      walls[k].push_back(c.wall);
+      cpus[k].push_back(c.cpu);
+    }
+  }
+  std::vector<Cost> medians;
+  for (size_t k = 0; k < jobs.size(); ++k) medians.push_back({Median(walls[k]), Median(cpus[k])});
+  return medians;
 }
 
 std::string WriteLines(const std::string& path, long lines, uint64_t stopAtBytes = 0) {
@@ -101,24 +152,26 @@ std::string WriteLines(const std::string& path, long lines, uint64_t stopAtBytes
   return path;
 }
 
-// The viewer's own account of a file: lines indexed and bytes the index holds.
-void Account(const std::string& self, const std::string& file, unsigned& lines, double& bytes) {
-  std::string command = "'" + self + "' --account '" + file + "'";
-  FILE* pipe = popen(command.c_str(), "r");
-  size_t held = 0;
-  if (!pipe || std::fscanf(pipe, "%u %zu", &lines, &held) != 2) {
-    std::fprintf(stderr, "no account of %s\n", file.c_str());
+// Gives the page cache the same kind of copy of every file measured: written out, dropped, and
+// read back (as far as the viewer reads) in large reads. How a file was written decides how its
+// cached pages lie, and reading them costs up to twice as much one way as another; files
+// written one way and read another would not be compared alike.
+void Settle(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0 || fdatasync(fd) != 0 || posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) != 0) {
+    std::fprintf(stderr, "could not settle %s\n", path.c_str());
     std::exit(1);
   }
-  pclose(pipe);
-  bytes = double(held);
+  std::vector<char> buffer(1 << 20);
+  for (int k = 0; k < 16 && read(fd, buffer.data(), buffer.size()) > 0; ++k) {
+  }
+  close(fd);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string(argv[1]) == "--view") return ViewOnce(argv[2], false);
-  if (argc == 3 && std::string(argv[1]) == "--account") return ViewOnce(argv[2], true);
+  if (argc == 3 && std::string(argv[1]) == "--view") return ViewOnce(argv[2]);
   const std::string self = argv[0];
 
   char pattern[] = "/tmp/text_viewer_XXXXXX";
@@ -129,46 +182,50 @@ int main(int argc, char** argv) {
   const std::string dir = pattern;
   bool ok = true;
 
-  // 1. 60,000 lines, about 5 MB. Each program also runs on an empty file: what it spends
-  // there is its own start-up, not the work on the file, and is taken out of both alike.
+  // 1. 60,000 lines, about 5 MB.
   const std::string doc = WriteLines(dir + "/manual.txt", 60000);
   const std::string empty = WriteLines(dir + "/empty.txt", 0);
-  const std::vector<Cost> costs = Best({{self, "--view", doc},
-                                        {"wc", "-l", doc},
-                                        {self, "--view", empty},
-                                        {"wc", "-l", empty}});
-  const Cost viewer = costs[0], wc = costs[1], viewerStart = costs[2], wcStart = costs[3];
-  const double viewerWork = viewer.wall - viewerStart.wall, wcWork = wc.wall - wcStart.wall;
-  const double viewerCpu = viewer.cpu - viewerStart.cpu, wcCpu = wc.cpu - wcStart.cpu;
-  unsigned lines = 0;
-  double held = 0;
-  Account(self, doc, lines, held);
-  const double perLine = held / lines;
-  std::printf("open 60,000 lines (5 MB), whole processes: viewer %.2f ms wall %.2f ms CPU;"
-              " wc -l %.2f ms wall %.2f ms CPU\n",
-              viewer.wall * 1e3, viewer.cpu * 1e3, wc.wall * 1e3, wc.cpu * 1e3);
-  std::printf("  start-up alone (empty file): viewer %.2f ms, wc -l %.2f ms\n",
-              viewerStart.wall * 1e3, wcStart.wall * 1e3);
-  std::printf("  work on the file: viewer %.2f ms wall %.2f ms CPU; wc -l %.2f ms wall %.2f ms"
-              " CPU; ratio %.2f wall %.2f CPU (target 1.5 wall)\n",
-              viewerWork * 1e3, viewerCpu * 1e3, wcWork * 1e3, wcCpu * 1e3,
-              viewerWork / wcWork, viewerCpu / std::max(wcCpu, 1e-6));
-  std::printf("index: %u lines, %.0f bytes, %.2f bytes a line (target 8)\n", lines, held, perLine);
-  if (lines != 60000 || viewerWork > 1.5 * wcWork || perLine > 8) ok = false;
+  Settle(doc);
+  Opened account;
+  const std::vector<Cost> costs = Medians({
+      [&] { return (account = RunViewer(self, doc)).cost; },
+      [&] { return RunChild({"wc", "-l", doc}); },
+      [&] { return RunChild({"wc", "-l", empty}); },
+  });
+  const Cost viewer = costs[0], wc = costs[1], wcStart = costs[2];
+  const double wcWork = wc.wall - wcStart.wall, wcCpu = wc.cpu - wcStart.cpu;
+  const double perLine = double(account.indexBytes) / account.lines;
+  std::printf("open 60,000 lines (5 MB), medians of 31:\n");
+  std::printf("  viewer, the open:            %.3f ms wall %.3f ms CPU\n", viewer.wall * 1e3,
+              viewer.cpu * 1e3);
+  std::printf("  wc -l, whole process:        %.3f ms wall %.3f ms CPU (on an empty file %.3f ms"
+              " wall %.3f ms CPU)\n", wc.wall * 1e3, wc.cpu * 1e3, wcStart.wall * 1e3,
+              wcStart.cpu * 1e3);
+  std::printf("  wc -l, its work on the file: %.3f ms wall %.3f ms CPU\n", wcWork * 1e3,
+              wcCpu * 1e3);
+  std::printf("  ratio %.2f wall %.2f CPU (target 1.5 wall); against the whole wc -l process"
+              " %.2f wall\n", viewer.wall / wcWork, viewer.cpu / std::max(wcCpu, 1e-6),
+              viewer.wall / wc.wall);
+  std::printf("index: %u lines, %zu bytes, %.2f bytes a line (target 8)\n", account.lines,
+              account.indexBytes, perLine);
+  if (account.lines != 60000 || viewer.wall > 1.5 * wcWork || perLine > 8) ok = false;
 
   // 2. A 1 GB file against a file of its first 65,535 lines.
   const std::string huge = WriteLines(dir + "/huge.txt", 0, 1ull << 30);
   const std::string first = WriteLines(dir + "/first.txt", 65535);
-  const std::vector<Cost> bigCosts = Best({{self, "--view", huge}, {self, "--view", first}});
+  Settle(huge);
+  Settle(first);
+  Opened bigAccount;
+  const std::vector<Cost> bigCosts = Medians({
+      [&] { return (bigAccount = RunViewer(self, huge)).cost; },
+      [&] { return RunViewer(self, first).cost; },
+  });
   const Cost big = bigCosts[0], small = bigCosts[1];
-  unsigned bigLines = 0;
-  double bigHeld = 0;
-  Account(self, huge, bigLines, bigHeld);
-  std::printf("open 1 GB: %.2f ms wall %.2f ms CPU; its first 65,535 lines alone: %.2f ms wall"
-              " %.2f ms CPU; ratio %.2f wall (target 1.5); %u lines indexed\n",
+  std::printf("open 1 GB: %.3f ms wall %.3f ms CPU; its first 65,535 lines alone: %.3f ms wall"
+              " %.3f ms CPU; ratio %.2f wall (target 1.5); %u lines indexed\n",
               big.wall * 1e3, big.cpu * 1e3, small.wall * 1e3, small.cpu * 1e3,
-              big.wall / small.wall, bigLines);
-  if (bigLines != 65535 || big.wall > 1.5 * small.wall) ok = false;
+              big.wall / small.wall, bigAccount.lines);
+  if (bigAccount.lines != 65535 || big.wall > 1.5 * small.wall) ok = false;
 
   std::string rm = "rm -rf '" + dir + "'";
   if (std::system(rm.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", dir.c_str());

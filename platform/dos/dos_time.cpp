@@ -8,6 +8,19 @@ namespace dos {
 
 namespace {
 
+// The fields of a local time, for mktime to work out whether summer time applies.
+tm LocalFields(const DateTime& t) {
+  tm local{};
+  local.tm_year = t.year - 1900;
+  local.tm_mon = t.month - 1;
+  local.tm_mday = t.day;
+  local.tm_hour = t.hour;
+  local.tm_min = t.minute;
+  local.tm_sec = t.second;
+  local.tm_isdst = -1;
+  return local;
+}
+
 DateTime Clamped(const DateTime& t) {
   if (t.year < 1980) return {1980, 1, 1, 0, 0, 0};
   if (t.year > 2107) return {2107, 12, 31, 23, 59, 58};
@@ -46,14 +59,7 @@ DateTime FromHostTime(time_t t) {
 }
 
 bool ToHostTimeExactly(const DateTime& t, time_t& host) {
-  tm local{};
-  local.tm_year = t.year - 1900;
-  local.tm_mon = t.month - 1;
-  local.tm_mday = t.day;
-  local.tm_hour = t.hour;
-  local.tm_min = t.minute;
-  local.tm_sec = t.second;
-  local.tm_isdst = -1;
+  tm local = LocalFields(t);
   host = mktime(&local);
   if (host == time_t(-1)) return false;   // no DOS time lies a second before 1970
   // mktime puts the fields right: a time the clock skips, or no such date, comes back changed.
@@ -62,14 +68,7 @@ bool ToHostTimeExactly(const DateTime& t, time_t& host) {
 }
 
 time_t ToHostTime(const DateTime& t) {
-  tm local{};
-  local.tm_year = t.year - 1900;
-  local.tm_mon = t.month - 1;
-  local.tm_mday = t.day;
-  local.tm_hour = t.hour;
-  local.tm_min = t.minute;
-  local.tm_sec = t.second;
-  local.tm_isdst = -1;
+  tm local = LocalFields(t);
   return mktime(&local);
 }
 

@@ -21,4 +21,15 @@ class TempDirectory {
   std::string path_;
 };
 
+// A fresh directory that is the working directory for its life; the one before comes back at
+// the end.
+class TempWorkingDirectory : public TempDirectory {
+ public:
+  TempWorkingDirectory();
+  ~TempWorkingDirectory();
+
+ private:
+  std::string previous_;
+};
+
 }  // namespace testing_support

@@ -326,9 +326,11 @@ TEST_F(TerminalEndToEnd, OpenShowsTheSampleDefinitionsWithTheirDetailsAndOpensOn
   EXPECT_EQ(top.substr(71, 1) + top.substr(74, 1), "::") << top;
   EXPECT_TRUE(top.substr(77, 2) == "am" || top.substr(77, 2) == "pm") << top;
   Send("M-o");
-  Cells picker = WaitFor("Selection Details", 5);
+  // The footer is among the last rows of the frame to reach the terminal: once it shows, the
+  // rows above it have come too.
+  Cells picker = WaitFor(" ENTER to select, ESC aborts ", 23);
+  EXPECT_NE(RowText(picker, 5).find("Selection Details"), std::string::npos);
   EXPECT_NE(RowText(picker, 3).find(" Press ALT-[drive letter] to log drive "), std::string::npos);
-  EXPECT_NE(RowText(picker, 23).find(" ENTER to select, ESC aborts "), std::string::npos);
   // The program directory: "..", then the two samples in lower case.
   EXPECT_EQ(CellAt(picker, 7, 4).text + CellAt(picker, 8, 4).text + CellAt(picker, 9, 4).text, ".. ");
   EXPECT_NE(RowText(picker, 5).find("dotmatrx.def"), std::string::npos);

@@ -8,6 +8,7 @@
 #include "platform/dos/dos_find.h"
 #include "platform/dos/dos_names.h"
 #include "platform/machine.h"
+#include "toolbox/console/beep_delay.h"
 #include "toolbox/console/boxes.h"
 #include "toolbox/console/colours.h"
 #include "toolbox/console/message_box.h"
@@ -295,10 +296,16 @@ void Select(Picker& p) {
   // Past the list (it stopped short for memory): a file without a name, the directory itself.
   PickerEntry none{kPickerFile, ""};
   if (e == nullptr) e = &none;
+  // A path cut to the longest a path may be would name another place: a directory or file
+  // that lies deeper is refused where it stands.
+  const size_t wanted = p.directory.size() + e->name.size() + (e->kind == kPickerDirectory);
+  if (e->kind != kPickerDrive && e->name != ".." && wanted > kPathMax) {
+    Beep();
+    return;
+  }
   if (e->kind == kPickerDirectory) {
     RememberPlace(1, 1);
     p.directory = e->name == ".." ? ParentOf(p.directory) : p.directory + e->name + "\\";
-    p.directory = p.directory.substr(0, kPathMax);
     p.leave = true;
   } else if (e->kind == kPickerFile) {
     p.chosenPath = p.directory + e->name;
@@ -455,7 +462,11 @@ std::string PickFile(const std::string& startDirectory, const std::string& mask,
     p.directory = DirectoryOf(LastPickedPath);
   }
   if (p.directory.back() != '\\') p.directory += '\\';
-  p.directory = p.directory.substr(0, kPathMax);
+  // Too long a start is taken back to the deepest directory of it that fits.
+  if (p.directory.size() > kPathMax) {
+    const size_t slash = p.directory.rfind('\\', kPathMax - 1);
+    p.directory = slash == std::string::npos ? "\\" : p.directory.substr(0, slash + 1);
+  }
 
   uint8_t remaining = uint8_t(attrMask & ~dos::VolumeId);
   p.listDirectories = (remaining & dos::Directory) != 0;

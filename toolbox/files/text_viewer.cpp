@@ -59,25 +59,34 @@ struct LineBytes {
   uint64_t lf = 0, cr = 0, ctrlZ = 0;
 };
 
-// Finds the line starts of a text, 64 bytes at a time. A line ends at a LF, or at a CR that no
-// LF follows (the LF after a CR ends that same line).
+// Finds the line starts of a text, 64 bytes at a time. A line starts after a LF, and after a
+// CR that no LF follows (the LF after a CR ends that same line): bit j of a chunk's starts is
+// set when byte j - 1 is a LF, or a CR while byte j is not a LF. Byte -1 is the last byte of
+// the chunk before, carried over.
 struct LineFinder {
   uint32_t* out;           // entries from the second on: out[0] is where line 2 starts
   uint32_t limit;          // lines the index may take
   uint32_t count = 0;      // lines found
-  bool pendingCr = false;  // the last byte looked at was a CR: the next byte decides
-  uint64_t pendingAt = 0;  // where the line after that CR starts
+  uint64_t lastLf = 0;     // the last byte looked at was a LF (1) ...
+  uint64_t lastCr = 0;     // ... or a CR (1)
   bool stopped = false;    // more lines than the limit
   bool ended = false;      // Ctrl-Z
   uint64_t end = 0;        // where the text ends
 
-  bool Add(uint64_t start) {
-    if (count >= limit) {
-      stopped = true;
-      return false;
+  static uint64_t Starts(uint64_t lf, uint64_t cr, uint64_t lastLf, uint64_t lastCr) {
+    return (lf << 1 | lastLf) | ((cr << 1 | lastCr) & ~lf);
+  }
+
+  // Records the starts, up to the limit.
+  void Store(uint64_t starts, uint64_t base) {
+    if (count + uint32_t(__builtin_popcountll(starts)) <= limit) {
+      for (; starts != 0; starts &= starts - 1) out[count++] = uint32_t(base + uint64_t(__builtin_ctzll(starts)));
+      return;
     }
-    out[count++] = uint32_t(start);
-    return true;
+    for (; starts != 0 && count < limit; starts &= starts - 1) {
+      out[count++] = uint32_t(base + uint64_t(__builtin_ctzll(starts)));
+    }
+    stopped = starts != 0;
   }
 
   // 64 bytes from `base`, of which the first `valid` are text. Always inlined, so that it is
@@ -85,31 +94,17 @@ struct LineFinder {
   [[gnu::always_inline]] void Chunk(LineBytes m, uint64_t base, int valid) {
     if (m.ctrlZ) {
       const int z = __builtin_ctzll(m.ctrlZ);
-      const uint64_t before = (1ull << z) - 1;
-      m.lf &= before;
-      m.cr &= before;
-      valid = z;
+      valid = std::min(valid, z);
       ended = true;
-      end = base + uint64_t(z);
+      end = base + uint64_t(valid);
     }
-    if (pendingCr) {
-      pendingCr = false;
-      if (!(m.lf & 1) && !Add(pendingAt)) return;
-    }
-    uint64_t ends = m.lf | (m.cr & ~(m.lf >> 1));
-    if (valid > 0 && (m.cr >> (valid - 1) & 1)) {
-      // A CR on the last byte: whether a LF follows is seen with the next bytes.
-      ends &= ~(1ull << (valid - 1));
-      pendingCr = true;
-      pendingAt = base + uint64_t(valid);
-    }
-    if (count + uint32_t(__builtin_popcountll(ends)) <= limit) {
-      for (; ends != 0; ends &= ends - 1) out[count++] = uint32_t(base + uint64_t(__builtin_ctzll(ends)) + 1);
-      return;
-    }
-    for (; ends != 0; ends &= ends - 1) {
-      if (!Add(base + uint64_t(__builtin_ctzll(ends)) + 1)) return;
-    }
+    if (valid == 0) return;
+    // Only the text's own bytes; a start just past them is decided by the next byte.
+    const uint64_t text = valid == 64 ? ~0ull : (1ull << valid) - 1;
+    const uint64_t lf = m.lf & text, cr = m.cr & text;
+    Store(Starts(lf, cr, lastLf, lastCr) & text, base);
+    lastLf = lf >> (valid - 1) & 1;
+    lastCr = cr >> (valid - 1) & 1;
   }
 
   // The bytes after the last whole 64, one at a time.
@@ -125,36 +120,62 @@ struct LineFinder {
 
   bool Busy() const { return !stopped && !ended; }
 
-  // The text has ended at `at`: a CR at the very end ended its line.
+  // The text has ended at `at` (or at its Ctrl-Z): a line end on its last byte starts a line
+  // there, which is where the last line ends.
   void Finish(uint64_t at) {
     if (!ended) end = at;
-    if (pendingCr && !stopped) {
-      pendingCr = false;
-      Add(pendingAt);
-    }
+    if ((lastLf | lastCr) && !stopped) Store(1, end);
+    lastLf = lastCr = 0;
   }
 };
 
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) void FindLinesAvx2(LineFinder& finder, const char* p, uint32_t n,
                                                      uint64_t base) {
-  // A copy of its own: the entries it writes can then not be taken for its counters.
+  // Copies of its own in registers: the entries it writes can then not be taken for them.
   LineFinder f = finder;
+  uint32_t* const out = f.out;
+  uint32_t count = f.count;
+  uint64_t lastLf = f.lastLf, lastCr = f.lastCr;
+  // Up to this count a chunk (at most 64 starts) cannot reach the limit.
+  const int64_t roomy = int64_t(f.limit) - 64;
   const __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r');
   const __m256i z = _mm256_set1_epi8(kCtrlZ);
   uint32_t i = 0;
-  for (; i + 64 <= n && f.Busy(); i += 64) {
+  for (; i + 64 <= n; i += 64) {
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
+    const __m256i za = _mm256_cmpeq_epi8(a, z), zb = _mm256_cmpeq_epi8(b, z);
     LineBytes m;
     m.lf = uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, lf)))) |
            uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, lf)))) << 32;
     m.cr = uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, cr)))) |
            uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, cr)))) << 32;
-    m.ctrlZ = uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, z)))) |
-              uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, z)))) << 32;
+    if (__builtin_expect(int64_t(count) <= roomy && _mm256_testz_si256(_mm256_or_si256(za, zb),
+                                                              _mm256_or_si256(za, zb)), 1)) {
+      // The usual chunk: no Ctrl-Z, and room for every start it may hold.
+      uint64_t starts = LineFinder::Starts(m.lf, m.cr, lastLf, lastCr);
+      lastLf = m.lf >> 63;
+      lastCr = m.cr >> 63;
+      for (; starts != 0; starts &= starts - 1) {
+        out[count++] = uint32_t(base + i + uint64_t(__builtin_ctzll(starts)));
+      }
+      continue;
+    }
+    m.ctrlZ = uint64_t(uint32_t(_mm256_movemask_epi8(za))) |
+              uint64_t(uint32_t(_mm256_movemask_epi8(zb))) << 32;
+    f.count = count;
+    f.lastLf = lastLf;
+    f.lastCr = lastCr;
     f.Chunk(m, base + i, 64);
+    count = f.count;
+    lastLf = f.lastLf;
+    lastCr = f.lastCr;
+    if (!f.Busy()) break;
   }
+  f.count = count;
+  f.lastLf = lastLf;
+  f.lastCr = lastCr;
   if (i < n && f.Busy()) f.Tail(p + i, n - i, base + i);
   finder = f;
 }

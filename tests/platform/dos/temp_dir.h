@@ -24,18 +24,11 @@ namespace dos_test {
 class TempDirTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char cwd[PATH_MAX];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    previous_ = cwd;
-    temp_ = std::make_unique<testing_support::TempDirectory>();
+    temp_ = std::make_unique<testing_support::TempWorkingDirectory>();
     dir = temp_->path();
-    ASSERT_EQ(chdir(dir.c_str()), 0);
     machine.Start();
   }
-  void TearDown() override {
-    if (chdir(previous_.c_str()) != 0) ADD_FAILURE() << "cannot return to " << previous_;
-    temp_.reset();
-  }
+  void TearDown() override { temp_.reset(); }
 
   // The machine's clock `seconds` after the host's: every file made so far lies that far back.
   void SetClockAhead(int seconds) {
@@ -67,12 +60,9 @@ class TempDirTest : public ::testing::Test {
   void MakeDir(const std::string& relative) { ASSERT_EQ(mkdir(Host(relative).c_str(), 0755), 0); }
 
   std::string dir;
-  std::unique_ptr<testing_support::TempDirectory> temp_;
+  std::unique_ptr<testing_support::TempWorkingDirectory> temp_;
   // The DOS layer keeps its faults and listings on the running machine.
   testing_support::TestMachine machine;
-
- private:
-  std::string previous_;
 };
 
 }  // namespace dos_test

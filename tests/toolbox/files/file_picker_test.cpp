@@ -567,3 +567,50 @@ TEST_F(FilePicker, TheMouseWheelMovesALineANotch) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FilePicker, PlacesDeeperThanTheLongestPathAreRefusedNotCut) {
+  // A tree whose directory path is 246 characters long. Cut to 255, the path of a directory
+  // below it would end in part of a name: a wildcard search of its parent, listing a place
+  // that is not there. Entering it, or choosing a file whose path would pass 255, beeps and
+  // stays; a start that is too long opens at its deepest directory that fits.
+  std::string rel, deep = dosDir;
+  while (deep.size() < 246) {
+    const size_t room = 246 - deep.size();  // a backslash included
+    const std::string name(room <= 9 ? room - 1 : std::min<size_t>(8, room - 3), 'D');
+    rel += (rel.empty() ? "" : "/") + name;
+    deep += name + "\\";
+    MakeDir(rel);
+  }
+  ASSERT_EQ(deep.size(), 246u);
+  MakeDir(rel + "/SUBDIR12.ABC");                    // 259 with its backslash
+  Write(rel + "/SUBDIR12.ABC/inner.def", "x");
+  Write(rel + "/ABCDE.DEF", "x");                    // 255: fits
+  Write(rel + "/ABCDEF.DEF", "x");                   // 256
+  Write(rel + "/FITS.DEF", "x");
+  kx::PickerRemember = false;
+  auto names = [](const Screen& s) {
+    std::string shown;
+    for (int r = 4; r <= 8; ++r) shown += kx::TrimSpaces(s.Row(r, 7, 18)) + "|";
+    return shown;
+  };
+
+  t.host.tones.clear();
+  EXPECT_EQ(Pick({kDown, kEnter, kLaterEsc}, deep), "");
+  ASSERT_GE(screens.size(), 2u);
+  EXPECT_EQ(names(screens.front()), "..|SUBDIR12.ABC|abcde.def|abcdef.def|fits.def|");
+  EXPECT_EQ(names(screens.back()), names(screens.front()));
+  EXPECT_EQ(Highlight(Last()).second, "SUBDIR12.ABC");
+  EXPECT_EQ(t.host.tones.size(), 2u);  // the beep's tone and its end
+
+  EXPECT_EQ(Pick({kDown, kDown, kEnter}, deep), deep + "ABCDE.DEF");
+  t.host.tones.clear();
+  EXPECT_EQ(Pick({kDown, kDown, kDown, kEnter, kLaterEsc}, deep), "");
+  EXPECT_EQ(Highlight(Last()).second, "abcdef.def");
+  EXPECT_EQ(t.host.tones.size(), 2u);
+
+  EXPECT_EQ(Pick({kDown, kDown, kEnter}, deep + "SUBDIR12.ABC\\"), deep + "ABCDE.DEF");
+}
+
+}  // namespace

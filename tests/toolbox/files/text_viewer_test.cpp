@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -654,5 +655,42 @@ TEST_F(ViewerTest, TheIndexAgreesWithAByteByByteReadingAcrossEveryBoundary) {
     const kx::ViewerState& v = kx::Viewer();
     ASSERT_EQ(v.lineCount + 1u, expected.size());
     for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(v.LineIndex[i], expected[i]) << "entry " << i;
+  }
+}
+
+TEST_F(ViewerTest, TheIndexAgreesWithAByteByByteReadingRightAtEachBoundary) {
+  // Line ends and Ctrl-Z placed exactly on both sides of each boundary of 32 and 64 bytes and
+  // of the 64 KB blocks, a CR LF split across it, and files dense with line ends.
+  std::mt19937 random(11);
+  auto text = [&](size_t n, const std::string& alphabet) {
+    std::string t;
+    for (size_t i = 0; i < n; ++i) t += alphabet[random() % alphabet.size()];
+    return t;
+  };
+  std::vector<std::pair<std::string, std::string>> cases;
+  for (size_t edge : {size_t(32), size_t(64), size_t(65536), size_t(131072)}) {
+    for (const char* around : {"\r\n", "\r", "\n", "\n\r", "\r\r", "\x1A", "\r\x1A"}) {
+      for (int shift : {-2, -1, 0}) {
+        std::string bytes = text(edge + 200, "abcdefgh\r\n\n");
+        bytes.replace(size_t(int(edge) + shift), std::strlen(around), around);
+        cases.push_back({std::to_string(edge) + std::to_string(shift) + around, bytes});
+      }
+    }
+  }
+  cases.push_back({"dense line ends", text(100000, "a\r\n")});
+  cases.push_back({"ends on a CR", text(1000, "ab\n") + "\r"});
+  cases.push_back({"ends on a CR at a block's end", text(65535, "ab\n") + "\r"});
+  cases.push_back({"Ctrl-Z far in", text(100000, "abc\r\n") + "\x1A" + text(1000, "a\n")});
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    Restart();
+    t().machine().heapBudget = 0xFFFFFFFF;
+    const std::string file = Write("EDGES.TXT", bytes);
+    t().host.Type("\x1b");
+    ASSERT_EQ(View(file), 0);
+    const std::vector<uint32_t> expected = ReferenceIndex(bytes);
+    const auto& v = kx::Viewer();
+    ASSERT_EQ(size_t(v.lineCount) + 1, expected.size());
+    for (size_t k = 0; k < expected.size(); ++k) ASSERT_EQ(v.LineIndex[k], expected[k]) << k;
   }
 }

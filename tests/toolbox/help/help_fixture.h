@@ -79,15 +79,11 @@ class RecordingHost : public pc::HeadlessHost {
 class HelpTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char cwd[PATH_MAX];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    previous_ = cwd;
-    temp_ = std::make_unique<testing_support::TempDirectory>();
-    ASSERT_EQ(chdir(temp_->path().c_str()), 0);
+    temp_ = std::make_unique<testing_support::TempWorkingDirectory>();
   }
   void TearDown() override {
     dos::CloseText(file);
-    if (chdir(previous_.c_str()) != 0) ADD_FAILURE() << "cannot return to " << previous_;
+    temp_.reset();
   }
 
   // After the members of the derived tests, which may still give memory back to the machine.
@@ -147,8 +143,7 @@ class HelpTest : public ::testing::Test {
 
  private:
   std::unique_ptr<pc::Machine> machine_;
-  std::unique_ptr<testing_support::TempDirectory> temp_;
-  std::string previous_;
+  std::unique_ptr<testing_support::TempWorkingDirectory> temp_;
   uint32_t tick_ = 0;
 };
 
