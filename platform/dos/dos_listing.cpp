@@ -39,10 +39,11 @@ constexpr size_t kKeptNames = 400'000;
 // the watches the user's other programs need.
 constexpr size_t kKeptDirectories = 512;
 // Watching costs the host a wait when the program ends (its notifications are torn down,
-// often some 20 ms), which a short run should not pay; it saves under a microsecond a path.
-// A run starts watching the directories it has read once it has walked this many paths, and
-// at once a directory changed too lately to be trusted by its times.
-constexpr uint64_t kWatchAfterWalks = 4096;
+// often some 20 ms), which a short run should not pay; it spares a look at the host for every
+// directory a path crosses. A run starts watching the directories it has read once it has
+// looked this many times whether a directory or the current directory is still as it was,
+// and at once a directory changed too lately to be trusted by its times.
+constexpr uint64_t kWatchAfterChecks = 8192;
 // A directory that changes while it is read is read again, this many times at most.
 constexpr int kReadAttempts = 4;
 
@@ -234,7 +235,7 @@ struct ListingCache {
   size_t keptNames = 0;
   uint64_t reads = 0;        // directories read from the host
   uint64_t generation = 0;   // counts readings and checks
-  uint64_t walks = 0;        // path walks so far
+  uint64_t checks = 0;       // looks at the host whether a directory is still as it was
   int notify = -2;           // the inotify descriptor; -2 before the first try, -1 for none
 
   ListingCache() = default;
@@ -410,7 +411,6 @@ int ReadListingInto(ListingCache* cache, const std::string& hostDir,
                     std::shared_ptr<const Listing>& listing, const Listing* parent,
                     bool changesTaken) {
   if (cache != nullptr) {
-    if (parent == nullptr) ++cache->walks;
     if (parent == nullptr && !changesTaken) cache->TakeChanges();   // once for each walk
     auto it = cache->byDir.find(hostDir);
     if (it != cache->byDir.end()) {
@@ -436,6 +436,7 @@ int ReadListingInto(ListingCache* cache, const std::string& hostDir,
   // kept only if the directory's last change lies well before it.
   const long long readAt = cache != nullptr ? MachineWallMicros() : 0;
   struct stat st{};
+  if (cache != nullptr) ++cache->checks;
   if (int err = StatDirectory(hostDir, st)) return err;
   DirectoryKey key = DirectoryKey::Of(st);
   if (cache != nullptr) {
@@ -443,7 +444,7 @@ int ReadListingInto(ListingCache* cache, const std::string& hostDir,
     if (it != cache->byDir.end()) {
       KeptListing& k = *it->second;
       bool same = k.watch >= 0 ? k.key.dev == key.dev && k.key.ino == key.ino : k.key == key;
-      if (same && k.watch < 0 && k.local && cache->walks > kWatchAfterWalks && cache->Notify() >= 0) {
+      if (same && k.watch < 0 && k.local && cache->checks > kWatchAfterChecks && cache->Notify() >= 0) {
         // Watched from now on: unchanged once the watch is in place, any later change shows.
         int watch = inotify_add_watch(cache->notify, hostDir.c_str(), kEntryChanges);
         struct stat watched{};
@@ -473,7 +474,7 @@ int ReadListingInto(ListingCache* cache, const std::string& hostDir,
   const bool local = statfs(hostDir.c_str(), &fs) == 0 && LocalFileSystem(long(fs.f_type));
   const long long margin = local ? kLocalMarginMicros : kOtherMarginMicros;
   const bool recent = readAt - WallMicros(key.ctime) <= margin || readAt - WallMicros(key.mtime) <= margin;
-  if (cache != nullptr && local && (recent || cache->walks > kWatchAfterWalks) &&
+  if (cache != nullptr && local && (recent || cache->checks > kWatchAfterChecks) &&
       cache->Notify() >= 0) {
     watch = inotify_add_watch(cache->notify, hostDir.c_str(), kEntryChanges);
     if (watch >= 0) {
@@ -574,8 +575,9 @@ bool CurrentHostDirectory(std::string& path) {
     cache.cwdKnown = false;
   }
   cache.DropCwdWatches();
+  ++cache.checks;
   if (!AskWorkingDirectory(path)) return false;
-  if (cache.walks <= kWatchAfterWalks || cache.Notify() < 0) return true;
+  if (cache.checks <= kWatchAfterChecks || cache.Notify() < 0) return true;
   // Watch the directory and every one above it for moving or going, then make sure the path
   // still names the current directory.
   std::vector<int> watches;
