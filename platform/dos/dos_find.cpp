@@ -71,7 +71,8 @@ struct XattrArgs {
 };
 bool g_noGetxattrat = false;   // the host has no such call: asked once per process
 
-// -1 with ENOSYS where the host has no such call.
+// -1 with ENOSYS where the host has no such call, or a sandbox refuses calls it does not
+// know (which it answers with EPERM, an error getxattr itself never gives).
 ssize_t ReadXattrAt(int dirFd, const std::string& hostName, unsigned char* value, size_t size) {
   if (g_noGetxattrat) {
     errno = ENOSYS;
@@ -80,7 +81,10 @@ ssize_t ReadXattrAt(int dirFd, const std::string& hostName, unsigned char* value
   XattrArgs args{uint64_t(uintptr_t(value)), uint32_t(size), 0};
   long got = syscall(SYS_getxattrat, dirFd, hostName.c_str(), 0, kDosAttribName, &args,
                      sizeof args);
-  if (got < 0 && errno == ENOSYS) g_noGetxattrat = true;
+  if (got < 0 && (errno == ENOSYS || errno == EPERM)) {
+    g_noGetxattrat = true;
+    errno = ENOSYS;
+  }
   return ssize_t(got);
 }
 
