@@ -1,11 +1,17 @@
 #include "platform/machine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 #include "platform/timer_ticks.h"
 
 namespace pc {
+
+size_t Machine::NextStateKind() {
+  static std::atomic<size_t> next{0};
+  return next++;
+}
 
 namespace {
 Machine* g_machine = nullptr;

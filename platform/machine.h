@@ -181,9 +181,13 @@ class Machine {
   // Run-time state of a platform module (the console window, the DOS layer's caches), made
   // with its defaults the first time a module asks on this machine, so that every program run
   // starts afresh and nothing is left over from an earlier one.
+  // The DOS layer asks several times for every file it opens, so a kind of state finds its
+  // slot by a number given to the kind once per process, not by hashing its type's name.
   template <class T>
   T& State() {
-    std::shared_ptr<void>& slot = states_[std::type_index(typeid(T))];
+    static const size_t kind = NextStateKind();
+    if (kind >= states_.size()) states_.resize(kind + 1);
+    std::shared_ptr<void>& slot = states_[kind];
     if (!slot) slot = std::make_shared<T>();
     return *static_cast<T*>(slot.get());
   }
@@ -192,7 +196,8 @@ class Machine {
   Host& host_;
   std::deque<KeyStroke> keys_;
   std::vector<std::function<void()>> exitRoutines_;
-  std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
+  static size_t NextStateKind();
+  std::vector<std::shared_ptr<void>> states_;
   bool wakeAsked_ = false;
   uint32_t wakeTicksAhead_ = 0;  // from the tick the request was made at
   uint32_t wakeAskedAt_ = 0;

@@ -18,7 +18,7 @@ namespace {
 // deleted: abandoning it deletes that file and nothing else its name may hold by then.
 struct CreatedFile {
   std::string path;
-  dos::FileId id;
+  dos::FileIdentity id;
 };
 
 CreatedFile& Created() { return pc::TheMachine().State<CreatedFile>(); }
@@ -149,7 +149,7 @@ int CreateDefinitionFile(const std::string& path) {
   dos::File file;
   int error = dos::Create(path, file);
   if (error != dos::Ok) return error;
-  if (dos::GetFileId(file, Created().id) == dos::Ok) Created().path = path;
+  if (dos::GetFileIdentity(file, Created().id) == dos::Ok) Created().path = path;
   const std::array<uint8_t, kDefinitionBytes> zeros{};
   uint32_t written = 0;
   error = dos::WriteBlock(file, zeros.data(), kDefinitionBytes, written);

@@ -143,6 +143,8 @@ void StampFiles(const std::string& fileSpec) {
   const std::string directory = DirectoryPart(fileSpec);
   HadErrors = false;
   StartProgressLine();
+  // Nothing here makes another directory current.
+  const dos::SteadyCurrentDirectory steady;
   for (const FileListNode* node = FileList; node != nullptr; node = node->next) {
     const dos::DirEntry& entry = node->entry;
     if (entry.name == "." || entry.name == ".." || (entry.attr & dos::Directory) != 0) continue;

@@ -196,15 +196,7 @@ int Delete(const std::string& dosPath) {
   return Ok;
 }
 
-int GetFileId(File& f, FileId& id) {
-  id = FileId{};
-  struct stat st{};
-  if (fstat(f.fd, &st) != 0) return ErrorFromErrno(errno);
-  id = {uint64_t(st.st_dev), uint64_t(st.st_ino)};
-  return Ok;
-}
-
-int DeleteCreated(const std::string& dosPath, const FileId& id) {
+int DeleteCreated(const std::string& dosPath, const FileIdentity& id) {
   if (int fault = InjectedFault(Op::Delete)) return fault;
   std::string hostPath;
   int err = ResolvePath(dosPath, hostPath);

@@ -25,7 +25,8 @@ int Seek(File& f, uint32_t offset);
 int ReadBlock(File& f, void* buf, uint32_t count, uint32_t& got);
 int WriteBlock(File& f, const void* buf, uint32_t count, uint32_t& written);  // short write: 101
 int GetFileTime(File& f, uint16_t& time, uint16_t& date);
-// What tells one state of a file from another: device, inode, size, modification time.
+// Which host file a handle has open (device, inode), and what tells one state of it from
+// another (size, modification time).
 struct FileIdentity {
   uint64_t device = 0, inode = 0, size = 0;
   int64_t modifiedNanos = 0;
@@ -36,12 +37,10 @@ int GetFileIdentity(File& f, FileIdentity& id);
 int SetFileTime(File& f, uint16_t time, uint16_t date);
 int Delete(const std::string& dosPath);
 int GetAttr(const std::string& dosPath, uint8_t& attr);
-// Which host file a handle has open, so that exactly that file can be deleted again.
-struct FileId { uint64_t device = 0, inode = 0; };
-int GetFileId(File& f, FileId& id);
-// Deletes the file at `dosPath` only while it is the file `id` names (never a link, never a
-// file put there since): 0 also when the name now holds something else, which stays.
-int DeleteCreated(const std::string& dosPath, const FileId& id);
+// Deletes the file at `dosPath` only while it is the file `id` names, by device and inode,
+// whatever was written to it since (never a link, never a file put there since): 0 also when
+// the name now holds something else, which stays.
+int DeleteCreated(const std::string& dosPath, const FileIdentity& id);
 // Replaces a file's contents, keeping what DOS and the user expect of it. A file DOS shows as
 // read-only, or that the user may not write, is refused (5), as is anything but a regular file.
 // A file with several links, or whose owner or group a new file could not take, is written in

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "platform/dos/dos_names.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_time.h"
+#include "platform/machine.h"
 
 namespace dos {
 
@@ -56,15 +58,48 @@ bool ParseDosAttrib(const unsigned char* value, size_t size, uint8_t& bits) {
   return false;
 }
 
+// The extended attribute `name` of the entry `hostName` of the open directory `dirFd`, read
+// without walking the directory's path again where the host offers that (Linux 6.13 on);
+// elsewhere by the whole path.
+#ifndef SYS_getxattrat
+#define SYS_getxattrat 464
+#endif
+struct XattrArgs {
+  uint64_t value;
+  uint32_t size;
+  uint32_t flags;
+};
+bool g_noGetxattrat = false;   // the host has no such call: asked once per process
+
+// -1 with ENOSYS where the host has no such call.
+ssize_t ReadXattrAt(int dirFd, const std::string& hostName, unsigned char* value, size_t size) {
+  if (g_noGetxattrat) {
+    errno = ENOSYS;
+    return -1;
+  }
+  XattrArgs args{uint64_t(uintptr_t(value)), uint32_t(size), 0};
+  long got = syscall(SYS_getxattrat, dirFd, hostName.c_str(), 0, kDosAttribName, &args,
+                     sizeof args);
+  if (got < 0 && errno == ENOSYS) g_noGetxattrat = true;
+  return ssize_t(got);
+}
+
 // `xattrs` starts true and turns false once the file system says it keeps no extended
-// attributes, so a long listing does not ask again for every file.
-uint8_t Attributes(const std::string& hostPath, const std::string& hostName, bool isDirectory,
-                   unsigned mode, bool& xattrs) {
+// attributes, so a long listing does not ask again for every file. `hostPath` is the entry's
+// path; with a `dirFd` it may be left empty and is made only where needed.
+uint8_t Attributes(int dirFd, const std::string& hostDir, const std::string& hostPath,
+                   const std::string& hostName, bool isDirectory, unsigned mode, bool& xattrs) {
   uint8_t attr = isDirectory ? Directory : 0;
   if ((mode & S_IWUSR) == 0) attr |= ReadOnly;
   if (xattrs) {
     unsigned char value[256];
-    ssize_t got = getxattr(hostPath.c_str(), kDosAttribName, value, sizeof value);
+    ssize_t got = dirFd >= 0 ? ReadXattrAt(dirFd, hostName, value, sizeof value) : -1;
+    if (dirFd < 0 || (got < 0 && errno == ENOSYS)) {
+      const std::string path = !hostPath.empty() ? hostPath
+                               : hostDir == "/"   ? "/" + hostName
+                                                  : hostDir + "/" + hostName;
+      got = getxattr(path.c_str(), kDosAttribName, value, sizeof value);
+    }
     uint8_t bits = 0;
     if (got > 0 && ParseDosAttrib(value, size_t(got), bits)) return uint8_t(attr | bits);
     if (got < 0 && errno == ENOTSUP) xattrs = false;
@@ -75,13 +110,14 @@ uint8_t Attributes(const std::string& hostPath, const std::string& hostName, boo
 }
 
 void StatusOf(const std::string& hostDir, int dirFd, const std::string& hostName,
-              EntryStatus& status, bool& xattrs) {
+              EntryStatus& status, bool& xattrs, uint64_t& lookedUp) {
+  ++lookedUp;
   struct stat st{};
   if (fstatat(dirFd, hostName.c_str(), &st, 0) != 0) return;  // gone, or a dangling link
-  std::string path = hostDir == "/" ? "/" + hostName : hostDir + "/" + hostName;
   status.present = true;
   status.isDirectory = S_ISDIR(st.st_mode);
-  status.attr = Attributes(path, hostName, status.isDirectory, st.st_mode, xattrs);
+  status.attr = Attributes(dirFd, hostDir, std::string(), hostName, status.isDirectory,
+                           st.st_mode, xattrs);
   DateTime t = FromHostTime(st.st_mtim.tv_sec);
   status.time = PackTime(t);
   status.date = PackDate(t);
@@ -92,7 +128,13 @@ bool MaskAllows(uint8_t attr, uint8_t mask) {
   return (attr & (Hidden | SysFile | Directory) & ~mask) == 0;
 }
 
+struct FindCounts {
+  uint64_t entriesLookedUp = 0;
+};
+
 }  // namespace
+
+uint64_t EntriesLookedUp() { return pc::TheMachine().State<FindCounts>().entriesLookedUp; }
 
 struct SearchState {
   std::shared_ptr<const Listing> listing;
@@ -104,6 +146,7 @@ struct SearchState {
   size_t last = SIZE_MAX;   // entries from `last` on are not looked at
   std::string exactName;    // the one name a pattern without wildcards can match
   bool xattrs = true;
+  uint64_t* lookedUp = nullptr;   // the machine's count (a search ends before its machine)
 
   ~SearchState() {
     if (dirFd >= 0) close(dirFd);
@@ -117,7 +160,9 @@ int Advance(SearchState& s, DirEntry& entry) {
     const char* name = s.dotsLeft == 2 ? "." : "..";
     --s.dotsLeft;
     EntryStatus dot;
-    if (WildcardMatch(s.pattern, name)) StatusOf(s.listing->hostDir, s.dirFd, name, dot, s.xattrs);
+    if (WildcardMatch(s.pattern, name)) {
+      StatusOf(s.listing->hostDir, s.dirFd, name, dot, s.xattrs, *s.lookedUp);
+    }
     if (dot.present) {
       entry = {Directory, dot.time, dot.date, 0, name};
       return Ok;
@@ -137,7 +182,7 @@ int Advance(SearchState& s, DirEntry& entry) {
     if (n.dos.empty() || !WildcardMatch(s.pattern, n.dos)) continue;
     // Only an entry whose name matches is looked up.
     EntryStatus st;
-    StatusOf(l.hostDir, s.dirFd, n.host, st, s.xattrs);
+    StatusOf(l.hostDir, s.dirFd, n.host, st, s.xattrs, *s.lookedUp);
     if (!st.present || !MaskAllows(st.attr, s.mask)) continue;
     entry = {st.attr, st.time, st.date, st.size, n.dos};
     return Ok;
@@ -150,7 +195,7 @@ int Advance(SearchState& s, DirEntry& entry) {
 uint8_t HostAttributes(const std::string& hostPath, const std::string& hostName, bool isDirectory,
                        unsigned mode) {
   bool xattrs = true;
-  return Attributes(hostPath, hostName, isDirectory, mode, xattrs);
+  return Attributes(-1, std::string(), hostPath, hostName, isDirectory, mode, xattrs);
 }
 
 int FindFirst(const std::string& dosPattern, uint8_t attrMask, SearchRec& rec) {
@@ -169,6 +214,7 @@ int FindFirst(const std::string& dosPattern, uint8_t attrMask, SearchRec& rec) {
   if (namePart.empty() || attrMask == VolumeId) return NoMoreFiles;
   state->dirFd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (state->dirFd < 0) return errno == ENOENT ? PathNotFound : ErrorFromErrno(errno);
+  state->lookedUp = &pc::TheMachine().State<FindCounts>().entriesLookedUp;
   state->pattern = namePart;
   state->exactName = WildcardFreeName(namePart);
   state->mask = attrMask;

@@ -31,6 +31,10 @@ int FindFirst(const std::string& dosPattern, uint8_t attrMask, SearchRec& rec);
 // 0 and the next match, or 18 when there are no more.
 int FindNext(SearchRec& rec);
 
+// How many entries the searches of this machine have looked up on the host (their type,
+// size, times and attributes). A search looks up only the entries whose names match.
+uint64_t EntriesLookedUp();
+
 // The DOS attributes of a host entry (`hostName` its own name, for the dot-file rule).
 uint8_t HostAttributes(const std::string& hostPath, const std::string& hostName, bool isDirectory,
                        unsigned mode);

@@ -15,6 +15,7 @@
 #include <unordered_set>
 
 #include "platform/dos/dos_error.h"
+#include "platform/dos/dos_path.h"
 #include "platform/machine.h"
 
 namespace dos {
@@ -245,6 +246,10 @@ struct ListingCache {
   dev_t cwdDev = 0;
   ino_t cwdIno = 0;
   std::unordered_set<int> cwdWatches;
+  // Inside a pass in which the program makes no other directory current (see
+  // SteadyCurrentDirectory), its identity, once checked, needs no look again.
+  int steadyPasses = 0;
+  bool cwdCheckedInPass = false;
 
   // Takes in every change the host has reported: the listings it concerns are dropped.
   void TakeChanges() {
@@ -512,8 +517,14 @@ bool CurrentHostDirectory(std::string& path) {
   struct stat here{};
   cache.TakeChanges();
   if (cache.cwdKnown) {
-    if (cache.cwdKnown && stat(".", &here) == 0 && here.st_dev == cache.cwdDev &&
-        here.st_ino == cache.cwdIno) {
+    // A move or removal by another process has been taken in just above; only this program
+    // could have made another directory current, and within a steady pass it has not.
+    if (cache.steadyPasses > 0 && cache.cwdCheckedInPass) {
+      path = cache.cwdPath;
+      return true;
+    }
+    if (stat(".", &here) == 0 && here.st_dev == cache.cwdDev && here.st_ino == cache.cwdIno) {
+      cache.cwdCheckedInPass = cache.steadyPasses > 0;
       path = cache.cwdPath;
       return true;
     }
@@ -544,7 +555,24 @@ bool CurrentHostDirectory(std::string& path) {
   cache.cwdPath = path;
   cache.cwdDev = here.st_dev;
   cache.cwdIno = here.st_ino;
+  cache.cwdCheckedInPass = cache.steadyPasses > 0;
   return true;
+}
+
+SteadyCurrentDirectory::SteadyCurrentDirectory() {
+  ListingCache& cache = pc::TheMachine().State<ListingCache>();
+  ++cache.steadyPasses;
+  cache.cwdCheckedInPass = false;
+}
+
+SteadyCurrentDirectory::~SteadyCurrentDirectory() {
+  ListingCache& cache = pc::TheMachine().State<ListingCache>();
+  --cache.steadyPasses;
+  cache.cwdCheckedInPass = false;
+}
+
+void CurrentDirectoryChanged() {
+  pc::TheMachine().State<ListingCache>().cwdCheckedInPass = false;
 }
 
 bool CurrentHostDirectoryUncached(std::string& path) { return AskWorkingDirectory(path); }

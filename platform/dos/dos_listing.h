@@ -60,6 +60,8 @@ int ReadListingUncached(const std::string& hostDir, std::shared_ptr<const Listin
 bool CurrentHostDirectory(std::string& path);
 // The same without any machine.
 bool CurrentHostDirectoryUncached(std::string& path);
+// The program has just made another directory current.
+void CurrentDirectoryChanged();
 // `hostPath` as the shortest path that names the same entry: relative to the current directory
 // when it lies below it and the current directory's path is known good; else `hostPath` itself.
 const char* ShortestHostPath(const std::string& hostPath);

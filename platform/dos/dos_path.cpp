@@ -193,8 +193,11 @@ int SetCurrentDirectory(const std::string& dosPath) {
   std::string hostPath;
   int err = ResolvePath(dosPath, hostPath);
   if (err != Ok) return PathNotFound;
-  if (chdir(hostPath.c_str()) != 0) {
-    return errno == ENOENT || errno == ENOTDIR ? PathNotFound : ErrorFromErrno(errno);
+  const int changed = chdir(hostPath.c_str());
+  const int error = errno;
+  CurrentDirectoryChanged();
+  if (changed != 0) {
+    return error == ENOENT || error == ENOTDIR ? PathNotFound : ErrorFromErrno(error);
   }
   return Ok;
 }

@@ -30,6 +30,17 @@ int GetCurrentDirectory(int drive, std::string& dosPath);
 int SetCurrentDirectory(const std::string& dosPath);   // 0 or 3
 int CurrentDrive();                                    // 3 = C
 bool DriveValid(int drive);                            // 1 = A ...; only C exists
+// While one lives, the program makes no other directory current except through
+// SetCurrentDirectory (which says so): the current directory's identity is checked once for
+// the pass instead of at every path. Its moves and removals by other processes still show at
+// the next path.
+class SteadyCurrentDirectory {
+ public:
+  SteadyCurrentDirectory();
+  ~SteadyCurrentDirectory();
+  SteadyCurrentDirectory(const SteadyCurrentDirectory&) = delete;
+  SteadyCurrentDirectory& operator=(const SteadyCurrentDirectory&) = delete;
+};
 // Free bytes for a program on the drive (0 = current), or -1 for an invalid drive.
 int64_t DiskFree(int drive);
 

@@ -313,3 +313,35 @@ TEST_F(DosFind, LongListingAgreesWithSingleLookups) {
 }
 
 }  // namespace
+
+namespace {
+
+// A search tests each name against its pattern first and looks up on the host only the
+// entries that match, so a narrow mask over a large directory costs what it finds.
+TEST_F(DosFind, OnlyEntriesWhoseNamesMatchAreLookedUp) {
+  for (int i = 0; i < 40; ++i) Write("F" + std::to_string(i % 4) + "_" + std::to_string(i) + ".TXT", "x");
+  Write("a long name.txt", "x");
+  MakeDir("F3SUB");
+  struct Case {
+    const char* pattern;
+    uint8_t mask;
+    uint64_t lookedUp;   // the entries whose names match, "." and ".." among them
+    size_t found;
+  };
+  const Case cases[] = {
+      {"F3*.TXT", kFiles, 10, 10},
+      {"F3*.*", kFiles, 11, 10},                   // the directory matches, the mask drops it
+      {"F3*.*", kFiles | dos::Directory, 11, 11},  // "." and ".." do not match: not looked up
+      {"F2_6.TXT", kFiles, 1, 1},                  // an exact name: one look-up
+      {"NOSUCH.TXT", kFiles, 0, 0},
+      {"ALONGN~1.TXT", kFiles, 1, 1},
+      {"*.*", kFiles | dos::Directory, 44, 44},    // everything, with "." and ".."
+  };
+  for (const Case& c : cases) {
+    const uint64_t before = dos::EntriesLookedUp();
+    EXPECT_EQ(Find(c.pattern, c.mask).size(), c.found) << c.pattern;
+    EXPECT_EQ(dos::EntriesLookedUp() - before, c.lookedUp) << c.pattern;
+  }
+}
+
+}  // namespace

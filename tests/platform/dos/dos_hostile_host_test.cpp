@@ -211,8 +211,8 @@ TEST_F(DosHostile, CreateNeverMakesAFileThroughALinkAndDeletesOnlyWhatItMade) {
   EXPECT_TRUE(S_ISLNK(Lstat("x.def").st_mode));
 
   ASSERT_EQ(dos::Create("new.def", f), dos::Ok);
-  dos::FileId made;
-  ASSERT_EQ(dos::GetFileId(f, made), dos::Ok);
+  dos::FileIdentity made;
+  ASSERT_EQ(dos::GetFileIdentity(f, made), dos::Ok);
   ASSERT_EQ(dos::Close(f), dos::Ok);
   // Another program puts a link at the name meanwhile: deleting the file made leaves it.
   ASSERT_EQ(rename(Host("new.def").c_str(), Host("elsewhere/moved.def").c_str()), 0);
@@ -222,7 +222,7 @@ TEST_F(DosHostile, CreateNeverMakesAFileThroughALinkAndDeletesOnlyWhatItMade) {
   EXPECT_EQ(Entries("elsewhere"), (std::set<std::string>{"moved.def"}));
   // Where it still is, it goes.
   ASSERT_EQ(dos::Create("own.def", f), dos::Ok);
-  ASSERT_EQ(dos::GetFileId(f, made), dos::Ok);
+  ASSERT_EQ(dos::GetFileIdentity(f, made), dos::Ok);
   ASSERT_EQ(dos::Close(f), dos::Ok);
   EXPECT_EQ(dos::DeleteCreated("own.def", made), dos::Ok);
   EXPECT_EQ(Entries().count("own.def"), 0u);
@@ -325,6 +325,38 @@ TEST_F(DosHostile, ATimeTheLocalClockSkipsIsAFailedTimeWrite) {
     unsetenv("TZ");
   }
   tzset();
+}
+
+}  // namespace
+
+namespace {
+
+// A pass that checks the current directory once still sees it go, and still follows the
+// program's own change of directory; enough paths are walked first for the directories to be
+// watched, as in a long run.
+TEST_F(DosHostile, ASteadyPassStillSeesTheCurrentDirectoryGoOrChange) {
+  MakeDir("here");
+  MakeDir("here/sub");
+  Write("here/f.txt", "x");
+  Write("here/sub/g.txt", "x");
+  ASSERT_EQ(chdir(Host("here").c_str()), 0);
+  std::string host;
+  for (int i = 0; i < 600; ++i) ASSERT_EQ(dos::ResolvePath("f.txt", host), dos::Ok);
+  {
+    const dos::SteadyCurrentDirectory pass;
+    ASSERT_EQ(dos::ResolvePath("f.txt", host), dos::Ok);
+    EXPECT_EQ(host, Host("here/f.txt"));
+    ASSERT_EQ(dos::SetCurrentDirectory("SUB"), dos::Ok);
+    ASSERT_EQ(dos::ResolvePath("g.txt", host), dos::Ok);
+    EXPECT_EQ(host, Host("here/sub/g.txt"));
+    EXPECT_EQ(dos::ResolvePath("f.txt", host), dos::FileNotFound);
+    ASSERT_EQ(unlink(Host("here/sub/g.txt").c_str()), 0);
+    ASSERT_EQ(rmdir(Host("here/sub").c_str()), 0);
+    dos::File f;
+    EXPECT_EQ(dos::OpenRead("g.txt", f), dos::PathNotFound);
+    EXPECT_EQ(dos::Create("new.txt", f), dos::PathNotFound);
+  }
+  EXPECT_EQ(dos::ResolvePath("g.txt", host), dos::PathNotFound);
 }
 
 }  // namespace
