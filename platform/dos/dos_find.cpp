@@ -139,7 +139,7 @@ uint64_t EntriesLookedUp() { return pc::TheMachine().State<FindCounts>().entries
 struct SearchState {
   std::shared_ptr<const Listing> listing;
   int dirFd = -1;
-  std::string pattern;
+  DosPattern matcher{};
   uint8_t mask = 0;
   int dotsLeft = 0;     // "." and ".." still to offer (inside subdirectories)
   size_t next = 0;
@@ -160,7 +160,7 @@ int Advance(SearchState& s, DirEntry& entry) {
     const char* name = s.dotsLeft == 2 ? "." : "..";
     --s.dotsLeft;
     EntryStatus dot;
-    if (WildcardMatch(s.pattern, name)) {
+    if (WildcardMatch(s.matcher, name)) {
       StatusOf(s.listing->hostDir, s.dirFd, name, dot, s.xattrs, *s.lookedUp);
     }
     if (dot.present) {
@@ -179,7 +179,7 @@ int Advance(SearchState& s, DirEntry& entry) {
   while (s.next < l.names.size() && s.next < s.last) {
     size_t i = s.next++;
     const HostName& n = l.names[i];
-    if (n.dos.empty() || !WildcardMatch(s.pattern, n.dos)) continue;
+    if (n.dos.empty() || !WildcardMatch(s.matcher, n.dos)) continue;
     // Only an entry whose name matches is looked up.
     EntryStatus st;
     StatusOf(l.hostDir, s.dirFd, n.host, st, s.xattrs, *s.lookedUp);
@@ -215,7 +215,7 @@ int FindFirst(const std::string& dosPattern, uint8_t attrMask, SearchRec& rec) {
   state->dirFd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (state->dirFd < 0) return errno == ENOENT ? PathNotFound : ErrorFromErrno(errno);
   state->lookedUp = &pc::TheMachine().State<FindCounts>().entriesLookedUp;
-  state->pattern = namePart;
+  state->matcher = MakePattern(namePart);
   state->exactName = WildcardFreeName(namePart);
   state->mask = attrMask;
   state->dotsLeft = hostDir != "/" && (attrMask & Directory) ? 2 : 0;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cerrno>
 #include <ctime>
@@ -37,11 +38,11 @@ constexpr size_t kKeptNames = 400'000;
 // and up to this many directories, so that a walk through many directories does not take up
 // the watches the user's other programs need.
 constexpr size_t kKeptDirectories = 512;
-// Watching costs the host a wait when the program ends (its notifications are torn down),
-// which a short run should not pay: a run starts watching the directories it has read once it
-// has walked this many paths, and at once a directory changed too lately to be trusted by its
-// times.
-constexpr uint64_t kWatchAfterWalks = 512;
+// Watching costs the host a wait when the program ends (its notifications are torn down,
+// often some 20 ms), which a short run should not pay; it saves under a microsecond a path.
+// A run starts watching the directories it has read once it has walked this many paths, and
+// at once a directory changed too lately to be trusted by its times.
+constexpr uint64_t kWatchAfterWalks = 4096;
 // A directory that changes while it is read is read again, this many times at most.
 constexpr int kReadAttempts = 4;
 
@@ -123,8 +124,11 @@ struct RawEntry {
   uint8_t type;
 };
 
-int ReadNames(const std::string& hostDir, std::vector<RawEntry>& entries) {
+// `directoryBytes`: the directory's size, which bounds how many entries it can hold closely
+// enough for one reservation (pages of it not filled are never touched).
+int ReadNames(const std::string& hostDir, off_t directoryBytes, std::vector<RawEntry>& entries) {
   entries.clear();
+  if (directoryBytes > 0) entries.reserve(size_t(std::min<off_t>(directoryBytes / 16 + 16, 1 << 20)));
   DIR* dir = opendir(hostDir.c_str());
   if (dir == nullptr) return errno == ENOENT ? PathNotFound : ErrorFromErrno(errno);
   while (dirent* d = readdir(dir)) {
@@ -143,15 +147,52 @@ uint64_t Prefix(const std::string& name) {
   return key;
 }
 
+// Sorts (prefix, entry) pairs by prefix: by bytes from the last to the first, skipping the
+// bytes every prefix shares, which in a large directory is most of them.
+void SortByPrefix(std::vector<std::pair<uint64_t, uint32_t>>& order) {
+  if (order.size() < 256) {
+    std::sort(order.begin(), order.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    return;
+  }
+  std::vector<std::array<uint32_t, 256>> counts(8);
+  for (auto& c : counts) c.fill(0);
+  for (const auto& o : order) {
+    for (size_t b = 0; b < 8; ++b) ++counts[b][(o.first >> (8 * b)) & 0xFF];
+  }
+  std::vector<std::pair<uint64_t, uint32_t>> other(order.size());
+  for (size_t b = 0; b < 8; ++b) {
+    std::array<uint32_t, 256>& c = counts[b];
+    const uint32_t first = uint32_t((order.front().first >> (8 * b)) & 0xFF);
+    if (c[first] == order.size()) continue;   // the same byte everywhere
+    uint32_t at = 0;
+    for (uint32_t& n : c) {
+      const uint32_t here = n;
+      n = at;
+      at += here;
+    }
+    for (const auto& o : order) other[c[(o.first >> (8 * b)) & 0xFF]++] = o;
+    order.swap(other);
+  }
+}
+
 std::shared_ptr<Listing> Build(const std::string& hostDir, std::vector<RawEntry>& entries) {
-  // Sorted bytewise: by the leading bytes as one number, then by the whole name, moving only
-  // the pairs.
+  // Sorted bytewise: by the leading bytes as one number, then, among equal leading bytes, by
+  // the whole name; only the pairs move.
   std::vector<std::pair<uint64_t, uint32_t>> order(entries.size());
   for (size_t i = 0; i < entries.size(); ++i) order[i] = {Prefix(entries[i].name), uint32_t(i)};
-  std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
-    if (a.first != b.first) return a.first < b.first;
-    return entries[a.second].name < entries[b.second].name;
-  });
+  SortByPrefix(order);
+  for (size_t from = 0; from < order.size();) {
+    size_t to = from + 1;
+    while (to < order.size() && order[to].first == order[from].first) ++to;
+    if (to - from > 1) {
+      std::sort(order.begin() + long(from), order.begin() + long(to),
+                [&](const auto& a, const auto& b) {
+                  return entries[a.second].name < entries[b.second].name;
+                });
+    }
+    from = to;
+  }
   std::vector<std::string> sorted;
   sorted.reserve(entries.size());
   auto listing = std::make_shared<Listing>();
@@ -160,7 +201,9 @@ std::shared_ptr<Listing> Build(const std::string& hostDir, std::vector<RawEntry>
     sorted.push_back(std::move(entries[o.second].name));
     listing->types.push_back(entries[o.second].type);
   }
-  entries.clear();
+  // Given back before the names are made, so that they can use the same memory.
+  std::vector<RawEntry>().swap(entries);
+  std::vector<std::pair<uint64_t, uint32_t>>().swap(order);
   listing->hostDir = hostDir;
   listing->names = AssignDosNames(std::move(sorted));
   return listing;
@@ -449,7 +492,7 @@ int ReadListingInto(ListingCache* cache, const std::string& hostDir,
   std::vector<RawEntry> entries;
   bool steady = false;
   for (int attempt = 0; attempt < kReadAttempts && !steady; ++attempt) {
-    if (int err = ReadNames(hostDir, entries)) return err;
+    if (int err = ReadNames(hostDir, key.size, entries)) return err;
     struct stat after{};
     if (int err = StatDirectory(hostDir, after)) return err;
     DirectoryKey afterKey = DirectoryKey::Of(after);

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <unordered_map>
 #include <string_view>
-#include <unordered_set>
 
 namespace dos {
 
@@ -138,11 +137,58 @@ std::string Cp437ToUtf8(const std::string& cp437) {
 
 namespace {
 
+bool Ascii(const std::string& text) {
+  for (char c : text) {
+    if (uint8_t(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// The 8.3 names given so far in a directory, as entry numbers into its names, in one table
+// of open addressing (a directory of many thousand entries would otherwise cost a node each).
+class TakenNames {
+ public:
+  TakenNames(const std::vector<HostName>& names, size_t expected) : names_(names) {
+    size_t slots = 16;
+    while (slots < expected * 2) slots *= 2;
+    slots_.assign(slots, 0);
+  }
+  bool Contains(std::string_view name) const {
+    for (size_t at = Hash(name) & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
+      if (slots_[at] == 0) return false;
+      if (names_[slots_[at] - 1].dos == name) return true;
+    }
+  }
+  // Entry `i`, whose 8.3 name is not already in.
+  void Insert(size_t i) {
+    if ((used_ + 1) * 2 > slots_.size()) Grow();
+    Place(uint32_t(i + 1));
+    ++used_;
+  }
+
+ private:
+  static size_t Hash(std::string_view name) { return std::hash<std::string_view>()(name); }
+  void Place(uint32_t slot) {
+    size_t at = Hash(names_[slot - 1].dos) & (slots_.size() - 1);
+    while (slots_[at] != 0) at = (at + 1) & (slots_.size() - 1);
+    slots_[at] = slot;
+  }
+  void Grow() {
+    std::vector<uint32_t> old(slots_.size() * 2, 0);
+    old.swap(slots_);
+    for (uint32_t slot : old) {
+      if (slot != 0) Place(slot);
+    }
+  }
+  const std::vector<HostName>& names_;
+  std::vector<uint32_t> slots_;
+  size_t used_ = 0;
+};
+
 std::vector<HostName> AssignNames(std::vector<std::string>& sortedHostNames, bool take) {
   std::vector<HostName> names(sortedHostNames.size());
-  // The 8.3 names given so far; the views point into `names`, whose strings stay in place.
-  std::unordered_set<std::string_view> taken;
-  taken.reserve(sortedHostNames.size() * 2);
+  // The 8.3 names given so far.
+  TakenNames taken(names, sortedHostNames.size());
   std::vector<size_t> needAlias;
 
   // First the names that are valid 8.3 names as they stand; the first of several that are
@@ -154,11 +200,15 @@ std::vector<HostName> AssignNames(std::vector<std::string>& sortedHostNames, boo
     } else {
       n.host = sortedHostNames[i];
     }
-    std::string cp437;
-    if (Utf8ToCp437(n.host, cp437)) n.upper = DosUpper(cp437);
-    if (!n.upper.empty() && IsValid83(n.upper) && taken.count(n.upper) == 0) {
+    if (Ascii(n.host)) {   // the same in code page 437: upper-cased in place of a copy
+      n.upper.resize(n.host.size());
+      for (size_t k = 0; k < n.host.size(); ++k) n.upper[k] = char(UpperCode(uint8_t(n.host[k])));
+    } else if (std::string cp437; Utf8ToCp437(n.host, cp437)) {
+      n.upper = DosUpper(cp437);
+    }
+    if (!n.upper.empty() && IsValid83(n.upper) && !taken.Contains(n.upper)) {
       n.dos = n.upper;
-      taken.insert(n.dos);
+      taken.Insert(i);
     } else {
       needAlias.push_back(i);
     }
@@ -195,9 +245,9 @@ std::vector<HostName> AssignNames(std::vector<std::string>& sortedHostNames, boo
     for (; number <= 999999; ++number) {
       std::string tail = "~" + std::to_string(number);
       std::string candidate = base.substr(0, 8 - tail.size()) + tail + suffix;
-      if (taken.count(candidate) == 0) {
+      if (!taken.Contains(candidate)) {
         n.dos = candidate;
-        taken.insert(n.dos);
+        taken.Insert(i);
         ++number;
         break;
       }
@@ -230,13 +280,18 @@ std::string WildcardFreeName(const std::string& pattern) {
   return ext.empty() ? base : base + "." + ext;
 }
 
-bool WildcardMatch(const std::string& pattern, const std::string& dosName) {
-  std::array<char, 11> p = Padded(pattern, true);
-  std::array<char, 11> n = Padded(dosName, false);
+DosPattern MakePattern(const std::string& pattern) { return {Padded(pattern, true)}; }
+
+bool WildcardMatch(const DosPattern& pattern, const std::string& dosName) {
+  const std::array<char, 11> n = Padded(dosName, false);
   for (size_t i = 0; i < 11; ++i) {
-    if (p[i] != '?' && p[i] != n[i]) return false;
+    if (pattern.padded[i] != '?' && pattern.padded[i] != n[i]) return false;
   }
   return true;
+}
+
+bool WildcardMatch(const std::string& pattern, const std::string& dosName) {
+  return WildcardMatch(MakePattern(pattern), dosName);
 }
 
 }  // namespace dos

@@ -4,6 +4,7 @@
 // wildcard match on 8.3 names.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,12 @@ std::string DosUpper(const std::string& text);
 // of its part with `?`, and `?` matches any character, or nothing at the end of a part.
 // Both are compared upper-cased; "." and ".." are names without extension.
 bool WildcardMatch(const std::string& pattern, const std::string& dosName);
+// A pattern made ready once for matching many names.
+struct DosPattern {
+  std::array<char, 11> padded;   // 8 + 3, blanks filled in, `*` spread as `?`
+};
+DosPattern MakePattern(const std::string& pattern);
+bool WildcardMatch(const DosPattern& pattern, const std::string& dosName);
 
 // The one 8.3 name that a pattern without wildcards matches ("readme.txt" -> "README.TXT",
 // "LONGFILENAME" -> "LONGFILE"); empty when the pattern has a wildcard.

@@ -341,7 +341,7 @@ TEST_F(DosHostile, ASteadyPassStillSeesTheCurrentDirectoryGoOrChange) {
   Write("here/sub/g.txt", "x");
   ASSERT_EQ(chdir(Host("here").c_str()), 0);
   std::string host;
-  for (int i = 0; i < 600; ++i) ASSERT_EQ(dos::ResolvePath("f.txt", host), dos::Ok);
+  for (int i = 0; i < 5000; ++i) ASSERT_EQ(dos::ResolvePath("f.txt", host), dos::Ok);
   {
     const dos::SteadyCurrentDirectory pass;
     ASSERT_EQ(dos::ResolvePath("f.txt", host), dos::Ok);
