@@ -31,7 +31,8 @@ int OpenHost(const std::string& dosPath, int flags, bool forCreate, File& f) {
   f = File{};
   std::string hostPath;
   unsigned char type = DT_UNKNOWN;
-  int err = ResolvePath(dosPath, hostPath, forCreate, type);
+  size_t cwdLength = 0;
+  int err = ResolvePath(dosPath, hostPath, forCreate, type, &cwdLength);
   if (err != Ok) return err;
   // The directory's own word on the entry spares a look-up; a link or an entry of unknown
   // type is looked up.
@@ -48,7 +49,9 @@ int OpenHost(const std::string& dosPath, int flags, bool forCreate, File& f) {
     }
   }
   if (!forCreate) flags &= ~O_CREAT;
-  int fd = open(ShortestHostPath(hostPath), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+  // Named from the current directory the walk started at, where the entry lies below it.
+  const char* name = cwdLength > 0 ? hostPath.c_str() + cwdLength + 1 : ShortestHostPath(hostPath);
+  int fd = open(name, flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
   if (fd < 0) return errno == ELOOP ? AccessDenied : ErrorFromErrno(errno);
   // Whatever the name held a moment ago, only a regular file stays open.
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
