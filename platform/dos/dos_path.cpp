@@ -225,4 +225,12 @@ int64_t DiskFree(int drive) {
   return int64_t(fs.f_bavail) * int64_t(fs.f_frsize);
 }
 
+int64_t DiskFreeAt(const std::string& dosDirectory) {
+  std::string hostPath;
+  if (ResolvePath(dosDirectory.empty() ? std::string(".") : dosDirectory, hostPath) != Ok) return -1;
+  struct statvfs fs{};
+  if (statvfs(hostPath.c_str(), &fs) != 0) return -1;
+  return int64_t(fs.f_bavail) * int64_t(fs.f_frsize);
+}
+
 }  // namespace dos

@@ -45,5 +45,8 @@ class SteadyCurrentDirectory {
 };
 // Free bytes for a program on the drive (0 = current), or -1 for an invalid drive.
 int64_t DiskFree(int drive);
+// Free bytes on the file system that holds a directory: drive C spans the host's mounts, and
+// the space that counts for a directory is its own. -1 when the directory cannot be found.
+int64_t DiskFreeAt(const std::string& dosDirectory);
 
 }  // namespace dos

@@ -287,6 +287,9 @@ void ScreenRenderer::ScrollWhereRowsMoved(std::string& out, const std::vector<Ce
   auto rowAt = [this](int row) { return shown_.begin() + std::ptrdiff_t(size_t(row) * kColumns); };
   // The region stays set after the scroll: the next scroll of the same band is then a line
   // feed alone. The cursor stays at the start of the row that came in.
+  // The row that comes in is blanked by the terminal, often in the pen's background: right of
+  // the screen, where no frame draws, it must be the terminal's own.
+  if (columns_ > kColumns) SetPen(out, Pen{});
   if (bestDirection > 0) {
     // Rows bestFrom..bestTo show what was one row lower: the band up to bestTo + 1 moves up.
     int top = bestFrom, bottom = bestTo + 1;

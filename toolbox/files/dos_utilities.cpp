@@ -58,7 +58,9 @@ std::string VolumeLabel(const std::string& directory) {
 int64_t DiskFreeOf(const std::string& directory) {
   int drive = HasDrive(directory) ? Upper(directory[0]) - 'A' + 1 : 0;
   if (drive < 0 || drive > 26) return -1;
-  return dos::DiskFree(drive);
+  // The space of the directory's own file system where it can be found; else the drive's.
+  const int64_t here = dos::DiskFreeAt(directory);
+  return here >= 0 ? here : dos::DiskFree(drive);
 }
 
 DirEntry GetDirEntry(const std::string& name) {

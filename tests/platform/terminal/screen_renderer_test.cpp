@@ -396,6 +396,32 @@ TEST(ScreenRenderer, TheScrollRegionStaysSetBetweenScrollsAndIsNeverCrossedByRel
   EXPECT_EQ(f.screen.Char(0, 0), U' ');   // the menu row went off the top
 }
 
+// A terminal wider than the screen: the row a scroll brings in is blanked by the terminal
+// in the pen of that moment where it erases with the background colour, also right of the
+// screen, where no frame draws again.
+TEST(ScreenRenderer, ScrollsLeaveNoColourRightOfAWideScreen) {
+  for (bool bce : {true, false}) {
+    SCOPED_TRACE(bce);
+    Fixture f(ColourDepth::TrueColour, 30, 100);
+    f.renderer.Configure(Caps(ColourDepth::TrueColour, bce));
+    f.renderer.Resize(30, 100);
+    ShowMenuAndStatus(f, 'M', 'S');
+    f.machine.cursorShape = 0x2000;
+    for (int firstLine : {1, 2, 3, 2, 1, 2}) {
+      SCOPED_TRACE(firstLine);
+      ShowTextWindow(f, firstLine);
+      f.Frame();
+      f.ExpectScreenMatches(25);
+      for (int row = 0; row < 30; ++row) {
+        for (int c = kColumns; c < 100; ++c) {
+          ASSERT_TRUE(f.screen.Bg(row, c).isDefault) << "row " << row << " column " << c;
+          ASSERT_EQ(f.screen.Char(row, c), U' ') << "row " << row << " column " << c;
+        }
+      }
+    }
+  }
+}
+
 TEST(ScreenRenderer, ScatteredChangesAreDrawnWithoutScrolling) {
   Fixture f(ColourDepth::TrueColour);
   for (int row = 0; row < 25; ++row) {

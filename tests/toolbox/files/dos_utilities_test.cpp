@@ -78,9 +78,24 @@ TEST_F(DosUtilities, DiskFreeIsTheWholeFigureOfTheDrive) {
   // Other builds write to the same disk meanwhile: the figure agrees to within 64 MB.
   EXPECT_GT(free, 0);
   EXPECT_LT(std::llabs(free - expected), 64LL << 20);
-  EXPECT_LT(std::llabs(kx::DiskFreeOf("\\") - expected), 64LL << 20);
+  struct statvfs root{};
+  ASSERT_EQ(statvfs("/", &root), 0);
+  EXPECT_LT(std::llabs(kx::DiskFreeOf("\\") - int64_t(root.f_bavail) * int64_t(root.f_frsize)),
+            64LL << 20);
   EXPECT_EQ(kx::DiskFreeOf("D:\\"), -1);
   EXPECT_EQ(kx::DiskFreeOf("?:\\"), -1);
+}
+
+TEST_F(DosUtilities, DiskFreeIsThatOfTheViewedDirectorysOwnFileSystem) {
+  // A directory on another mount than the working directory: its own space counts.
+  struct statvfs here{}, shm{};
+  ASSERT_EQ(statvfs(".", &here), 0);
+  if (statvfs("/dev/shm", &shm) != 0 || shm.f_fsid == here.f_fsid)
+    GTEST_SKIP() << "no second file system to compare with";
+  const int64_t expected = int64_t(shm.f_bavail) * int64_t(shm.f_frsize);
+  EXPECT_LT(std::llabs(kx::DiskFreeOf("C:\\DEV\\SHM\\") - expected), 64LL << 20);
+  // A directory that is gone: the drive's figure, as DOS would give it.
+  EXPECT_GT(kx::DiskFreeOf("C:\\NO\\SUCH\\PLACE\\"), 0);
 }
 
 TEST_F(DosUtilities, GetDirEntryGivesTheListedEntry) {
