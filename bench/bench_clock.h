@@ -1,5 +1,5 @@
-// The clocks and the median every benchmark reads: wall time, this process's CPU time, and the
-// CPU time of the children it has waited for.
+// What every benchmark shares: the clocks (wall time, this process's CPU time, the CPU time of
+// the children it has waited for), the median, and the record of missed targets.
 #pragma once
 
 #include <sys/resource.h>
@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace bench {
@@ -39,5 +41,23 @@ inline double Median(std::vector<double> v) {
   const size_t n = v.size();
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
+
+// The targets a benchmark checks: each miss is named, and the exit code says whether any was.
+class Targets {
+ public:
+  void Check(bool met, const std::string& what) {
+    if (!met) missed_.push_back(what);
+  }
+  // Prints the misses; the exit code of the benchmark.
+  int Report() const {
+    if (missed_.empty()) return 0;
+    std::printf("\nTargets missed:\n");
+    for (const std::string& m : missed_) std::printf("  %s\n", m.c_str());
+    return 1;
+  }
+
+ private:
+  std::vector<std::string> missed_;
+};
 
 }  // namespace bench

@@ -26,6 +26,7 @@
 #include "platform/keyboard_layout.h"
 #include "platform/machine.h"
 #include "veldrake/veldrake_main.h"
+#include "bench/bench_clock.h"
 
 namespace {
 
@@ -37,20 +38,6 @@ struct Times {
   double wall = 0, cpu = 0;
 };
 
-double WallNow() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double CpuOf(const rusage& u) {
-  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-double SelfCpu() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return CpuOf(u);
-}
 
 Times Median(std::vector<Times> runs) {
   std::vector<double> wall, cpu;
@@ -99,19 +86,19 @@ Times TimeFind(const std::string& dir, long& found) {
   pc::Machine machine(host);
   pc::InstallMachine(&machine);
   const std::string pattern = dos::HostPathToDos(dir) + "\\*.*";
-  double wall = WallNow(), cpu = SelfCpu();
+  double wall = bench::WallSeconds(), cpu = bench::CpuSeconds();
   found = 0;
   dos::SearchRec rec;
   for (int err = dos::FindFirst(pattern, dos::AnyFile, rec); err == 0; err = dos::FindNext(rec)) {
     ++found;
   }
-  Times t{WallNow() - wall, SelfCpu() - cpu};
+  Times t{bench::WallSeconds() - wall, bench::CpuSeconds() - cpu};
   pc::InstallMachine(nullptr);
   return t;
 }
 
 Times TimeCommand(const std::vector<std::string>& argv) {
-  double wall = WallNow();
+  double wall = bench::WallSeconds();
   pid_t pid = fork();
   if (pid == 0) {
     int null = open("/dev/null", O_WRONLY);
@@ -129,18 +116,10 @@ Times TimeCommand(const std::vector<std::string>& argv) {
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "%s failed\n", argv[0].c_str());
   }
-  return {WallNow() - wall, CpuOf(usage)};
+  return {bench::WallSeconds() - wall, bench::CpuOf(usage)};
 }
 
-bool g_ok = true;
-std::vector<std::string> g_missed;
-
-void Check(bool met, const std::string& what) {
-  if (!met) {
-    g_ok = false;
-    g_missed.push_back(what);
-  }
-}
+bench::Targets g_targets;
 
 void Listings() {
   std::printf("Find-first/next over every entry against ls -U -l and find -printf (medians of %d)\n\n",
@@ -165,7 +144,7 @@ void Listings() {
     std::filesystem::remove_all(dir);
     if (found != n + 2) {   // with "." and ".."
       std::printf("found %ld of %d entries\n", found - 2, n);
-      Check(false, "the listing found every entry");
+      g_targets.Check(false, "the listing found every entry");
     }
     Times o = Median(ours), l = Median(ls), f = Median(find);
     double lsCpuX = o.cpu / l.cpu;
@@ -173,7 +152,7 @@ void Listings() {
                 o.wall, o.cpu, l.wall, l.cpu, f.wall, f.cpu, o.wall / l.wall, lsCpuX,
                 o.wall / f.wall, o.cpu / f.cpu,
                 n == 100000 && lsCpuX > kLsCpuTarget ? "  MISSED" : "");
-    if (n == 100000) Check(lsCpuX <= kLsCpuTarget, "listing CPU against ls -U -l");
+    if (n == 100000) g_targets.Check(lsCpuX <= kLsCpuTarget, "listing CPU against ls -U -l");
   }
 }
 
@@ -184,7 +163,7 @@ class TimingHost : public pc::HeadlessHost {
   void PollInput(pc::Machine& machine) override {
     bool before = machine.KeyWaiting();
     HeadlessHost::PollInput(machine);
-    if (!before && machine.KeyWaiting()) delivered.push_back(WallNow());
+    if (!before && machine.KeyWaiting()) delivered.push_back(bench::WallSeconds());
   }
   std::vector<double> delivered;
 };
@@ -224,12 +203,12 @@ EditorTimes TimeEditor(const std::string& dir) {
   }
   if (t.size() < 10) {
     std::printf("the editor took only %zu keys\n", t.size());
-    Check(false, "the editor scenario ran");
+    g_targets.Check(false, "the editor scenario ran");
     return {};
   }
   if (!std::filesystem::exists(dir + "/x.def") || std::filesystem::exists(dir + "/y.def")) {
     std::printf("the editor scenario did not save x.def and abandon y.def\n");
-    Check(false, "the editor scenario ran");
+    g_targets.Check(false, "the editor scenario ran");
   }
   std::error_code ignored;
   std::filesystem::remove(dir + "/x.def", ignored);
@@ -268,7 +247,7 @@ void Editor() {
   for (const auto& s : steps) {
     double x = s.seconds / lsWall;
     std::printf("%-26s %10.4f %12.2f%s\n", s.name, s.seconds, x, x <= kEditorTarget ? "" : "  MISSED");
-    Check(x <= kEditorTarget, std::string("VELDRAKE ") + s.name);
+    g_targets.Check(x <= kEditorTarget, std::string("VELDRAKE ") + s.name);
   }
 }
 
@@ -278,9 +257,5 @@ int main() {
   setvbuf(stdout, nullptr, _IOLBF, 0);
   Listings();
   Editor();
-  if (!g_ok) {
-    std::printf("\nTargets missed:\n");
-    for (const std::string& m : g_missed) std::printf("  %s\n", m.c_str());
-  }
-  return g_ok ? 0 : 1;
+  return g_targets.Report();
 }

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_clock.h"
+
 namespace {
 
 constexpr int kRuns = 5;
@@ -35,9 +37,6 @@ struct Measure {
   std::string output;
 };
 
-double Now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 // Runs argv in `cwd` with standard output into a pipe; its wall and CPU time (user + system of
 // it and everything it waited for) and its peak resident size.
@@ -48,7 +47,7 @@ Measure Run(const std::string& cwd, const std::vector<std::string>& argv) {
     std::exit(2);
   }
   Measure m;
-  double start = Now();
+  double start = bench::WallSeconds();
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(cwd.c_str()) != 0) _exit(126);
@@ -70,7 +69,7 @@ Measure Run(const std::string& cwd, const std::vector<std::string>& argv) {
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
-  m.wall = Now() - start;
+  m.wall = bench::WallSeconds() - start;
   m.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   m.maxRssKb = usage.ru_maxrss;
@@ -78,10 +77,6 @@ Measure Run(const std::string& cwd, const std::vector<std::string>& argv) {
   return m;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 // n files "F<d>_<nnnnn>.TXT": valid 8.3 names, so both programs match the same ones; the
 // narrow mask "F3*.TXT" takes one in ten.
@@ -125,15 +120,7 @@ struct Case {
   double peerWall = 0, peerCpu = 0;  // the C program's
 };
 
-bool g_ok = true;
-std::vector<std::string> g_missed;
-
-void Check(bool met, const std::string& what) {
-  if (!met) {
-    g_ok = false;
-    g_missed.push_back(what);
-  }
-}
+bench::Targets g_targets;
 
 // Runs the stamper and the peer alternately, kRuns times each after one warm-up of each.
 Case Measure5(const std::string& label, const std::string& cwd, const std::string& spec,
@@ -147,7 +134,7 @@ Case Measure5(const std::string& label, const std::string& cwd, const std::strin
     Measure s = Run(cwd, stamper);
     if (s.code != 0 || s.output != "Ok.\n") {
       std::printf("  %s: the stamper ended with %d: %s\n", label.c_str(), s.code, s.output.c_str());
-      Check(false, label + ": stamper failed");
+      g_targets.Check(false, label + ": stamper failed");
     }
     wall.push_back(s.wall);
     cpu.push_back(s.cpu);
@@ -155,7 +142,7 @@ Case Measure5(const std::string& label, const std::string& cwd, const std::strin
     peerWall.push_back(p.wall);
     peerCpu.push_back(p.cpu);
   }
-  return {label, Median(wall), Median(cpu), Median(peerWall), Median(peerCpu)};
+  return {label, bench::Median(wall), bench::Median(cpu), bench::Median(peerWall), bench::Median(peerCpu)};
 }
 
 }  // namespace
@@ -195,7 +182,7 @@ int main() {
         bool met = wallX <= kPeerTarget && cpuX <= kPeerTarget;
         std::printf("%-34s %9.4f %9.4f %9.4f %9.4f %7.2f %7.2f%s\n", c.label.c_str(), c.wall,
                     c.peerWall, c.cpu, c.peerCpu, wallX, cpuX, met ? "" : "  MISSED");
-        Check(met, c.label + " against the C program");
+        g_targets.Check(met, c.label + " against the C program");
         all.push_back(c);
       }
       double pathX = path.wall / inside.wall, busyX = busy.wall / inside.wall;
@@ -206,7 +193,7 @@ int main() {
       std::printf("%-34s wall %.2fx cpu %.2fx (path), wall %.2fx cpu %.2fx (busy)%s\n",
                   (tag + " against quiet inside").c_str(), pathX, pathCpuX, busyX, busyCpuX,
                   met ? "" : "  MISSED");
-      Check(met, tag + " path and busy against quiet inside");
+      g_targets.Check(met, tag + " path and busy against quiet inside");
       if (m == "*.*" && n == 20000) perFileCpu20k = inside.cpu / n;
       if (m == "*.*" && n == 100000) perFileCpu100k = inside.cpu / n;
     }
@@ -215,7 +202,7 @@ int main() {
   std::printf("\nCPU per file, *.* inside: %.2f us at 20,000, %.2f us at 100,000: %.2fx%s\n",
               perFileCpu20k * 1e6, perFileCpu100k * 1e6, growth,
               growth <= kGrowthTarget ? "" : "  MISSED");
-  Check(growth <= kGrowthTarget, "growth in the number of files");
+  g_targets.Check(growth <= kGrowthTarget, "growth in the number of files");
 
   // Peak memory on 100,000 files.
   const std::string dir100k = root + "/n100000/" + deep;
@@ -230,12 +217,8 @@ int main() {
   std::printf("Peak memory on 100,000 files: verstamp %ld KB, find -exec touch %ld KB: %.2fx%s\n",
               stamperKb[kRuns / 2], findKb[kRuns / 2], memoryX,
               memoryX <= kMemoryTarget ? "" : "  MISSED");
-  Check(memoryX <= kMemoryTarget, "peak memory");
+  g_targets.Check(memoryX <= kMemoryTarget, "peak memory");
 
   std::filesystem::remove_all(root);
-  if (!g_ok) {
-    std::printf("\nTargets missed:\n");
-    for (const std::string& m : g_missed) std::printf("  %s\n", m.c_str());
-  }
-  return g_ok ? 0 : 1;
+  return g_targets.Report();
 }
