@@ -376,6 +376,16 @@ std::string ScreenRenderer::Frame(const Machine& machine) {
   return out;
 }
 
+std::string ScreenRenderer::Settle() {
+  std::string out;
+  if (!RegionKept()) return out;
+  // Setting the region homes the cursor: a cursor on show goes back where it was.
+  int row = cursorRow_, column = cursorColumn_;
+  SetRegion(out, 0, rows_ - 1);
+  if (cursorVisible_ == 1 && row >= 0 && column >= 0) MoveTo(out, row, column);
+  return out;
+}
+
 std::string ScreenRenderer::Leave(int row) const {
   // Whatever the last frame left, the shell gets the whole screen to scroll.
   std::string out = "\x1b[r\x1b[m";
