@@ -27,6 +27,7 @@
 #include "platform/machine.h"
 #include "toolbox/files/file_picker.h"
 #include "toolbox/startup.h"
+#include "bench/bench_clock.h"
 
 extern char** environ;
 
@@ -44,15 +45,6 @@ struct Cost {
   }
 };
 
-double Seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
-double CpuOfSelf() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return Seconds(u.ru_utime) + Seconds(u.ru_stime);
-}
-double Now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 // A directory as users keep them: definitions with short names and with long ones (which need
 // 8.3 aliases), other files, and subdirectories, created in no particular order.
@@ -98,9 +90,9 @@ void RunPicker(const std::string& dosDir, Cost& cost) {
   kx::StartToolbox();
   host.Key(27, pc::scan::Esc);
   kx::DirEntry chosen;
-  double cpu = CpuOfSelf(), wall = Now();
+  double cpu = bench::CpuSeconds(), wall = bench::WallSeconds();
   kx::PickFile(dosDir, "*.def", 0x3F, true, chosen, 10, 5, 10, kx::kPickerDetails, "", "");
-  double cpuUsed = CpuOfSelf() - cpu, wallUsed = Now() - wall;
+  double cpuUsed = bench::CpuSeconds() - cpu, wallUsed = bench::WallSeconds() - wall;
   cost.Keep(cpuUsed, wallUsed);
   pc::InstallMachine(outsideMachine);
 }
@@ -157,7 +149,7 @@ void RunLs(const std::string& dir, Cost& cost) {
   char ls[] = "ls", u[] = "-U", l[] = "-l";
   std::string target = dir;
   char* argv[] = {ls, u, l, target.data(), nullptr};
-  double wall = Now();
+  double wall = bench::WallSeconds();
   pid_t pid = -1;
   if (posix_spawnp(&pid, "ls", &actions, nullptr, argv, environ) != 0) {
     perror("ls");
@@ -166,13 +158,13 @@ void RunLs(const std::string& dir, Cost& cost) {
   int status = 0;
   rusage u2{};
   wait4(pid, &status, 0, &u2);
-  double wallUsed = Now() - wall;
+  double wallUsed = bench::WallSeconds() - wall;
   posix_spawn_file_actions_destroy(&actions);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "ls failed\n");
     std::exit(2);
   }
-  cost.Keep(Seconds(u2.ru_utime) + Seconds(u2.ru_stime), wallUsed);
+  cost.Keep(bench::CpuOf(u2), wallUsed);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "platform/machine.h"
 #include "toolbox/console/strings.h"
 #include "toolbox/help/topic_scan.h"
+#include "bench/bench_clock.h"
 
 namespace {
 
@@ -32,16 +33,6 @@ struct Times {
   double wall = 1e9, cpu = 1e9;
 };
 
-double Now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double CpuSeconds(int who) {
-  rusage usage{};
-  getrusage(who, &usage);
-  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 // About 10 MB: topics of some 500 bytes, with headers, keyword and see-also lines, hot spots
 // and colour codes; "xylophone" in one topic in two thousand.
@@ -73,7 +64,7 @@ std::string MakeHelpFile(const std::string& path) {
 Times TimeSearch(const std::string& dosPath, const std::string& term, size_t& found) {
   Times best;
   for (int run = 0; run < kRuns; ++run) {
-    const double wall = Now(), cpu = CpuSeconds(RUSAGE_SELF);
+    const double wall = bench::WallSeconds(), cpu = bench::CpuSeconds();
     dos::TextFile file;
     if (dos::OpenText(dosPath, file) != dos::Ok) {
       std::printf("cannot open %s\n", dosPath.c_str());
@@ -81,8 +72,8 @@ Times TimeSearch(const std::string& dosPath, const std::string& term, size_t& fo
     }
     found = kx::TopicsHolding(file, kx::UpperCase(term)).size();
     dos::CloseText(file);
-    best.wall = std::min(best.wall, Now() - wall);
-    best.cpu = std::min(best.cpu, CpuSeconds(RUSAGE_SELF) - cpu);
+    best.wall = std::min(best.wall, bench::WallSeconds() - wall);
+    best.cpu = std::min(best.cpu, bench::CpuSeconds() - cpu);
   }
   return best;
 }
@@ -91,15 +82,15 @@ Times TimeGrep(const std::string& path, const std::string& term, long& count) {
   Times best;
   const std::string command = "LC_ALL=C grep -i -c '" + term + "' '" + path + "'";
   for (int run = 0; run < kRuns; ++run) {
-    const double wall = Now(), cpu = CpuSeconds(RUSAGE_CHILDREN);
+    const double wall = bench::WallSeconds(), cpu = bench::ChildrenCpuSeconds();
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr || std::fscanf(pipe, "%ld", &count) != 1) {
       std::printf("grep failed\n");
       std::exit(1);
     }
     pclose(pipe);
-    best.wall = std::min(best.wall, Now() - wall);
-    best.cpu = std::min(best.cpu, CpuSeconds(RUSAGE_CHILDREN) - cpu);
+    best.wall = std::min(best.wall, bench::WallSeconds() - wall);
+    best.cpu = std::min(best.cpu, bench::ChildrenCpuSeconds() - cpu);
   }
   return best;
 }

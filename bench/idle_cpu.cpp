@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_clock.h"
+
 namespace {
 
 constexpr int kCopies = 5;
@@ -27,7 +29,6 @@ constexpr double kCpuTargetPercent = 0.05;
 constexpr double kWakeTarget = 2.0;
 const std::string kVeldrake = std::string(PROGRAM_DIR) + "/veldrake";
 
-using Clock = std::chrono::steady_clock;
 
 // Time on a CPU (ns) and the times the process went to sleep of its own accord.
 struct Usage {
@@ -59,7 +60,6 @@ struct Copy {
   int status = -1;
 };
 
-double Now() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
 
 // Starts `argv` in a pseudo-terminal of 80 x 25 in the scratch directory `dir`.
 void Start(Copy& c, const std::vector<std::string>& argv, const std::string& dir) {
@@ -82,43 +82,39 @@ void Start(Copy& c, const std::vector<std::string>& argv, const std::string& dir
 
 // Reads what every copy has written, for `seconds`.
 void Pump(std::vector<Copy>& copies, double seconds) {
-  double until = Now() + seconds;
+  double until = bench::WallSeconds() + seconds;
   do {
     std::vector<pollfd> fds;
     for (Copy& c : copies) fds.push_back({c.master, POLLIN, 0});
-    double left = std::max(0.0, until - Now());
+    double left = std::max(0.0, until - bench::WallSeconds());
     poll(fds.data(), fds.size(), int(std::min(left, 0.1) * 1000));
     for (Copy& c : copies) {
       char buffer[8192];
       ssize_t n;
       while ((n = read(c.master, buffer, sizeof buffer)) > 0) c.output.append(buffer, size_t(n));
     }
-  } while (Now() < until);
+  } while (bench::WallSeconds() < until);
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // Waits until every copy is ready, lets the first frames settle, measures the idle time of
 // all of them at once, then ends them. False when a copy never got ready.
 bool Measure(std::vector<Copy>& copies) {
-  double deadline = Now() + 20;
+  double deadline = bench::WallSeconds() + 20;
   auto ready = [](const Copy& c) {
     return c.readyText.empty() || c.output.find(c.readyText) != std::string::npos;
   };
-  while (Now() < deadline && !std::all_of(copies.begin(), copies.end(), ready)) Pump(copies, 0.1);
+  while (bench::WallSeconds() < deadline && !std::all_of(copies.begin(), copies.end(), ready)) Pump(copies, 0.1);
   if (!std::all_of(copies.begin(), copies.end(), ready)) return false;
   Pump(copies, 1.0);
   for (Copy& c : copies) {
     c.start = UsageOf(c.pid);
-    c.startWall = Now();
+    c.startWall = bench::WallSeconds();
   }
   Pump(copies, kIdleSeconds);
   for (Copy& c : copies) {
     c.end = UsageOf(c.pid);
-    c.endWall = Now();
+    c.endWall = bench::WallSeconds();
   }
   for (Copy& c : copies) {
     if (c.quitBytes.empty() || write(c.master, c.quitBytes.data(), c.quitBytes.size()) < 0) {
@@ -126,9 +122,9 @@ bool Measure(std::vector<Copy>& copies) {
     }
   }
   for (Copy& c : copies) {
-    double until = Now() + 5;
+    double until = bench::WallSeconds() + 5;
     while (waitpid(c.pid, &c.status, WNOHANG) == 0) {
-      if (Now() > until) {
+      if (bench::WallSeconds() > until) {
         kill(c.pid, SIGKILL);
         waitpid(c.pid, &c.status, 0);
         break;
@@ -183,16 +179,16 @@ int main() {
     wake[i / kCopies].push_back(double(c.end.sleeps - c.start.sleeps) / wall);
     if (i < kCopies) cleanEnd = cleanEnd && WIFEXITED(c.status) && WEXITSTATUS(c.status) == 0;
   }
-  double cpuMedian = Median(cpu[0]), wakeMedian = Median(wake[0]);
+  double cpuMedian = bench::Median(cpu[0]), wakeMedian = bench::Median(wake[0]);
   bool cpuMet = cpuMedian <= kCpuTargetPercent, wakeMet = wakeMedian <= kWakeTarget;
 
   std::printf("\n%-32s %11s %11s %9s %9s\n", "idle at the menu bar (median)", "VELDRAKE", "sleep",
               "target", "ratio");
   std::printf("%-32s %10.4f%% %10.4f%% %8.2f%% %9.2f  %s\n", "CPU of one core", cpuMedian,
-              Median(cpu[1]), kCpuTargetPercent, cpuMedian / kCpuTargetPercent,
+              bench::Median(cpu[1]), kCpuTargetPercent, cpuMedian / kCpuTargetPercent,
               cpuMet ? "met" : "MISSED");
   std::printf("%-32s %11.2f %11.2f %9.2f %9.2f  %s\n", "wake-ups a second", wakeMedian,
-              Median(wake[1]), kWakeTarget, wakeMedian / kWakeTarget, wakeMet ? "met" : "MISSED");
+              bench::Median(wake[1]), kWakeTarget, wakeMedian / kWakeTarget, wakeMet ? "met" : "MISSED");
   std::printf("each VELDRAKE: CPU %%");
   for (double v : cpu[0]) std::printf(" %.4f", v);
   std::printf(" | wake-ups/s");

@@ -16,6 +16,7 @@
 #include "platform/machine.h"
 #include "toolbox/forms/pick_list.h"
 #include "toolbox/startup.h"
+#include "bench/bench_clock.h"
 
 namespace {
 
@@ -23,23 +24,17 @@ struct Cost {
   double wall = 0, cpu = 0;
 };
 
-double CpuNow() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 template <class Work>
 Cost Measure(Work work) {
   Cost best{1e9, 1e9};
   for (int run = 0; run < 5; ++run) {
-    const double cpu0 = CpuNow();
+    const double cpu0 = bench::CpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     work();
     best.wall = std::min(best.wall,
                          std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    best.cpu = std::min(best.cpu, CpuNow() - cpu0);
+    best.cpu = std::min(best.cpu, bench::CpuSeconds() - cpu0);
   }
   return best;
 }

@@ -16,16 +16,12 @@
 #include "toolbox/console/screen.h"
 #include "toolbox/console/screen_saver.h"
 #include "toolbox/startup.h"
+#include "bench/bench_clock.h"
 
 namespace {
 
 constexpr int kRounds = 200;
 
-double Seconds(clockid_t clock) {
-  timespec ts{};
-  clock_gettime(clock, &ts);
-  return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
 
 // A screen of the editor: menu line, blue desktop, the codes form with its fields, help line.
 void DrawEditorScreen() {
@@ -88,11 +84,11 @@ int main() {
 
   Totals ours, peer;
   auto measure = [](pc::ScreenRenderer& r, const pc::Machine& m, bool full, Totals& t) {
-    double cpu0 = Seconds(CLOCK_PROCESS_CPUTIME_ID), wall0 = Seconds(CLOCK_MONOTONIC);
+    double cpu0 = bench::CpuSeconds(), wall0 = bench::WallSeconds();
     if (full) r.Invalidate();
     std::string frame = r.Frame(m);
-    t.cpu += Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
-    t.wall += Seconds(CLOCK_MONOTONIC) - wall0;
+    t.cpu += bench::CpuSeconds() - cpu0;
+    t.wall += bench::WallSeconds() - wall0;
     t.bytes += frame.size();
     if (frame.size() > t.maxBytes) t.maxBytes = frame.size();
     ++t.frames;

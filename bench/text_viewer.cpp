@@ -26,6 +26,7 @@
 #include "toolbox/console/colours.h"
 #include "toolbox/files/text_viewer.h"
 #include "toolbox/startup.h"
+#include "bench/bench_clock.h"
 
 namespace {
 
@@ -60,21 +61,6 @@ Cost RunChild(const std::vector<std::string>& argv) {
   return c;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-double WallSeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 // The child: a headless machine opens the file in the viewer as VELDRAKE does, and Esc closes it
 // at once. It prints the open's wall and CPU seconds, then the lines indexed and the index's
@@ -87,10 +73,10 @@ int ViewOnce(const std::string& hostPath) {
   kx::StartToolbox();
   machine.heapBudget = 0xFFFFFFFF;
   const std::string dosPath = dos::HostPathToDos(hostPath);
-  const double wall = WallSeconds(), cpu = CpuSeconds();
+  const double wall = bench::WallSeconds(), cpu = bench::CpuSeconds();
   uint16_t result = kx::ViewFile(dosPath, 3, 3, 77, 23, kx::HelpBox.fg, kx::HelpBox.bg, 0, 0,
                                  true, "", "");
-  const double cpuTaken = CpuSeconds() - cpu, wallTaken = WallSeconds() - wall;
+  const double cpuTaken = bench::CpuSeconds() - cpu, wallTaken = bench::WallSeconds() - wall;
   const auto& v = kx::Viewer();
   std::printf("%.9f %.9f %u %zu\n", wallTaken, cpuTaken, unsigned(v.lineCount),
               v.LineIndex.capacity() * sizeof(uint32_t));
@@ -134,7 +120,7 @@ std::vector<Cost> Medians(const std::vector<std::function<Cost()>>& jobs) {
     }
   }
   std::vector<Cost> medians;
-  for (size_t k = 0; k < jobs.size(); ++k) medians.push_back({Median(walls[k]), Median(cpus[k])});
+  for (size_t k = 0; k < jobs.size(); ++k) medians.push_back({bench::Median(walls[k]), bench::Median(cpus[k])});
   return medians;
 }
 

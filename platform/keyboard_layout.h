@@ -55,4 +55,67 @@ constexpr uint8_t LetterKeyScanCode(char c) {
   return letter ? ScanCodeOfCharacter(uint8_t(c)) : 0;
 }
 
+// The scan code of the key that, with Ctrl, types the control character `c` (below 20h);
+// Ctrl+@ is typed on the 2 key.
+constexpr uint8_t ScanCodeOfControlCharacter(uint8_t c) {
+  switch (c) {
+    case 0x00: return ScanCodeOfCharacter('2');
+    case 0x1B: return scan::Esc;
+    case 0x1C: return ScanCodeOfCharacter('\\');
+    case 0x1D: return ScanCodeOfCharacter(']');
+    case 0x1E: return ScanCodeOfCharacter('6');
+    case 0x1F: return ScanCodeOfCharacter('-');
+    default: break;
+  }
+  if (c >= 1 && c <= 26) return ScanCodeOfCharacter(uint8_t('a' + c - 1));
+  return ScanCodeOfCharacter(c);
+}
+
+// The scan code Alt gives with the key that types `c`: the digit row, - and =, and Tab have
+// codes of their own; other keys report their own scan code.
+constexpr uint8_t AltScanCodeOfCharacter(uint8_t c) {
+  if (c >= '1' && c <= '9') return uint8_t(0x78 + c - '1');
+  switch (c) {
+    case '0': return 0x81;
+    case '-': return 0x82;
+    case '=': return 0x83;
+    case ch::Tab: return 0xA5;
+    case 0x7F: return scan::Backspace;
+    default: return ScanCodeOfCharacter(c);
+  }
+}
+
+// The scan code of a key without a character pressed with Shift, Alt or Ctrl: F1-F12 and the
+// cursor and editing keys have codes of their own (Ctrl before Alt before Shift).
+constexpr uint8_t ModifiedScanCode(uint8_t base, bool shift, bool alt, bool ctrl) {
+  if (base >= scan::F1 && base <= scan::F10) {
+    const int n = base - scan::F1;
+    if (ctrl) return uint8_t(0x5E + n);
+    if (alt) return uint8_t(0x68 + n);
+    if (shift) return uint8_t(0x54 + n);
+    return base;
+  }
+  if (base == scan::F11 || base == scan::F12) {
+    const int n = base - scan::F11;
+    if (ctrl) return uint8_t(0x89 + n);
+    if (alt) return uint8_t(0x8B + n);
+    if (shift) return uint8_t(0x87 + n);
+    return base;
+  }
+  struct Variants {
+    uint8_t base, ctrl, alt;
+  };
+  constexpr Variants kVariants[] = {
+      {scan::Up, 0x8D, 0x98},    {scan::Down, 0x91, 0xA0}, {scan::Left, scan::CtrlLeft, 0x9B},
+      {scan::Right, scan::CtrlRight, 0x9D}, {scan::Home, 0x77, 0x97}, {scan::End, 0x75, 0x9F},
+      {scan::PgUp, 0x84, 0x99},  {scan::PgDn, 0x76, 0xA1}, {scan::Insert, 0x92, 0xA2},
+      {scan::Delete, 0x93, 0xA3}};
+  for (const Variants& v : kVariants) {
+    if (v.base != base) continue;
+    if (ctrl) return v.ctrl;
+    if (alt) return v.alt;
+  }
+  return base;
+}
+
 }  // namespace pc

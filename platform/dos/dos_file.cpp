@@ -18,6 +18,7 @@
 #include "platform/dos/dos_listing.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_time.h"
+#include "platform/machine.h"
 
 namespace dos {
 
@@ -30,7 +31,8 @@ int OpenHost(const std::string& dosPath, int flags, bool forCreate, File& f) {
   f = File{};
   std::string hostPath;
   unsigned char type = DT_UNKNOWN;
-  int err = ResolvePath(dosPath, hostPath, forCreate, type);
+  size_t cwdLength = 0;
+  int err = ResolvePath(dosPath, hostPath, forCreate, type, &cwdLength);
   if (err != Ok) return err;
   // The directory's own word on the entry spares a look-up; a link or an entry of unknown
   // type is looked up.
@@ -47,7 +49,9 @@ int OpenHost(const std::string& dosPath, int flags, bool forCreate, File& f) {
     }
   }
   if (!forCreate) flags &= ~O_CREAT;
-  int fd = open(ShortestHostPath(hostPath), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+  // Named from the current directory the walk started at, where the entry lies below it.
+  const char* name = cwdLength > 0 ? hostPath.c_str() + cwdLength + 1 : ShortestHostPath(hostPath);
+  int fd = open(name, flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
   if (fd < 0) return errno == ELOOP ? AccessDenied : ErrorFromErrno(errno);
   // Whatever the name held a moment ago, only a regular file stays open.
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -60,6 +64,30 @@ int OpenHost(const std::string& dosPath, int flags, bool forCreate, File& f) {
   f.timeKnown = true;
   f.modifiedSeconds = st.st_mtim.tv_sec;
   return Ok;
+}
+
+// The host time of the last stamp asked for. A run usually sets many files to one time, and
+// the C library's local-time conversion looks at the zone file on every call; the answer
+// holds as long as the time zone named in the environment does.
+struct StampTime {
+  uint32_t key = UINT32_MAX;   // date << 16 | time; no packed time has all bits set
+  std::string zone;            // TZ as it was ("\1" when unset)
+  bool exact = false;
+  time_t host = 0;
+};
+
+bool HostTimeOf(uint16_t time, uint16_t date, time_t& host) {
+  StampTime& memo = pc::TheMachine().State<StampTime>();
+  const char* tz = getenv("TZ");
+  const char* zone = tz != nullptr ? tz : "\1";
+  const uint32_t key = uint32_t(date) << 16 | time;
+  if (memo.key != key || memo.zone != zone) {
+    memo.exact = ToHostTimeExactly(Unpack(time, date), memo.host);
+    memo.key = key;
+    memo.zone = zone;
+  }
+  host = memo.host;
+  return memo.exact;
 }
 
 std::string DirectoryOf(const std::string& hostPath) {
@@ -177,7 +205,7 @@ int SetFileTime(File& f, uint16_t time, uint16_t date) {
   times[0].tv_sec = 0;
   times[0].tv_nsec = UTIME_OMIT;
   // A time the local clock cannot show would be stored as another one: refused instead.
-  if (!ToHostTimeExactly(Unpack(time, date), times[1].tv_sec)) return InvalidData;
+  if (!HostTimeOf(time, date, times[1].tv_sec)) return InvalidData;
   times[1].tv_nsec = 0;
   if (futimens(f.fd, times) != 0) return ErrorFromErrno(errno);
   f.timeKnown = true;

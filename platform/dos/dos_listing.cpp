@@ -113,11 +113,15 @@ long long MachineWallMicros() {
   return WallMicros(now.year, now.month, now.day, (long long)now.microsOfDay);
 }
 
-int StatDirectory(const std::string& hostDir, struct stat& st) {
-  if (stat(hostDir.c_str(), &st) != 0) {
+int StatDirectory(const char* hostDir, struct stat& st) {
+  if (stat(hostDir, &st) != 0) {
     return errno == ENOENT ? PathNotFound : ErrorFromErrno(errno);
   }
   return S_ISDIR(st.st_mode) ? Ok : PathNotFound;
+}
+
+int StatDirectory(const std::string& hostDir, struct stat& st) {
+  return StatDirectory(hostDir.c_str(), st);
 }
 
 struct RawEntry {
@@ -294,6 +298,10 @@ struct ListingCache {
   // SteadyCurrentDirectory), its identity, once checked, needs no look again.
   int steadyPasses = 0;
   bool cwdCheckedInPass = false;
+  // While a walk that started at the current directory goes on (see WalkFromCurrent): the
+  // path the host gave for it at the start, so that the directories and the entry the walk
+  // reaches below it are named to the host relative to it, without the whole path again.
+  std::string walkBase;
 
   // Takes in every change the host has reported: the listings it concerns are dropped.
   void TakeChanges() {
@@ -396,6 +404,15 @@ struct ListingCache {
 
 namespace {
 
+// `hostDir` named relative to the current directory, when a walk from it goes on and the
+// directory lies within it.
+const char* BelowWalkBase(const ListingCache& cache, const std::string& hostDir) {
+  const std::string& base = cache.walkBase;
+  if (base.empty() || base == "/") return hostDir.c_str();
+  if (hostDir == base) return ".";
+  return Within(hostDir, base) ? hostDir.c_str() + base.size() + 1 : hostDir.c_str();
+}
+
 constexpr uint32_t kEntryChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                                    IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
@@ -437,7 +454,9 @@ int ReadListingInto(ListingCache* cache, const std::string& hostDir,
   const long long readAt = cache != nullptr ? MachineWallMicros() : 0;
   struct stat st{};
   if (cache != nullptr) ++cache->checks;
-  if (int err = StatDirectory(hostDir, st)) return err;
+  if (int err = StatDirectory(cache != nullptr ? BelowWalkBase(*cache, hostDir) : hostDir.c_str(), st)) {
+    return err;
+  }
   DirectoryKey key = DirectoryKey::Of(st);
   if (cache != nullptr) {
     auto it = cache->byDir.find(hostDir);
@@ -615,6 +634,12 @@ SteadyCurrentDirectory::~SteadyCurrentDirectory() {
   --cache.steadyPasses;
   cache.cwdCheckedInPass = false;
 }
+
+WalkFromCurrent::WalkFromCurrent(const std::string& cwdPath) {
+  pc::TheMachine().State<ListingCache>().walkBase = cwdPath;
+}
+
+WalkFromCurrent::~WalkFromCurrent() { pc::TheMachine().State<ListingCache>().walkBase.clear(); }
 
 void CurrentDirectoryChanged() {
   pc::TheMachine().State<ListingCache>().cwdCheckedInPass = false;

@@ -62,6 +62,16 @@ bool CurrentHostDirectory(std::string& path);
 bool CurrentHostDirectoryUncached(std::string& path);
 // The program has just made another directory current.
 void CurrentDirectoryChanged();
+// A path walk that starts at the current directory, whose host path `cwdPath` the host gave
+// a moment ago: while it goes on, the directories it checks below the current one are named
+// to the host relative to it.
+class WalkFromCurrent {
+ public:
+  explicit WalkFromCurrent(const std::string& cwdPath);
+  ~WalkFromCurrent();
+  WalkFromCurrent(const WalkFromCurrent&) = delete;
+  WalkFromCurrent& operator=(const WalkFromCurrent&) = delete;
+};
 // `hostPath` as the shortest path that names the same entry: relative to the current directory
 // when it lies below it and the current directory's path is known good; else `hostPath` itself.
 const char* ShortestHostPath(const std::string& hostPath);

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <optional>
 
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_listing.h"
@@ -64,8 +65,9 @@ int ResolvePath(const std::string& dosPath, std::string& hostPath, bool forCreat
 }
 
 int ResolvePath(const std::string& dosPath, std::string& hostPath, bool forCreate,
-                unsigned char& entryType) {
+                unsigned char& entryType, size_t* cwdLength) {
   hostPath.clear();
+  if (cwdLength != nullptr) *cwdLength = 0;
   entryType = DT_UNKNOWN;
   std::string rest = dosPath;
   if (rest.size() >= 2 && rest[1] == ':') {
@@ -80,6 +82,9 @@ int ResolvePath(const std::string& dosPath, std::string& hostPath, bool forCreat
     if (!CurrentHostDirectory(current)) return PathNotFound;
     changesTaken = true;
   }
+  std::optional<WalkFromCurrent> fromCurrent;
+  if (changesTaken) fromCurrent.emplace(current);
+  const std::string start = changesTaken ? current : std::string();
   std::vector<std::string> parts = Split(rest, Separator);
   std::shared_ptr<const Listing> parent;   // the directory the walk came from, when it did
   for (size_t i = 0; i < parts.size(); ++i) {
@@ -109,6 +114,11 @@ int ResolvePath(const std::string& dosPath, std::string& hostPath, bool forCreat
     }
   }
   hostPath = current;
+  // Only a path that stays below where the walk started (".." may have left it).
+  if (cwdLength != nullptr && start.size() > 1 && current.size() > start.size() + 1 &&
+      current[start.size()] == '/' && current.compare(0, start.size(), start) == 0) {
+    *cwdLength = start.size();
+  }
   return Ok;
 }
 

@@ -14,8 +14,10 @@ namespace dos {
 int ResolvePath(const std::string& dosPath, std::string& hostPath, bool forCreate = false);
 // The same, with the host's type of the entry found, as its directory tells it (a DT_* value;
 // DT_UNKNOWN where the directory does not say, for "." and "..", and for a name to create).
+// `cwdLength`, when given: the length of the current directory's path the walk started at
+// (as the host gave it a moment ago), or 0 for a walk from the root.
 int ResolvePath(const std::string& dosPath, std::string& hostPath, bool forCreate,
-                unsigned char& entryType);
+                unsigned char& entryType, size_t* cwdLength = nullptr);
 // An absolute host path in its DOS form, with 8.3 names and aliases: "C:\\WORK\\LONGFI~1.TXT".
 // A relative one is taken from the current directory; "" when that has been removed.
 std::string HostPathToDos(const std::string& hostPath);

@@ -28,64 +28,18 @@ KeyStroke KeyOfByte(uint8_t b) {
     case 0x09: return {0x09, scan::Tab};
     case 0x08:
     case 0x7F: return {0x08, scan::Backspace};
-    case 0x00: return {0x00, 0x03};  // Ctrl+@ is Ctrl+2
-    case 0x1C: return {0x1C, 0x2B};
-    case 0x1D: return {0x1D, 0x1B};
-    case 0x1E: return {0x1E, 0x07};
-    case 0x1F: return {0x1F, 0x0C};
     default: break;
   }
-  if (b >= 1 && b <= 26) return {b, ScanCodeOfCharacter(uint8_t('a' + b - 1))};
-  return {b, ScanCodeOfCharacter(b)};
+  return {b, b < 0x20 ? ScanCodeOfControlCharacter(b) : ScanCodeOfCharacter(b)};
 }
 
 // Alt with a typed character: no character, the key's scan code (Alt+digits have their own).
-KeyStroke AltKey(uint8_t b) {
-  if (b >= '1' && b <= '9') return {0, uint8_t(0x78 + b - '1')};
-  switch (b) {
-    case '0': return {0, 0x81};
-    case '-': return {0, 0x82};
-    case '=': return {0, 0x83};
-    case 0x7F:
-    case 0x08: return {0, scan::Backspace};
-    case 0x0D: return {0, scan::Enter};
-    case 0x09: return {0, 0xA5};
-    default: return {0, ScanCodeOfCharacter(b)};
-  }
-}
+KeyStroke AltKey(uint8_t b) { return {0, AltScanCodeOfCharacter(b)}; }
 
 // A cursor, editing or function key with xterm's modifier parameter (1 + shift 1, alt 2, ctrl 4).
 KeyStroke ModifiedKey(uint8_t base, int modifier) {
-  int bits = modifier > 1 ? modifier - 1 : 0;
-  bool shift = bits & 1, alt = bits & 2, ctrl = bits & 4;
-  if (base >= scan::F1 && base <= scan::F10) {
-    int n = base - scan::F1;
-    if (ctrl) return {0, uint8_t(0x5E + n)};
-    if (alt) return {0, uint8_t(0x68 + n)};
-    if (shift) return {0, uint8_t(0x54 + n)};
-    return {0, base};
-  }
-  if (base == scan::F11 || base == scan::F12) {
-    int n = base - scan::F11;
-    if (ctrl) return {0, uint8_t(0x89 + n)};
-    if (alt) return {0, uint8_t(0x8B + n)};
-    if (shift) return {0, uint8_t(0x87 + n)};
-    return {0, base};
-  }
-  struct Variants {
-    uint8_t base, ctrl, alt;
-  };
-  static constexpr Variants kVariants[] = {
-      {scan::Up, 0x8D, 0x98},   {scan::Down, 0x91, 0xA0},   {scan::Left, 0x73, 0x9B},
-      {scan::Right, 0x74, 0x9D}, {scan::Home, 0x77, 0x97},  {scan::End, 0x75, 0x9F},
-      {scan::PgUp, 0x84, 0x99}, {scan::PgDn, 0x76, 0xA1},   {scan::Insert, 0x92, 0xA2},
-      {scan::Delete, 0x93, 0xA3}};
-  for (const Variants& v : kVariants) {
-    if (v.base != base) continue;
-    if (ctrl) return {0, v.ctrl};
-    if (alt) return {0, v.alt};
-  }
-  return {0, base};
+  const int bits = modifier > 1 ? modifier - 1 : 0;
+  return {0, ModifiedScanCode(base, bits & 1, bits & 2, bits & 4)};
 }
 
 uint8_t CursorKeyOfFinal(char f) {

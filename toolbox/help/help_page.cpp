@@ -44,9 +44,11 @@ void RecordHotSpot(HelpPage& page, const std::string& work, uint16_t lineNumber,
                    const std::string& target) {
   if (page.hotSpots.size() >= kPageCountMax || !RoomFor(kPageLineReserve, kHotSpotBytes)) return;
   std::string copy = work;
-  for (;;) {
-    const size_t open = copy.find('{'), close = copy.find('}');
-    if (open == std::string::npos || close == std::string::npos || close != open + 4) break;
+  // A group counts only while it holds the line's first "{" and its first "}".
+  for (ColourCode code;;) {
+    const size_t open = copy.find('{');
+    if (open == std::string::npos || !ColourCodeAt(copy, open, code) || copy.find('}') != open + 4)
+      break;
     copy.erase(open, 5);
   }
   const size_t open = copy.find('['), caret = copy.find('^');

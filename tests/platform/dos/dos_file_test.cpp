@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "platform/dos/dos_path.h"
 #include "platform/dos/dos_time.h"
 #include "temp_dir.h"
 
@@ -188,6 +189,45 @@ TEST_F(DosReplace, ALinkKeepsPointingAtTheNewContent) {
   struct stat st{};
   ASSERT_EQ(lstat(Host("link.def").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+}  // namespace
+
+namespace {
+
+// Files below the current directory are named to the host from it; a path that leaves it
+// through ".." (whatever its host path looks like) still opens the file it names.
+TEST_F(DosFile, PathsThroughDotDotOpenTheFileTheyName) {
+  MakeDir("a");
+  MakeDir("a/b");
+  MakeDir("a/b/c");
+  MakeDir("x");
+  MakeDir("x/y");
+  Write("a/b/f.txt", "near");
+  Write("a/b/c/f.txt", "below");
+  Write("a/bb.txt", "beside");
+  Write("x/y/f.txt", "far");
+  ASSERT_EQ(dos::SetCurrentDirectory("A\\B"), dos::Ok);
+  const struct {
+    const char* path;
+    const char* content;
+  } cases[] = {
+      {"f.txt", "near"},
+      {"c\\f.txt", "below"},
+      {"..\\b\\f.txt", "near"},
+      {"..\\bb.txt", "beside"},
+      {"..\\..\\x\\y\\f.txt", "far"},
+      {"..\\..\\a\\b\\c\\f.txt", "below"},
+  };
+  for (const auto& c : cases) {
+    dos::File f;
+    ASSERT_EQ(dos::OpenRead(c.path, f), dos::Ok) << c.path;
+    char buf[16] = {};
+    uint32_t got = 0;
+    ASSERT_EQ(dos::ReadBlock(f, buf, sizeof buf, got), dos::Ok);
+    EXPECT_EQ(std::string(buf, got), c.content) << c.path;
+    EXPECT_EQ(dos::Close(f), dos::Ok);
+  }
 }
 
 }  // namespace

@@ -360,3 +360,41 @@ TEST_F(DosHostile, ASteadyPassStillSeesTheCurrentDirectoryGoOrChange) {
 }
 
 }  // namespace
+
+namespace {
+
+// Stamps are converted once per time asked for; a run that changes its zone between two
+// stamps of the same DOS time still gets each zone's host time, and a refused time stays
+// refused when asked again.
+TEST_F(DosHostile, TheSameStampFollowsTheTimeZone) {
+  const char* was = getenv("TZ");
+  const std::string previous = was ? was : "";
+  Write("z.dat", "x");
+  dos::File f;
+  ASSERT_EQ(dos::OpenRead("z.dat", f), dos::Ok);
+  const uint16_t time = uint16_t(12 << 11 | 30 << 5), date = uint16_t(46 << 9 | 6 << 5 | 1);
+  time_t stored[2] = {0, 0};
+  const char* zones[] = {"UTC0", "EST5"};
+  for (int i = 0; i < 2; ++i) {
+    setenv("TZ", zones[i], 1);
+    tzset();
+    ASSERT_EQ(dos::SetFileTime(f, time, date), dos::Ok) << zones[i];
+    ASSERT_EQ(dos::SetFileTime(f, time, date), dos::Ok) << zones[i];
+    struct stat st{};
+    ASSERT_EQ(fstat(f.fd, &st), 0);
+    stored[i] = st.st_mtime;
+  }
+  EXPECT_EQ(stored[1] - stored[0], 5 * 3600);
+  const uint16_t noSuchDay = uint16_t(46 << 9 | 2 << 5 | 30);
+  EXPECT_EQ(dos::SetFileTime(f, time, noSuchDay), dos::InvalidData);
+  EXPECT_EQ(dos::SetFileTime(f, time, noSuchDay), dos::InvalidData);
+  dos::Close(f);
+  if (was) {
+    setenv("TZ", previous.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+}
+
+}  // namespace

@@ -255,7 +255,7 @@ TEST(WindowEventWait, WaitWindowEventCharGivesScanCodesAsExtended) {
   int16_t col = 0, row = 0;
   EXPECT_EQ(kx::WaitWindowEventChar(true, true, true, X1, Y1, X2, Y2, col, row, false, false,
                                     extended),
-            0x50);
+            pc::scan::Down);
   EXPECT_TRUE(extended);
   extended = false;
   EXPECT_EQ(kx::WaitWindowEventChar(true, true, true, X1, Y1, X2, Y2, col, row, false, false,
