@@ -75,6 +75,7 @@ class ScreenRenderer {
 
   ColourDepth depth_ = ColourDepth::Sixteen;
   bool backColourErase_ = false;
+  bool scrollRegion_ = true;
   bool cursorShapes_ = false;
   std::string hideCursor_ = "\x1b[?25l", showCursor_ = "\x1b[?25h";
   int rows_ = 25, columns_ = 80;

@@ -396,6 +396,28 @@ TEST(ScreenRenderer, TheScrollRegionStaysSetBetweenScrollsAndIsNeverCrossedByRel
   EXPECT_EQ(f.screen.Char(0, 0), U' ');   // the menu row went off the top
 }
 
+TEST(ScreenRenderer, ATerminalWithoutScrollRegionsHasTheMovedRowsRedrawn) {
+  Fixture f(ColourDepth::TrueColour);
+  TerminalCaps caps = Caps(ColourDepth::TrueColour);
+  caps.scrollRegion = false;
+  f.renderer.Configure(caps);
+  ShowMenuAndStatus(f, 'M', 'S');
+  f.machine.cursorShape = 0x0607;
+  f.machine.cursorRow = 24;
+  f.machine.cursorColumn = 3;
+  for (int firstLine : {1, 2, 3, 2}) {
+    SCOPED_TRACE(firstLine);
+    ShowTextWindow(f, firstLine);
+    std::string bytes = f.Frame();
+    EXPECT_FALSE(std::regex_search(bytes, std::regex("\x1b\\[[0-9;]*r"))) << "no region set";
+    EXPECT_EQ(bytes.find("\x1bM"), std::string::npos);
+    f.ExpectScreenMatches(25);
+    EXPECT_EQ(f.screen.CursorRow(), 24);
+    EXPECT_EQ(f.screen.CursorColumn(), 3);
+  }
+  EXPECT_FALSE(f.renderer.RegionKept());
+}
+
 TEST(ScreenRenderer, SettleGivesBackTheWholeScreenWithTheCursorInPlace) {
   Fixture f(ColourDepth::TrueColour);
   ShowMenuAndStatus(f, 'M', 'S');
