@@ -166,6 +166,26 @@ class TerminalEndToEnd : public ::testing::Test {
     return cells;
   }
 
+  // True once `text` shows anywhere within `milliseconds`.
+  bool Shows(const std::string& text, int milliseconds) {
+    for (int waited = 0; waited <= milliseconds; waited += 50) {
+      const Cells cells = Screen();
+      for (int r = 1; r <= int(cells.size()); ++r)
+        if (RowText(cells, r).find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  // Alt+X until the prompt shows: a screen that empties the keyboard as it closes may take a
+  // key sent too early on a loaded machine.
+  void QuitToThePrompt() {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      Send("M-x");
+      if (Shows("PROMPT exit=0", 2000)) return;
+    }
+    ADD_FAILURE() << "the editor never ended";
+  }
+
   std::unique_ptr<testing_support::TempDirectory> temp;
   std::string directory;
   std::string socket;
@@ -461,9 +481,7 @@ TEST_F(TerminalEndToEnd, TheKeyThatEndsALostButtonHoldIsActedOn) {
   }
   EXPECT_TRUE(closed) << "the picker stayed open";
   // The picker empties the keyboard once it has closed: a key typed meanwhile would go too.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  Send("M-x");
-  WaitFor("PROMPT exit=0");
+  QuitToThePrompt();
 }
 
 TEST_F(TerminalEndToEnd, AProgramKilledOutrightAfterAScrollLeavesTheShellTheWholeScreen) {
