@@ -303,7 +303,7 @@ int main(int argc, char** argv) {
   std::printf("24-bit colour: first frame %zu bytes, closing the message box %zu bytes\n",
               trueFirst, trueClose);
 
-  // One line of the text window scrolls, twice: the console deletes the window's first line
+  // One line of the text window scrolls, three times: the console deletes the window's first line
   // and the viewer writes the line that comes in at the bottom.
   caps.depth = pc::ColourDepth::Sixteen;
   renderer.Configure(caps);
@@ -316,13 +316,16 @@ int main(int argc, char** argv) {
   pc::InstallMachine(&machine);
   pc::Window(2, 3, 79, 23);
   pc::SetTextAttr(0x1F);
-  std::string oursScroll[2];
-  long cursesScroll[2] = {0, 0};
-  for (int k = 0; k < 2; ++k) {
+  // The third scroll comes after a pause: the host has given the whole screen back to scroll
+  // (Settle) in between, so it sets the band's region again.
+  std::string oursScroll[3];
+  long cursesScroll[3] = {0, 0, 0};
+  for (int k = 0; k < 3; ++k) {
+    if (k == 2) oursScroll[k] = renderer.Settle();
     pc::GotoXY(1, 1);
     pc::DelLine();
     Text(machine, 22, 1, DocumentLine(21 + k), 0x1F);
-    oursScroll[k] = renderer.Frame(machine);
+    oursScroll[k] += renderer.Frame(machine);
     scrollingPeer.Draw(machine, false);
     cursesScroll[k] = scrollingPeer.Taken();
   }
@@ -336,14 +339,14 @@ int main(int argc, char** argv) {
   std::printf("one-line scroll of a framed 78 x 21 text window (16 colours; the row that comes in"
               " is 78 characters between two frame lines, 84 bytes of UTF-8)\n");
   bool scrollMet = true;
-  const char* names[2] = {"first scroll", "second scroll"};
-  for (int k = 0; k < 2; ++k) {
+  const char* names[3] = {"first scroll", "second scroll", "after a pause"};
+  for (int k = 0; k < 3; ++k) {
     const size_t ours = oursScroll[k].size();
     std::printf("%-14s ours %4zu bytes   curses %4ld bytes (ratio %.3f)", names[k], ours,
                 cursesScroll[k], double(ours) / double(cursesScroll[k]));
     scrollMet = scrollMet && ours <= size_t(cursesScroll[k]);
     if (less.ran) {
-      const size_t lessBytes = (k == 0 ? less.first : less.second).size();
+      const size_t lessBytes = (k == 1 ? less.second : less.first).size();
       std::printf("   less %4zu bytes (ratio %.3f)", lessBytes, double(ours) / double(lessBytes));
       scrollMet = scrollMet && ours <= lessBytes;
     }
@@ -358,7 +361,7 @@ int main(int argc, char** argv) {
   }
 
   bool met = oursFirst <= size_t(peerFirst) && oursClose <= size_t(peerClose) && scrollMet;
-  std::printf("targets (ratio <= 1.0 for the first frame, closing the box and both scrolls): %s\n",
+  std::printf("targets (ratio <= 1.0 for the first frame, closing the box and the scrolls): %s\n",
               met ? "met" : "MISSED");
   return met ? 0 : 1;
 }

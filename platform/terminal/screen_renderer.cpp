@@ -27,6 +27,7 @@ void ScreenRenderer::Configure(const TerminalCaps& caps) {
   depth_ = caps.depth;
   pensValid_ = false;
   backColourErase_ = caps.backColourErase;
+  scrollRegion_ = caps.scrollRegion;
   cursorShapes_ = caps.cursorShapes;
   hideCursor_ = caps.hideCursor;
   showCursor_ = caps.showCursor;
@@ -197,6 +198,13 @@ void ScreenRenderer::MoveTo(std::string& out, int row, int column) {
 
 void ScreenRenderer::SetRegion(std::string& out, int top, int bottom) {
   if (top == regionTop_ && bottom == regionBottom_) return;
+  if (!scrollRegion_) {
+    // A terminal without regions ignores the sequence and keeps its cursor: only the whole
+    // screen is ever asked for there, which is what it has.
+    regionTop_ = top;
+    regionBottom_ = bottom;
+    return;
+  }
   out += top == 0 && bottom == rows_ - 1
              ? std::string("\x1b[r")
              : "\x1b[" + std::to_string(top + 1) + ";" + std::to_string(bottom + 1) + "r";
@@ -365,7 +373,7 @@ std::string ScreenRenderer::Frame(const Machine& machine) {
   for (int row = 0; row < visible; ++row) {
     for (int c = 0; c < kColumns; ++c) want[size_t(row) * kColumns + size_t(c)] = CellAt(machine, row, c);
   }
-  if (!full) ScrollWhereRowsMoved(out, want, visible);
+  if (!full && scrollRegion_) ScrollWhereRowsMoved(out, want, visible);
   std::vector<Cell> line(kColumns);
   for (int row = 0; row < visible; ++row) {
     std::copy_n(want.begin() + std::ptrdiff_t(size_t(row) * kColumns), kColumns, line.begin());
@@ -373,6 +381,16 @@ std::string ScreenRenderer::Frame(const Machine& machine) {
   }
   repaint_ = false;
   DrawCursor(out, machine, visible);
+  return out;
+}
+
+std::string ScreenRenderer::Settle() {
+  std::string out;
+  if (!RegionKept()) return out;
+  // Setting the region homes the cursor: a cursor on show goes back where it was.
+  int row = cursorRow_, column = cursorColumn_;
+  SetRegion(out, 0, rows_ - 1);
+  if (cursorVisible_ == 1 && row >= 0 && column >= 0) MoveTo(out, row, column);
   return out;
 }
 

@@ -27,6 +27,13 @@ class ScreenRenderer {
   // The bytes that bring the terminal to the machine's screen (empty when nothing changed).
   std::string Frame(const Machine& machine);
 
+  // A scroll region is left set between frames, so that a band that keeps scrolling costs a
+  // line feed a row; a program stopped or killed outright (SIGSTOP, SIGKILL) would leave the
+  // shell scrolling inside that band. Once the screen is still, Settle gives back the whole
+  // screen to scroll, with the cursor where it was (empty when nothing is kept).
+  bool RegionKept() const { return regionTop_ >= 0 && !(regionTop_ == 0 && regionBottom_ == rows_ - 1); }
+  std::string Settle();
+
   // The bytes that end full-screen output: whole-screen scrolling, pen reset, cursor shown
   // with the terminal's own shape, and the cursor at the start of row `row` (0-based), where
   // the shell takes over.
@@ -68,6 +75,7 @@ class ScreenRenderer {
 
   ColourDepth depth_ = ColourDepth::Sixteen;
   bool backColourErase_ = false;
+  bool scrollRegion_ = true;
   bool cursorShapes_ = false;
   std::string hideCursor_ = "\x1b[?25l", showCursor_ = "\x1b[?25h";
   int rows_ = 25, columns_ = 80;

@@ -71,6 +71,7 @@ bool ReadTerminalCaps(const char* termName, const ColourEnvironment& env, Termin
   caps.mouse = term != "linux" && (!StringCap("kmous").empty() || MouseByName(term));
   caps.cursorShapes = !StringCap("Ss").empty() || XtermLike(term);
   caps.backColourErase = FlagCap("bce");
+  caps.scrollRegion = !StringCap("csr").empty();
   caps.altSendsEscape = XtermLike(term);
   if (std::string s = StringCap("civis"); !s.empty()) caps.hideCursor = s;
   if (std::string s = StringCap("cnorm"); !s.empty()) caps.showCursor = s;

@@ -30,6 +30,7 @@ struct TerminalCaps {
   bool mouse = false;         // SGR mouse reports are understood
   bool cursorShapes = false;  // DECSCUSR sets block or underline cursors
   bool backColourErase = false;  // erasing fills with the current background
+  bool scrollRegion = true;      // DECSTBM sets the rows that line feeds and reverse index scroll
   bool altSendsEscape = false;   // xterm's modes 1036/1039 make Alt send ESC before the key
   std::string hideCursor = "\x1b[?25l";
   std::string showCursor = "\x1b[?25h";

@@ -30,6 +30,9 @@ constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1003l\x1b[?1002l";
 constexpr const char* kAltEscapeOn = "\x1b[?1036;1039s\x1b[?1036h\x1b[?1039h";
 constexpr const char* kAltEscapeRestore = "\x1b[?1036;1039r";
 constexpr uint64_t kBellSpacingMicros = 100000;
+// How long a scroll region stays set after the last frame: long enough to cover the frames of
+// a held key, short against the time a user takes to stop or kill the program.
+constexpr uint64_t kSettleMillis = 250;
 
 uint64_t MonotonicMillis() {
   timespec ts{};
@@ -140,7 +143,9 @@ void TerminalHost::Present(const Machine& machine) {
   if (!open_) return;
   TakeEvents();
   std::string frame = renderer_.Frame(machine);
-  if (!frame.empty()) WriteAll(frame);
+  if (frame.empty()) return;
+  WriteAll(frame);
+  lastOutputMillis_ = MonotonicMillis();
 }
 
 void TerminalHost::WaitFrameEnd(const Machine& machine) {
@@ -237,9 +242,20 @@ void TerminalHost::WaitForInputOrTick(Machine& machine, const char*, uint32_t ti
   // Until the ticks of the time of day have begun (an idle wait asks for a second at most).
   uint64_t wait = MicrosToTick(Now().microsOfDay, ticks);
   int timeout = int(std::clamp<uint64_t>((wait + 999) / 1000, 1, 2000));
+  uint64_t now = MonotonicMillis();
   if (decoder_.Pending()) {
-    uint64_t now = MonotonicMillis(), deadline = decoder_.DeadlineMillis();
+    uint64_t deadline = decoder_.DeadlineMillis();
     timeout = std::min(timeout, int(deadline > now ? deadline - now : 0));
+  }
+  if (renderer_.RegionKept()) {
+    // A band scrolled and the screen has been still since: the shell must not inherit the
+    // band if the program is stopped or killed now.
+    uint64_t settleAt = lastOutputMillis_ + kSettleMillis;
+    if (now >= settleAt) {
+      WriteAll(renderer_.Settle());
+    } else {
+      timeout = std::min(timeout, int(settleAt - now));
+    }
   }
   pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {tty::WakeFd(), POLLIN, 0}};
   poll(fds, 2, timeout);

@@ -2,6 +2,7 @@
 // mouse click, a definition created and saved, and the closing box left above the prompt.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -481,4 +482,61 @@ TEST_F(TerminalEndToEnd, TheKeyThatEndsALostButtonHoldIsActedOn) {
   EXPECT_TRUE(closed) << "the picker stayed open";
   // The picker empties the keyboard once it has closed: a key typed meanwhile would go too.
   QuitToThePrompt();
+}
+
+TEST_F(TerminalEndToEnd, AProgramKilledOutrightAfterAScrollLeavesTheShellTheWholeScreen) {
+  // SIGKILL cannot be caught: whatever scroll region the viewer's scrolling set must have been
+  // given back once the screen was still, or the shell's lines stay inside that band.
+  std::string program = std::string(PROGRAM_DIR) + "/veldrake";
+  std::string script = "cd " + Quoted(directory) + " && TERM=tmux-256color " + Quoted(program) +
+                       "; seq 40; echo KILLED; sleep 60";
+  Tmux("new-session -d -x 80 -y 25 -s kd " + Quoted(script));
+  auto send = [&](const std::string& keys) { Tmux("send-keys -t kd " + keys); };
+  auto rows = [&] {
+    Cells cells = ParseCapture(Tmux("capture-pane -p -e -t kd"));
+    std::vector<std::string> text;
+    for (int r = 1; r <= int(cells.size()); ++r) text.push_back(RowText(cells, r));
+    return text;
+  };
+  auto waitFor = [&](const std::string& text, int row) {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+      std::vector<std::string> shown = rows();
+      if (int(shown.size()) >= row && shown[size_t(row - 1)].find(text) != std::string::npos) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  };
+  ASSERT_TRUE(waitFor("Press ALT+Highlighted Character", 25));
+  send("M-h");
+  ASSERT_TRUE(waitFor("View Documentation", 6));
+  // The menu takes one key at a time: what is typed ahead of it is dropped.
+  for (const char* key : {"Down", "Down", "Enter"}) {
+    send(key);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  ASSERT_TRUE(waitFor("Cursor Up/Dn/Lt/Rt", 25));
+  send("Down");
+  ASSERT_TRUE(waitFor("Contents", 9));
+  send("Down");
+  ASSERT_TRUE(waitFor("Contents", 8));
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  std::string shell = Tmux("list-panes -t kd -F '#{pane_pid}'");
+  std::string pid = Output("pgrep -P " + std::to_string(std::atoi(shell.c_str())) + " -x veldrake");
+  ASSERT_GT(std::atoi(pid.c_str()), 0) << "the editor runs under the session's shell";
+  ASSERT_EQ(kill(pid_t(std::atoi(pid.c_str())), SIGKILL), 0);
+  bool ended = false;
+  for (int attempt = 0; attempt < 200 && !ended; ++attempt) {
+    for (const std::string& row : rows()) ended |= row.find("KILLED") != std::string::npos;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(ended);
+  // 41 lines from the shell (in the raw mode the kill left, each a line feed alone): the whole
+  // screen scrolled, the menu line off the top and the status line up with everything else.
+  std::vector<std::string> shown = rows();
+  ASSERT_GE(shown.size(), 25u);
+  EXPECT_EQ(shown[0].find("File Menu"), std::string::npos) << shown[0];
+  EXPECT_EQ(shown[24].find("Cursor Up/Dn"), std::string::npos) << shown[24];
+  EXPECT_NE(shown[23].find("KILLED"), std::string::npos) << shown[23];
 }

@@ -396,6 +396,62 @@ TEST(ScreenRenderer, TheScrollRegionStaysSetBetweenScrollsAndIsNeverCrossedByRel
   EXPECT_EQ(f.screen.Char(0, 0), U' ');   // the menu row went off the top
 }
 
+TEST(ScreenRenderer, ATerminalWithoutScrollRegionsHasTheMovedRowsRedrawn) {
+  Fixture f(ColourDepth::TrueColour);
+  TerminalCaps caps = Caps(ColourDepth::TrueColour);
+  caps.scrollRegion = false;
+  f.renderer.Configure(caps);
+  ShowMenuAndStatus(f, 'M', 'S');
+  f.machine.cursorShape = 0x0607;
+  f.machine.cursorRow = 24;
+  f.machine.cursorColumn = 3;
+  for (int firstLine : {1, 2, 3, 2}) {
+    SCOPED_TRACE(firstLine);
+    ShowTextWindow(f, firstLine);
+    std::string bytes = f.Frame();
+    EXPECT_FALSE(std::regex_search(bytes, std::regex("\x1b\\[[0-9;]*r"))) << "no region set";
+    EXPECT_EQ(bytes.find("\x1bM"), std::string::npos);
+    f.ExpectScreenMatches(25);
+    EXPECT_EQ(f.screen.CursorRow(), 24);
+    EXPECT_EQ(f.screen.CursorColumn(), 3);
+  }
+  EXPECT_FALSE(f.renderer.RegionKept());
+}
+
+TEST(ScreenRenderer, SettleGivesBackTheWholeScreenWithTheCursorInPlace) {
+  Fixture f(ColourDepth::TrueColour);
+  ShowMenuAndStatus(f, 'M', 'S');
+  ShowTextWindow(f, 1);
+  f.machine.cursorShape = 0x0607;
+  f.machine.cursorRow = 24;
+  f.machine.cursorColumn = 3;
+  f.Frame();
+  EXPECT_FALSE(f.renderer.RegionKept());
+  EXPECT_EQ(f.renderer.Settle(), "");
+  ShowTextWindow(f, 2);
+  f.Frame();
+  ASSERT_TRUE(f.renderer.RegionKept());
+  f.screen.Feed(f.renderer.Settle());
+  EXPECT_FALSE(f.renderer.RegionKept());
+  EXPECT_EQ(f.renderer.Settle(), "");
+  EXPECT_EQ(f.screen.CursorRow(), 24);
+  EXPECT_EQ(f.screen.CursorColumn(), 3);
+  f.ExpectScreenMatches(25);
+  // The renderer knows the region is gone: the next scroll sets it again and shows right.
+  ShowTextWindow(f, 3);
+  f.Frame();
+  f.ExpectScreenMatches(25);
+  ShowTextWindow(f, 2);
+  f.Frame();
+  f.ExpectScreenMatches(25);
+  // What the shell would write after a kill now scrolls every row.
+  f.screen.Feed(f.renderer.Settle());
+  f.screen.Feed("\r\nafter");
+  EXPECT_EQ(f.screen.Char(23, 0), U'S');  // the status row moved up with everything else
+  EXPECT_EQ(f.screen.Char(0, 0), U' ');   // and the menu row left the top
+  EXPECT_EQ(f.screen.Text(24, 0, 5), "after");
+}
+
 // A terminal wider than the screen: the row a scroll brings in is blanked by the terminal
 // in the pen of that moment where it erases with the background colour, also right of the
 // screen, where no frame draws again.

@@ -13,6 +13,7 @@ TEST(TerminalCaps, FromTerminfoAndTheEnvironment) {
     ColourEnvironment env;
     ColourDepth depth;
     bool mouse, cursorShapes;
+    bool scrollRegion = true;
   } cases[] = {
       {"xterm-256color", {}, ColourDepth::Palette256, true, true},
       {"xterm-256color", {"truecolor", nullptr}, ColourDepth::TrueColour, true, true},
@@ -26,6 +27,7 @@ TEST(TerminalCaps, FromTerminfoAndTheEnvironment) {
       {"screen", {}, ColourDepth::Eight, true, false},
       {"linux", {}, ColourDepth::Eight, false, false},
       {"vt100", {}, ColourDepth::Monochrome, false, false},
+      {"ansi", {}, ColourDepth::Eight, false, false, false},  // no scroll region
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.term);
@@ -34,6 +36,7 @@ TEST(TerminalCaps, FromTerminfoAndTheEnvironment) {
     EXPECT_EQ(caps.depth, k.depth);
     EXPECT_EQ(caps.mouse, k.mouse);
     EXPECT_EQ(caps.cursorShapes, k.cursorShapes);
+    EXPECT_EQ(caps.scrollRegion, k.scrollRegion);
   }
 }
 
