@@ -11,8 +11,10 @@
 #include <array>
 #include <climits>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <list>
+#include <string_view>
 #include <unordered_set>
 
 #include "platform/dos/dos_error.h"
@@ -124,29 +126,43 @@ int StatDirectory(const std::string& hostDir, struct stat& st) {
   return StatDirectory(hostDir.c_str(), st);
 }
 
-struct RawEntry {
-  std::string name;
-  uint8_t type;
+// A directory's names as read: all in one buffer, each entry an offset into it, so that a
+// large directory costs a few large blocks in place of a string for every entry.
+struct RawNames {
+  struct Entry {
+    uint32_t at;
+    uint32_t size;
+    uint8_t type;
+  };
+  std::string bytes;
+  std::vector<Entry> entries;
+  std::string_view Name(size_t i) const { return {bytes.data() + entries[i].at, entries[i].size}; }
 };
 
 // `directoryBytes`: the directory's size, which bounds how many entries it can hold closely
 // enough for one reservation (pages of it not filled are never touched).
-int ReadNames(const std::string& hostDir, off_t directoryBytes, std::vector<RawEntry>& entries) {
-  entries.clear();
-  if (directoryBytes > 0) entries.reserve(size_t(std::min<off_t>(directoryBytes / 16 + 16, 1 << 20)));
+int ReadNames(const std::string& hostDir, off_t directoryBytes, RawNames& raw) {
+  raw.bytes.clear();
+  raw.entries.clear();
+  if (directoryBytes > 0) {
+    raw.bytes.reserve(size_t(std::min<off_t>(directoryBytes, off_t(1) << 26)));
+    raw.entries.reserve(size_t(std::min<off_t>(directoryBytes / 16 + 16, 1 << 20)));
+  }
   DIR* dir = opendir(hostDir.c_str());
   if (dir == nullptr) return errno == ENOENT ? PathNotFound : ErrorFromErrno(errno);
   while (dirent* d = readdir(dir)) {
     const char* name = d->d_name;
     if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-    entries.push_back({name, d->d_type});
+    const size_t size = strlen(name);
+    raw.entries.push_back({uint32_t(raw.bytes.size()), uint32_t(size), d->d_type});
+    raw.bytes.append(name, size);
   }
   closedir(dir);
   return Ok;
 }
 
 // The first eight bytes of a name as a number that orders as the bytes do.
-uint64_t Prefix(const std::string& name) {
+uint64_t Prefix(std::string_view name) {
   uint64_t key = 0;
   for (size_t i = 0; i < 8; ++i) key = key << 8 | (i < name.size() ? uint8_t(name[i]) : 0);
   return key;
@@ -181,36 +197,33 @@ void SortByPrefix(std::vector<std::pair<uint64_t, uint32_t>>& order) {
   }
 }
 
-std::shared_ptr<Listing> Build(const std::string& hostDir, std::vector<RawEntry>& entries) {
+std::shared_ptr<Listing> Build(const std::string& hostDir, const RawNames& raw) {
   // Sorted bytewise: by the leading bytes as one number, then, among equal leading bytes, by
   // the whole name; only the pairs move.
-  std::vector<std::pair<uint64_t, uint32_t>> order(entries.size());
-  for (size_t i = 0; i < entries.size(); ++i) order[i] = {Prefix(entries[i].name), uint32_t(i)};
+  const size_t count = raw.entries.size();
+  std::vector<std::pair<uint64_t, uint32_t>> order(count);
+  for (size_t i = 0; i < count; ++i) order[i] = {Prefix(raw.Name(i)), uint32_t(i)};
   SortByPrefix(order);
   for (size_t from = 0; from < order.size();) {
     size_t to = from + 1;
     while (to < order.size() && order[to].first == order[from].first) ++to;
     if (to - from > 1) {
       std::sort(order.begin() + long(from), order.begin() + long(to),
-                [&](const auto& a, const auto& b) {
-                  return entries[a.second].name < entries[b.second].name;
-                });
+                [&](const auto& a, const auto& b) { return raw.Name(a.second) < raw.Name(b.second); });
     }
     from = to;
   }
-  std::vector<std::string> sorted;
-  sorted.reserve(entries.size());
+  std::vector<std::string_view> sorted;
+  sorted.reserve(count);
   auto listing = std::make_shared<Listing>();
-  listing->types.reserve(entries.size());
+  listing->types.reserve(count);
   for (const auto& o : order) {
-    sorted.push_back(std::move(entries[o.second].name));
-    listing->types.push_back(entries[o.second].type);
+    sorted.push_back(raw.Name(o.second));
+    listing->types.push_back(raw.entries[o.second].type);
   }
-  // Given back before the names are made, so that they can use the same memory.
-  std::vector<RawEntry>().swap(entries);
   std::vector<std::pair<uint64_t, uint32_t>>().swap(order);
   listing->hostDir = hostDir;
-  listing->names = AssignDosNames(std::move(sorted));
+  listing->names = AssignDosNamesOfViews(sorted);
   return listing;
 }
 
@@ -509,7 +522,7 @@ int ReadListingInto(ListingCache* cache, const std::string& hostDir,
     }
   }
 
-  std::vector<RawEntry> entries;
+  RawNames entries;
   bool steady = false;
   for (int attempt = 0; attempt < kReadAttempts && !steady; ++attempt) {
     if (int err = ReadNames(hostDir, key.size, entries)) return err;

@@ -185,21 +185,19 @@ class TakenNames {
   size_t used_ = 0;
 };
 
-std::vector<HostName> AssignNames(std::vector<std::string>& sortedHostNames, bool take) {
-  std::vector<HostName> names(sortedHostNames.size());
+// `setHost(i, host)` gives entry i its host name.
+template <typename SetHost>
+std::vector<HostName> AssignNames(size_t count, SetHost setHost) {
+  std::vector<HostName> names(count);
   // The 8.3 names given so far.
-  TakenNames taken(names, sortedHostNames.size());
+  TakenNames taken(names, count);
   std::vector<size_t> needAlias;
 
   // First the names that are valid 8.3 names as they stand; the first of several that are
   // equal but for case keeps the plain name, the others get aliases.
-  for (size_t i = 0; i < sortedHostNames.size(); ++i) {
+  for (size_t i = 0; i < count; ++i) {
     HostName& n = names[i];
-    if (take) {
-      n.host = std::move(sortedHostNames[i]);
-    } else {
-      n.host = sortedHostNames[i];
-    }
+    setHost(i, n.host);
     if (Ascii(n.host)) {   // the same in code page 437: upper-cased in place of a copy
       n.upper.resize(n.host.size());
       for (size_t k = 0; k < n.host.size(); ++k) n.upper[k] = char(UpperCode(uint8_t(n.host[k])));
@@ -259,12 +257,18 @@ std::vector<HostName> AssignNames(std::vector<std::string>& sortedHostNames, boo
 }  // namespace
 
 std::vector<HostName> AssignDosNames(const std::vector<std::string>& sortedHostNames) {
-  std::vector<std::string> copy = sortedHostNames;
-  return AssignNames(copy, true);
+  return AssignNames(sortedHostNames.size(),
+                     [&](size_t i, std::string& host) { host = sortedHostNames[i]; });
 }
 
 std::vector<HostName> AssignDosNames(std::vector<std::string>&& sortedHostNames) {
-  return AssignNames(sortedHostNames, true);
+  return AssignNames(sortedHostNames.size(),
+                     [&](size_t i, std::string& host) { host = std::move(sortedHostNames[i]); });
+}
+
+std::vector<HostName> AssignDosNamesOfViews(const std::vector<std::string_view>& sortedHostNames) {
+  return AssignNames(sortedHostNames.size(),
+                     [&](size_t i, std::string& host) { host.assign(sortedHostNames[i]); });
 }
 
 std::string WildcardFreeName(const std::string& pattern) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dos {
@@ -22,6 +23,8 @@ struct HostName {
 std::vector<HostName> AssignDosNames(const std::vector<std::string>& sortedHostNames);
 // The same, taking the names over.
 std::vector<HostName> AssignDosNames(std::vector<std::string>&& sortedHostNames);
+// The same, from views of names kept elsewhere (a directory's names read into one buffer).
+std::vector<HostName> AssignDosNamesOfViews(const std::vector<std::string_view>& sortedHostNames);
 
 // True when `name` (code page 437, already upper-cased) is a valid 8.3 name of DOS characters.
 bool IsValid83(const std::string& name);
