@@ -13,6 +13,7 @@
 #include "platform/dos/dos_error.h"
 #include "platform/headless/headless_host.h"
 #include "platform/machine.h"
+#include "tests/support/time_zone.h"
 #include "tests/verstamp/stamp_fixture.h"
 
 namespace {
@@ -161,33 +162,9 @@ TEST_F(VerstampInProcessTest, ManyFilesFitTheDefaultHeap) {
   EXPECT_EQ(ModifiedTime(dir / "f11999.dat"), (Stamp{2001, 2, 3, 1, 0, 0}));
 }
 
-// The local time zone for the life of one test.
-class TimeZone {
- public:
-  explicit TimeZone(const char* zone) {
-    const char* was = getenv("TZ");
-    if (was != nullptr) previous_ = was;
-    hadOne_ = was != nullptr;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~TimeZone() {
-    if (hadOne_) {
-      setenv("TZ", previous_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  std::string previous_;
-  bool hadOne_ = false;
-};
-
 TEST_F(VerstampInProcessTest, ATimeTheClocksSkipIsAnErrorNotOk) {
   if (access("/usr/share/zoneinfo/Europe/Berlin", R_OK) != 0) GTEST_SKIP() << "no time zone data";
-  TimeZone berlin("Europe/Berlin");
+  testing_support::TimeZone berlin("Europe/Berlin");
   // 29 March 2026: the clocks go from 02:00 straight to 03:00.
   MakeFile(dir / "g.dat", "g", {2026, 3, 29, 12, 0, 0});
   MakeFile(dir / "h.dat", "h", {2026, 3, 29, 12, 0, 0});

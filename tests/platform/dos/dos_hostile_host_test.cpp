@@ -22,6 +22,7 @@
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_time.h"
 #include "platform/dos/text_file.h"
+#include "tests/support/time_zone.h"
 #include "temp_dir.h"
 
 namespace {
@@ -284,10 +285,7 @@ TEST_F(DosHostile, ATimeTheLocalClockSkipsIsAFailedTimeWrite) {
   if (!std::filesystem::exists("/usr/share/zoneinfo/Europe/Berlin")) {
     GTEST_SKIP() << "no time zone data";
   }
-  const char* was = getenv("TZ");
-  const std::string previous = was ? was : "";
-  setenv("TZ", "Europe/Berlin", 1);
-  tzset();
+  testing_support::TimeZone berlin("Europe/Berlin");
   Write("g.dat", "x");
   dos::File f;
   ASSERT_EQ(dos::OpenRead("g.dat", f), dos::Ok);
@@ -319,12 +317,6 @@ TEST_F(DosHostile, ATimeTheLocalClockSkipsIsAFailedTimeWrite) {
     }
   }
   dos::Close(f);
-  if (was) {
-    setenv("TZ", previous.c_str(), 1);
-  } else {
-    unsetenv("TZ");
-  }
-  tzset();
 }
 
 }  // namespace
@@ -367,8 +359,7 @@ namespace {
 // stamps of the same DOS time still gets each zone's host time, and a refused time stays
 // refused when asked again.
 TEST_F(DosHostile, TheSameStampFollowsTheTimeZone) {
-  const char* was = getenv("TZ");
-  const std::string previous = was ? was : "";
+  testing_support::TimeZone zone("UTC0");
   Write("z.dat", "x");
   dos::File f;
   ASSERT_EQ(dos::OpenRead("z.dat", f), dos::Ok);
@@ -376,8 +367,7 @@ TEST_F(DosHostile, TheSameStampFollowsTheTimeZone) {
   time_t stored[2] = {0, 0};
   const char* zones[] = {"UTC0", "EST5"};
   for (int i = 0; i < 2; ++i) {
-    setenv("TZ", zones[i], 1);
-    tzset();
+    zone.Set(zones[i]);
     ASSERT_EQ(dos::SetFileTime(f, time, date), dos::Ok) << zones[i];
     ASSERT_EQ(dos::SetFileTime(f, time, date), dos::Ok) << zones[i];
     struct stat st{};
@@ -389,12 +379,6 @@ TEST_F(DosHostile, TheSameStampFollowsTheTimeZone) {
   EXPECT_EQ(dos::SetFileTime(f, time, noSuchDay), dos::InvalidData);
   EXPECT_EQ(dos::SetFileTime(f, time, noSuchDay), dos::InvalidData);
   dos::Close(f);
-  if (was) {
-    setenv("TZ", previous.c_str(), 1);
-  } else {
-    unsetenv("TZ");
-  }
-  tzset();
 }
 
 }  // namespace
