@@ -5,6 +5,7 @@
 #include <memory>
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -200,8 +201,21 @@ void FindLinesSse2(LineFinder& finder, const char* p, uint32_t n, uint64_t base)
   finder = f;
 }
 
+// Asked of the processor when a file is first scanned, not at every program's start (as the
+// compiler's own check would be): a command-line tool linked with the viewer never pays for it.
+bool CpuHasAvx2() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
+  const bool osSavesYmm = (c & bit_OSXSAVE) != 0 && (c & bit_AVX) != 0;
+  if (!osSavesYmm) return false;
+  unsigned xcrLow = 0, xcrHigh = 0;
+  __asm__("xgetbv" : "=a"(xcrLow), "=d"(xcrHigh) : "c"(0));
+  if ((xcrLow & 6) != 6) return false;   // the system keeps both SSE and AVX state
+  return __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0 && (b & bit_AVX2) != 0;
+}
+
 void FindLines(LineFinder& f, const char* p, uint32_t n, uint64_t base) {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
+  static const bool avx2 = CpuHasAvx2();
   if (avx2) {
     FindLinesAvx2(f, p, n, base);
   } else {
