@@ -122,8 +122,12 @@ void Machine::AllocateOrDie(uint32_t bytes) {
   if (!Allocate(bytes)) RunError(203);
 }
 
-std::string Machine::ParamStr(int n) const {
+std::string Machine::ParamStr(int n) {
   if (n < 0 || n >= int(arguments.size())) return {};
+  if (n == 0 && arguments[0].empty() && programPath) {
+    arguments[0] = programPath();
+    programPath = nullptr;
+  }
   return arguments[size_t(n)];
 }
 
@@ -193,9 +197,11 @@ void Machine::IdleTimeSlice(const char* waitingFor) {
   host_.PollInput(*this);
 }
 
-int RunProgram(Host& host, const std::vector<std::string>& arguments, int (*body)()) {
+int RunProgram(Host& host, const std::vector<std::string>& arguments, int (*body)(),
+               std::function<std::string()> programPath) {
   Machine machine(host);
   machine.arguments = arguments;
+  machine.programPath = std::move(programPath);
   Machine* previous = g_machine;
   InstallMachine(&machine);
   struct Uninstall {

@@ -142,8 +142,11 @@ class Machine {
 
   // ---- Program life ----
   std::vector<std::string> arguments;  // parameter 0 is the program's full path in DOS form
+  // Where parameter 0 is left empty: works it out when it is first asked for, since naming the
+  // program in DOS form reads every directory above it, which most runs never need.
+  std::function<std::string()> programPath;
   int ParamCount() const { return arguments.empty() ? 0 : int(arguments.size()) - 1; }
-  std::string ParamStr(int n) const;
+  std::string ParamStr(int n);
 
   void AddExitRoutine(std::function<void()> routine) { exitRoutines_.push_back(std::move(routine)); }
   void RunExitRoutines();
@@ -209,8 +212,10 @@ void InstallMachine(Machine* machine);
 
 // Runs a program body on a machine: installs it, runs the body, runs the exit routines on
 // every way out (normal end, EndProgram, RunError, fatal toolbox errors), shuts the host
-// down, and returns the exit code. `arguments[0]` is the program's host path.
-int RunProgram(Host& host, const std::vector<std::string>& arguments, int (*body)());
+// down, and returns the exit code. `arguments[0]` is the program's DOS path, or empty with
+// `programPath` to work it out when asked.
+int RunProgram(Host& host, const std::vector<std::string>& arguments, int (*body)(),
+               std::function<std::string()> programPath = {});
 
 // The default VGA text-mode palette of the 64 DAC registers.
 std::array<uint8_t, 64 * 3> DefaultPalette();

@@ -68,5 +68,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", RefusalMessage(refusal).c_str());
     return 1;
   }
-  return pc::RunProgram(host, dos::ProgramArguments(argc, argv), veldrake::VeldrakeMain);
+  return pc::RunProgram(host, dos::ProgramArguments(argc, argv), veldrake::VeldrakeMain,
+                        dos::ProgramPath(argv[0]));
 }

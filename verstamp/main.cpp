@@ -5,5 +5,6 @@
 
 int main(int argc, char** argv) {
   pc::StreamHost host;
-  return pc::RunProgram(host, dos::ProgramArguments(argc, argv), verstamp::VerstampMain);
+  return pc::RunProgram(host, dos::ProgramArguments(argc, argv), verstamp::VerstampMain,
+                        dos::ProgramPath(argv[0]));
 }

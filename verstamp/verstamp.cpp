@@ -33,6 +33,8 @@ struct {
 } Today;
 int MajorVersion = 0, MinorVersion = 0, Revision = 0;
 FileListNode* FileList = nullptr;
+// The search that found the files, kept so that they are opened where it found them.
+dos::SearchRec FileListSearch;
 FileListNode* FileListTail = nullptr;
 bool HadErrors = false;
 int PromptColumn = 1, PromptRow = 1;
@@ -47,6 +49,7 @@ void FreeFileList() {
     FileList = next;
   }
   FileListTail = nullptr;
+  FileListSearch = dos::SearchRec{};
 }
 
 void AppendToFileList(const dos::DirEntry& entry) {
@@ -65,6 +68,7 @@ void BuildFileList(const std::string& fileSpec) {
   FreeFileList();
   dos::SearchRec rec;
   int result = dos::FindFirst(fileSpec, kStampedAttributes, rec);
+  FileListSearch = rec;
   while (result == 0) {
     if ((rec.entry.attr & kStampedAttributes) != 0) AppendToFileList(rec.entry);
     result = dos::FindNext(rec);
@@ -117,9 +121,9 @@ void ReportFileError(const std::string& name) {
 
 // Opens the file read-only and rewrites its modification time; false when the file cannot be
 // opened or the host refuses the time. A failing close ends the program.
-bool StampFile(const std::string& path) {
+bool StampFile(const dos::DirEntry& entry) {
   dos::File file;
-  if (dos::OpenRead(path, file) != 0) return false;
+  if (dos::OpenFoundRead(FileListSearch, entry, file) != 0) return false;
   uint16_t time = 0, date = 0;
   bool stamped = dos::GetFileTime(file, time, date) == 0;
   if (stamped) {
@@ -139,17 +143,14 @@ bool StampFile(const std::string& path) {
   return stamped;
 }
 
-void StampFiles(const std::string& fileSpec) {
-  const std::string directory = DirectoryPart(fileSpec);
+void StampFiles() {
   HadErrors = false;
   StartProgressLine();
-  // Nothing here makes another directory current.
-  const dos::SteadyCurrentDirectory steady;
   for (const FileListNode* node = FileList; node != nullptr; node = node->next) {
     const dos::DirEntry& entry = node->entry;
     if (entry.name == "." || entry.name == ".." || (entry.attr & dos::Directory) != 0) continue;
     ShowProgressName(entry.name);
-    if (!StampFile(directory + entry.name)) ReportFileError(entry.name);
+    if (!StampFile(entry)) ReportFileError(entry.name);
   }
   FreeFileList();
   ClearProgressLine();
@@ -163,16 +164,6 @@ void StampFiles(const std::string& fileSpec) {
 }
 
 }  // namespace
-
-std::string DirectoryPart(const std::string& fileSpec) {
-  const size_t separator = fileSpec.find_last_of("\\/");
-  if (separator != std::string::npos) return fileSpec.substr(0, separator + 1);
-  const bool driveLetter = fileSpec.size() >= 2 && fileSpec[1] == ':' &&
-                           ((fileSpec[0] >= 'A' && fileSpec[0] <= 'Z') ||
-                            (fileSpec[0] >= 'a' && fileSpec[0] <= 'z'));
-  if (driveLetter) return fileSpec.substr(0, 2);
-  return {};
-}
 
 int VerstampMain() {
   kx::StartToolbox();
@@ -206,7 +197,7 @@ int VerstampMain() {
     }
   }
 
-  StampFiles(fileSpec);
+  StampFiles();
   return 0;
 }
 

@@ -11,8 +11,4 @@ namespace verstamp {
 // exit code (0 done, 1 parameter count, 2 no match, 3/4/5 major/minor/revision out of range).
 int VerstampMain();
 
-// The part of a file specification the found names are appended to: everything up to and
-// including the last backslash or slash; without a separator a drive prefix "A:"; else "".
-std::string DirectoryPart(const std::string& fileSpec);
-
 }  // namespace verstamp

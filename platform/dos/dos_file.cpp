@@ -26,32 +26,27 @@ namespace {
 
 // Only regular files are files to DOS: a directory, FIFO, socket or device is refused before
 // it is opened, and the open itself never waits (a FIFO put there meanwhile) nor takes a
-// terminal as the controlling one.
-int OpenHost(const std::string& dosPath, int flags, bool forCreate, File& f) {
-  f = File{};
-  std::string hostPath;
-  unsigned char type = DT_UNKNOWN;
-  size_t cwdLength = 0;
-  int err = ResolvePath(dosPath, hostPath, forCreate, type, &cwdLength);
-  if (err != Ok) return err;
+// terminal as the controlling one. `hostPath` is the entry's whole path, and from `nameAt` on
+// its name from `dirFd`; `type` is the directory's word on it (DT_*).
+int OpenEntry(int dirFd, const std::string& hostPath, size_t nameAt, unsigned char type,
+              int flags, bool forCreate, File& f) {
+  const char* name = hostPath.c_str() + nameAt;
   // The directory's own word on the entry spares a look-up; a link or an entry of unknown
   // type is looked up.
   if (type != DT_REG && type != DT_UNKNOWN && type != DT_LNK) return AccessDenied;
   struct stat st{};
   if (type != DT_REG) {
-    bool exists = stat(hostPath.c_str(), &st) == 0;
+    bool exists = fstatat(dirFd, name, &st, 0) == 0;
     if (exists && !S_ISREG(st.st_mode)) return AccessDenied;
     if (!exists && forCreate) {
       struct stat link{};
       // A link that points nowhere: creating through it would make a file somewhere else.
-      if (lstat(hostPath.c_str(), &link) == 0) return AccessDenied;
+      if (fstatat(dirFd, name, &link, AT_SYMLINK_NOFOLLOW) == 0) return AccessDenied;
       flags |= O_NOFOLLOW;
     }
   }
   if (!forCreate) flags &= ~O_CREAT;
-  // Named from the current directory the walk started at, where the entry lies below it.
-  const char* name = cwdLength > 0 ? hostPath.c_str() + cwdLength + 1 : ShortestHostPath(hostPath);
-  int fd = open(name, flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+  int fd = openat(dirFd, name, flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
   if (fd < 0) return errno == ELOOP ? AccessDenied : ErrorFromErrno(errno);
   // Whatever the name held a moment ago, only a regular file stays open.
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -64,6 +59,19 @@ int OpenHost(const std::string& dosPath, int flags, bool forCreate, File& f) {
   f.timeKnown = true;
   f.modifiedSeconds = st.st_mtim.tv_sec;
   return Ok;
+}
+
+int OpenHost(const std::string& dosPath, int flags, bool forCreate, File& f) {
+  f = File{};
+  std::string hostPath;
+  unsigned char type = DT_UNKNOWN;
+  size_t cwdLength = 0;
+  int err = ResolvePath(dosPath, hostPath, forCreate, type, &cwdLength);
+  if (err != Ok) return err;
+  // Named from the current directory the walk started at, where the entry lies below it.
+  const size_t nameAt =
+      cwdLength > 0 ? cwdLength + 1 : size_t(ShortestHostPath(hostPath) - hostPath.c_str());
+  return OpenEntry(AT_FDCWD, hostPath, nameAt, type, flags, forCreate, f);
 }
 
 // The host time of the last stamp asked for. A run usually sets many files to one time, and
@@ -113,6 +121,17 @@ int WriteAll(int fd, const void* buf, uint32_t count, uint32_t& written) {
 int OpenRead(const std::string& dosPath, File& f) {
   if (int fault = InjectedFault(Op::Open)) return fault;
   return OpenHost(dosPath, O_RDONLY, false, f);
+}
+
+int OpenFoundRead(const SearchRec& search, const DirEntry& entry, File& f) {
+  if (int fault = InjectedFault(Op::Open)) return fault;
+  f = File{};
+  FoundEntry found;
+  if (!LocateFound(search, entry, found)) return (entry.attr & Directory) ? AccessDenied : FileNotFound;
+  const std::string& dir = *found.hostDir;
+  const std::string hostPath = dir == "/" ? "/" + *found.hostName : dir + "/" + *found.hostName;
+  return OpenEntry(found.dirFd, hostPath, hostPath.size() - found.hostName->size(), found.type,
+                   O_RDONLY, false, f);
 }
 
 int OpenReadWrite(const std::string& dosPath, File& f) {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/dos/dos_find.h"
+
 namespace dos {
 
 // A DOS handle. It knows the file's modification time from the moment it was opened, until a
@@ -17,6 +19,11 @@ struct File {
 };
 
 int OpenRead(const std::string& dosPath, File& f);       // read-only
+// Read-only, the file a search found: through the directory the search holds open and by the
+// name the search found it under, so a pass over a search's results walks no path again and
+// opens each file it was shown, whatever its DOS name has come to mean since. `search` is the
+// record FindFirst filled (or a copy kept from then on). 2 for an entry of no such search.
+int OpenFoundRead(const SearchRec& search, const DirEntry& entry, File& f);
 int OpenReadWrite(const std::string& dosPath, File& f);
 int Create(const std::string& dosPath, File& f);         // create or truncate
 int Close(File& f);

@@ -188,7 +188,7 @@ int Advance(SearchState& s, DirEntry& entry) {
     EntryStatus st;
     StatusOf(l.hostDir, s.dirFd, n.host, st, s.xattrs, *s.lookedUp);
     if (!st.present || !MaskAllows(st.attr, s.mask)) continue;
-    entry = {st.attr, st.time, st.date, st.size, n.dos};
+    entry = {st.attr, st.time, st.date, st.size, n.dos, uint32_t(i + 1)};
     return Ok;
   }
   return NoMoreFiles;
@@ -227,6 +227,16 @@ int FindFirst(const std::string& dosPattern, uint8_t attrMask, SearchRec& rec) {
   err = Advance(*state, rec.entry);
   if (err != Ok) rec.state.reset();
   return err;
+}
+
+bool LocateFound(const SearchRec& search, const DirEntry& entry, FoundEntry& found) {
+  const SearchState* s = search.state.get();
+  if (s == nullptr || s->dirFd < 0 || entry.place == 0) return false;
+  const Listing& l = *s->listing;
+  const size_t i = entry.place - 1;
+  if (i >= l.names.size() || l.names[i].dos != entry.name) return false;
+  found = {s->dirFd, &l.hostDir, &l.names[i].host, l.types[i]};
+  return true;
 }
 
 int FindNext(SearchRec& rec) {

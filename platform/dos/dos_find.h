@@ -15,6 +15,7 @@ struct DirEntry {
   uint16_t time = 0, date = 0;   // packed DOS modification time
   uint32_t size = 0;             // clamped to 0xFFFFFFFF
   std::string name;              // upper-case 8.3 name
+  uint32_t place = 0;            // reserved: which entry of its search's directory (+ 1; 0 for "." and "..")
 };
 
 struct SearchState;
@@ -30,6 +31,19 @@ struct SearchRec {
 int FindFirst(const std::string& dosPattern, uint8_t attrMask, SearchRec& rec);
 // 0 and the next match, or 18 when there are no more.
 int FindNext(SearchRec& rec);
+
+// The entry a search found, as the host knows it: the directory the search holds open, and
+// the entry's host name and type (DT_*) as the directory told them when the search began.
+struct FoundEntry {
+  int dirFd = -1;
+  const std::string* hostDir = nullptr;
+  const std::string* hostName = nullptr;
+  unsigned char type = 0;
+};
+// Where `entry` lies, for a search begun by FindFirst into `search` (a copy of the record kept
+// from then on, so the directory stays open after the search ends); false for "." and ".."
+// and for an entry that search did not find.
+bool LocateFound(const SearchRec& search, const DirEntry& entry, FoundEntry& found);
 
 // How many entries the searches of this machine have looked up on the host (their type,
 // size, times and attributes). A search looks up only the entries whose names match.

@@ -307,10 +307,6 @@ struct ListingCache {
   dev_t cwdDev = 0;
   ino_t cwdIno = 0;
   std::unordered_set<int> cwdWatches;
-  // Inside a pass in which the program makes no other directory current (see
-  // SteadyCurrentDirectory), its identity, once checked, needs no look again.
-  int steadyPasses = 0;
-  bool cwdCheckedInPass = false;
   // While a walk that started at the current directory goes on (see WalkFromCurrent): the
   // path the host gave for it at the start, so that the directories and the entry the walk
   // reaches below it are named to the host relative to it, without the whole path again.
@@ -594,13 +590,8 @@ bool CurrentHostDirectory(std::string& path) {
   cache.TakeChanges();
   if (cache.cwdKnown) {
     // A move or removal by another process has been taken in just above; only this program
-    // could have made another directory current, and within a steady pass it has not.
-    if (cache.steadyPasses > 0 && cache.cwdCheckedInPass) {
-      path = cache.cwdPath;
-      return true;
-    }
+    // could have made another directory current.
     if (stat(".", &here) == 0 && here.st_dev == cache.cwdDev && here.st_ino == cache.cwdIno) {
-      cache.cwdCheckedInPass = cache.steadyPasses > 0;
       path = cache.cwdPath;
       return true;
     }
@@ -632,20 +623,7 @@ bool CurrentHostDirectory(std::string& path) {
   cache.cwdPath = path;
   cache.cwdDev = here.st_dev;
   cache.cwdIno = here.st_ino;
-  cache.cwdCheckedInPass = cache.steadyPasses > 0;
   return true;
-}
-
-SteadyCurrentDirectory::SteadyCurrentDirectory() {
-  ListingCache& cache = pc::TheMachine().State<ListingCache>();
-  ++cache.steadyPasses;
-  cache.cwdCheckedInPass = false;
-}
-
-SteadyCurrentDirectory::~SteadyCurrentDirectory() {
-  ListingCache& cache = pc::TheMachine().State<ListingCache>();
-  --cache.steadyPasses;
-  cache.cwdCheckedInPass = false;
 }
 
 WalkFromCurrent::WalkFromCurrent(const std::string& cwdPath) {
@@ -653,10 +631,6 @@ WalkFromCurrent::WalkFromCurrent(const std::string& cwdPath) {
 }
 
 WalkFromCurrent::~WalkFromCurrent() { pc::TheMachine().State<ListingCache>().walkBase.clear(); }
-
-void CurrentDirectoryChanged() {
-  pc::TheMachine().State<ListingCache>().cwdCheckedInPass = false;
-}
 
 bool CurrentHostDirectoryUncached(std::string& path) { return AskWorkingDirectory(path); }
 

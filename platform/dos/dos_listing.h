@@ -60,8 +60,6 @@ int ReadListingUncached(const std::string& hostDir, std::shared_ptr<const Listin
 bool CurrentHostDirectory(std::string& path);
 // The same without any machine.
 bool CurrentHostDirectoryUncached(std::string& path);
-// The program has just made another directory current.
-void CurrentDirectoryChanged();
 // A path walk that starts at the current directory, whose host path `cwdPath` the host gave
 // a moment ago: while it goes on, the directories it checks below the current one are named
 // to the host relative to it.

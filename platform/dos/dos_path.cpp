@@ -174,20 +174,25 @@ std::string HostPathToDosUncached(const std::string& hostPath) {
 }
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
-  std::vector<std::string> args;
-  std::string exe(PATH_MAX, '\0');
-  ssize_t length = readlink("/proc/self/exe", exe.data(), exe.size());
-  if (length > 0) {
-    exe.resize(size_t(length));
-  } else {
-    exe = argc > 0 ? argv[0] : "";
-  }
-  args.push_back(HostPathToDosUncached(exe));   // no machine runs yet
+  std::vector<std::string> args(1);
   for (int i = 1; i < argc; ++i) {
     std::string cp437;
     args.push_back(Utf8ToCp437(argv[i], cp437) ? cp437 : std::string(argv[i]));
   }
   return args;
+}
+
+std::function<std::string()> ProgramPath(const char* argv0) {
+  return [started = std::string(argv0 != nullptr ? argv0 : "")] {
+    std::string exe(PATH_MAX, '\0');
+    ssize_t length = readlink("/proc/self/exe", exe.data(), exe.size());
+    if (length > 0) {
+      exe.resize(size_t(length));
+    } else {
+      exe = started;
+    }
+    return HostPathToDos(exe);
+  };
 }
 
 int GetCurrentDirectory(int drive, std::string& dosPath) {
@@ -205,7 +210,6 @@ int SetCurrentDirectory(const std::string& dosPath) {
   if (err != Ok) return PathNotFound;
   const int changed = chdir(hostPath.c_str());
   const int error = errno;
-  CurrentDirectoryChanged();
   if (changed != 0) {
     return error == ENOENT || error == ENOTDIR ? PathNotFound : ErrorFromErrno(error);
   }

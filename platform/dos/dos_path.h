@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,11 @@ int ResolvePath(const std::string& dosPath, std::string& hostPath, bool forCreat
 std::string HostPathToDos(const std::string& hostPath);
 // The same before any machine runs (a program's own path): nothing is kept for later.
 std::string HostPathToDosUncached(const std::string& hostPath);
-// The program's parameters; [0] is the DOS full path of the running program.
+// The program's parameters, for RunProgram; [0], the DOS full path of the running program, is
+// left empty for ProgramPath to work out when the program asks.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
+// The DOS full path of the running program (as started with `argv0`), worked out on the machine.
+std::function<std::string()> ProgramPath(const char* argv0);
 
 // drive 0 = current, 1 = A, ...; "C:\\WORK\\MAIN". 0, 15, or 3 when the current directory
 // has been removed.
@@ -32,17 +36,6 @@ int GetCurrentDirectory(int drive, std::string& dosPath);
 int SetCurrentDirectory(const std::string& dosPath);   // 0 or 3
 int CurrentDrive();                                    // 3 = C
 bool DriveValid(int drive);                            // 1 = A ...; only C exists
-// While one lives, the program makes no other directory current except through
-// SetCurrentDirectory (which says so): the current directory's identity is checked once for
-// the pass instead of at every path. Its moves and removals by other processes still show at
-// the next path.
-class SteadyCurrentDirectory {
- public:
-  SteadyCurrentDirectory();
-  ~SteadyCurrentDirectory();
-  SteadyCurrentDirectory(const SteadyCurrentDirectory&) = delete;
-  SteadyCurrentDirectory& operator=(const SteadyCurrentDirectory&) = delete;
-};
 // Free bytes for a program on the drive (0 = current), or -1 for an invalid drive.
 int64_t DiskFree(int drive);
 // Free bytes on the file system that holds a directory: drive C spans the host's mounts, and

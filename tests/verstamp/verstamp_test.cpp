@@ -43,26 +43,6 @@ class VerstampInProcessTest : public ::testing::Test {
   pc::HeadlessHost host;
 };
 
-TEST(DirectoryPartTest, EndsAtTheLastSeparatorOrIsTheDrivePrefix) {
-  const struct {
-    const char* spec;
-    const char* directory;
-  } cases[] = {
-      {"*.EXE", ""},
-      {"C:\\TOOLS\\*.EXE", "C:\\TOOLS\\"},
-      {"src/*.c", "src/"},
-      {"a\\b/c\\*.*", "a\\b/c\\"},
-      {"a/b\\*.*", "a/b\\"},
-      {"A:*.TXT", "A:"},
-      {"a:", "a:"},
-      {"A:\\*.TXT", "A:\\"},
-      {"1:*.TXT", ""},
-      {"\\", "\\"},
-      {"", ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(verstamp::DirectoryPart(c.spec), c.directory) << c.spec;
-}
-
 TEST_F(VerstampInProcessTest, DateSwitchTakesTodayFromTheMachineClock) {
   MakeFile(dir / "one.txt", "1");
   host.SetClock(2031, 5, 17, 13, 14, 15);

@@ -344,4 +344,51 @@ TEST_F(DosFind, OnlyEntriesWhoseNamesMatchAreLookedUp) {
   }
 }
 
+// A pass over a search's results opens each file the search showed it, by the name it found
+// it under: also once a new entry has moved the 8.3 names on, and never anything but a file.
+TEST_F(DosFind, FoundFilesOpenWhereTheSearchFoundThem) {
+  Write("longname two.txt", "two");
+  Write("plain.txt", "plain");
+  dos::SearchRec search;
+  ASSERT_EQ(dos::FindFirst("*.TXT", kFiles, search), dos::Ok);
+  const dos::SearchRec kept = search;
+  const dos::DirEntry two = search.entry;
+  ASSERT_EQ(two.name, "LONGNA~1.TXT");
+  ASSERT_EQ(dos::FindNext(search), dos::Ok);
+  const dos::DirEntry plain = search.entry;
+  ASSERT_EQ(dos::FindNext(search), dos::NoMoreFiles);
+  Write("longname one.txt", "one");   // sorts first: the 8.3 name ~1 is its from now on
+
+  auto contents = [](dos::File& f) {
+    char buffer[16];
+    uint32_t got = 0;
+    EXPECT_EQ(dos::ReadBlock(f, buffer, sizeof buffer, got), dos::Ok);
+    dos::Close(f);
+    return std::string(buffer, got);
+  };
+  dos::File f;
+  ASSERT_EQ(dos::OpenFoundRead(kept, two, f), dos::Ok);
+  EXPECT_EQ(f.hostPath, Host("longname two.txt"));
+  EXPECT_EQ(contents(f), "two");
+  ASSERT_EQ(dos::OpenRead("LONGNA~1.TXT", f), dos::Ok);
+  EXPECT_EQ(contents(f), "one");
+
+  dos::DirEntry stranger = two;
+  stranger.place = 99;
+  EXPECT_EQ(dos::OpenFoundRead(kept, stranger, f), dos::FileNotFound);
+  stranger = two;
+  stranger.name = "LONGNA~2.TXT";
+  EXPECT_EQ(dos::OpenFoundRead(kept, stranger, f), dos::FileNotFound);
+  EXPECT_EQ(dos::OpenFoundRead(dos::SearchRec{}, two, f), dos::FileNotFound);
+  const dos::DirEntry dot{dos::Directory, 0, 0, 0, "."};
+  EXPECT_EQ(dos::OpenFoundRead(kept, dot, f), dos::AccessDenied);
+
+  // Gone, or put back as a FIFO: refused at once.
+  ASSERT_EQ(unlink(Host("plain.txt").c_str()), 0);
+  EXPECT_EQ(dos::OpenFoundRead(kept, plain, f), dos::FileNotFound);
+  ASSERT_EQ(mkfifo(Host("plain.txt").c_str(), 0644), 0);
+  EXPECT_EQ(dos::OpenFoundRead(kept, plain, f), dos::AccessDenied);
+  EXPECT_EQ(f.fd, -1);
+}
+
 }  // namespace

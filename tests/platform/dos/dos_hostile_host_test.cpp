@@ -323,38 +323,6 @@ TEST_F(DosHostile, ATimeTheLocalClockSkipsIsAFailedTimeWrite) {
 
 namespace {
 
-// A pass that checks the current directory once still sees it go, and still follows the
-// program's own change of directory; enough paths are walked first for the directories to be
-// watched, as in a long run.
-TEST_F(DosHostile, ASteadyPassStillSeesTheCurrentDirectoryGoOrChange) {
-  MakeDir("here");
-  MakeDir("here/sub");
-  Write("here/f.txt", "x");
-  Write("here/sub/g.txt", "x");
-  ASSERT_EQ(chdir(Host("here").c_str()), 0);
-  std::string host;
-  for (int i = 0; i < 5000; ++i) ASSERT_EQ(dos::ResolvePath("f.txt", host), dos::Ok);
-  {
-    const dos::SteadyCurrentDirectory pass;
-    ASSERT_EQ(dos::ResolvePath("f.txt", host), dos::Ok);
-    EXPECT_EQ(host, Host("here/f.txt"));
-    ASSERT_EQ(dos::SetCurrentDirectory("SUB"), dos::Ok);
-    ASSERT_EQ(dos::ResolvePath("g.txt", host), dos::Ok);
-    EXPECT_EQ(host, Host("here/sub/g.txt"));
-    EXPECT_EQ(dos::ResolvePath("f.txt", host), dos::FileNotFound);
-    ASSERT_EQ(unlink(Host("here/sub/g.txt").c_str()), 0);
-    ASSERT_EQ(rmdir(Host("here/sub").c_str()), 0);
-    dos::File f;
-    EXPECT_EQ(dos::OpenRead("g.txt", f), dos::PathNotFound);
-    EXPECT_EQ(dos::Create("new.txt", f), dos::PathNotFound);
-  }
-  EXPECT_EQ(dos::ResolvePath("g.txt", host), dos::PathNotFound);
-}
-
-}  // namespace
-
-namespace {
-
 // Stamps are converted once per time asked for; a run that changes its zone between two
 // stamps of the same DOS time still gets each zone's host time, and a refused time stays
 // refused when asked again.

@@ -149,17 +149,30 @@ TEST_F(DosPath, FreeSpaceIsNotCutTo32Bits) {
   EXPECT_GT(got, 0xFFFFFFFFLL);
 }
 
-TEST(DosProgramArguments, ProgramPathInDosFormThenParameters) {
+// The parameters in code page 437; the program's own DOS path only when the program asks.
+TEST(DosProgramArguments, ParametersNowAndTheProgramPathWhenAsked) {
   char a0[] = "prog", a1[] = "*.EXE", a2[] = "caf\xc3\xa9", a3[] = "\xff";
   char* argv[] = {a0, a1, a2, a3};
   auto args = dos::ProgramArguments(4, argv);
   ASSERT_EQ(args.size(), 4u);
-  EXPECT_EQ(args[0].substr(0, 3), "C:\\");
-  EXPECT_EQ(args[0].find('/'), std::string::npos);
-  EXPECT_EQ(args[0].substr(args[0].rfind('\\') + 1), "TEST_DOS");
   EXPECT_EQ(args[1], "*.EXE");
   EXPECT_EQ(args[2], "caf\x82");   // code page 437
   EXPECT_EQ(args[3], "\xff");      // not UTF-8: passed on as it is
+
+  testing_support::TestMachine test;
+  pc::Machine& machine = test.Start();
+  machine.arguments = args;
+  int asked = 0;
+  auto path = dos::ProgramPath(a0);
+  machine.programPath = [&] { ++asked; return path(); };
+  EXPECT_EQ(machine.ParamCount(), 3);
+  EXPECT_EQ(asked, 0);
+  const std::string self = machine.ParamStr(0);
+  EXPECT_EQ(self.substr(0, 3), "C:\\");
+  EXPECT_EQ(self.find('/'), std::string::npos);
+  EXPECT_EQ(self.substr(self.rfind('\\') + 1), "TEST_DOS");
+  EXPECT_EQ(machine.ParamStr(0), self);
+  EXPECT_EQ(asked, 1);
 }
 
 }  // namespace
