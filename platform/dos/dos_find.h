@@ -15,7 +15,7 @@ struct DirEntry {
   uint16_t time = 0, date = 0;   // packed DOS modification time
   uint32_t size = 0;             // clamped to 0xFFFFFFFF
   std::string name;              // upper-case 8.3 name
-  uint32_t place = 0;            // reserved: which entry of its search's directory (+ 1; 0 for "." and "..")
+  uint32_t place = 0;            // reserved: which entry of its search's directory, + 1 (0: "." or "..")
 };
 
 struct SearchState;
@@ -34,6 +34,7 @@ int FindNext(SearchRec& rec);
 
 // The entry a search found, as the host knows it: the directory the search holds open, and
 // the entry's host name and type (DT_*) as the directory told them when the search began.
+// It points into the search's state, and holds while the record it came from lives.
 struct FoundEntry {
   int dirFd = -1;
   const std::string* hostDir = nullptr;

@@ -391,4 +391,24 @@ TEST_F(DosFind, FoundFilesOpenWhereTheSearchFoundThem) {
   EXPECT_EQ(f.fd, -1);
 }
 
+// The directory a search held stays the one its files open in, when it is renamed and another
+// put in its place.
+TEST_F(DosFind, FoundFilesOpenInTheDirectoryTheSearchHeld) {
+  MakeDir("sub");
+  Write("sub/a.txt", "first");
+  dos::SearchRec search;
+  ASSERT_EQ(dos::FindFirst("SUB\\*.TXT", kFiles, search), dos::Ok);
+  const dos::SearchRec kept = search;
+  ASSERT_EQ(rename(Host("sub").c_str(), Host("moved").c_str()), 0);
+  MakeDir("sub");
+  Write("sub/a.txt", "second");
+  dos::File f;
+  ASSERT_EQ(dos::OpenFoundRead(kept, kept.entry, f), dos::Ok);
+  char buffer[16];
+  uint32_t got = 0;
+  EXPECT_EQ(dos::ReadBlock(f, buffer, sizeof buffer, got), dos::Ok);
+  EXPECT_EQ(std::string(buffer, got), "first");
+  dos::Close(f);
+}
+
 }  // namespace
