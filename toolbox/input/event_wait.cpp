@@ -71,22 +71,34 @@ uint32_t SaverDueTick() {
   return lastCountTick + uint32_t(counts) * (kTicksPerIdleCount + 1);
 }
 
-}  // namespace
-
-void BeginWait() {
-  ResetIdle();
-  SaverEnabled = SaverTimeout != 0;
-}
-
 void CountIdle() {
   PollMouse();
   if (MousePrevX != MouseX || MousePrevY != MouseY) ResetIdle();
   IdleTick();
 }
 
-void EndPass(bool done, const char* waitingFor) {
-  if (IdleHookEnabled && IdleHook) IdleHook();
-  if (!done) IdlePass(waitingFor);
+// The end of a pass that found nothing: the host may sleep until input arrives, the saver's
+// time-out is due or the clock's next second begins.
+void IdlePass(const char* waitingFor) {
+  auto& machine = pc::TheMachine();
+  if (SaverEnabled) machine.WakeBy(SaverDueTick());
+  machine.IdleTimeSlice(waitingFor);
+}
+
+}  // namespace
+
+EventCode WaitForEvent(const char* waitingFor, const std::function<bool(EventCode& code)>& poll) {
+  ResetIdle();
+  SaverEnabled = SaverTimeout != 0;
+  EventCode code = 0;
+  bool done = false;
+  while (!done) {
+    CountIdle();
+    done = poll(code);
+    if (IdleHookEnabled && IdleHook) IdleHook();
+    if (!done) IdlePass(waitingFor);
+  }
+  return code;
 }
 
 EventCode TakeKeyEvent(bool consumeKey) {
@@ -103,48 +115,37 @@ bool RightButtonEvent(bool consumeKey, EventCode& code) {
 
 EventCode WaitEvent(bool consumeKey, bool /*unusedFlag*/, bool mouseButtons, bool mouseMoves) {
   auto& machine = pc::TheMachine();
-  BeginWait();
-  EventCode code = 0;
-  bool done = false;
-  while (!done) {
-    CountIdle();
+  return WaitForEvent("a key or mouse button (WaitEvent)", [&](EventCode& code) {
     if (machine.KeyWaiting()) {
       code = TakeKeyEvent(consumeKey);
-      done = true;
+      return true;
     }
-    if (MousePresent && !done) {
-      if (mouseButtons) {
-        if (RightButtonEvent(consumeKey, code)) {
-          done = true;
-        } else if (LeftButtonDown()) {
-          code = kLeftButtonEvent;
-          done = true;
-          if (consumeKey) WaitButtonRelease(0);
-        }
-      }
-      if (mouseMoves && (MouseCol != MousePrevCol || MouseRow != MousePrevRow)) {
-        if (MouseCol > MousePrevCol) {
-          code = kRightEvent;
-        } else if (MouseCol < MousePrevCol) {
-          code = kLeftEvent;
-        } else if (MouseRow < MousePrevRow) {
-          code = kUpEvent;
-        } else {
-          code = kDownEvent;
-        }
+    if (!MousePresent) return false;
+    bool done = false;
+    if (mouseButtons) {
+      if (RightButtonEvent(consumeKey, code)) {
         done = true;
-        PollMouse();  // the next movement is measured from here
+      } else if (LeftButtonDown()) {
+        code = kLeftButtonEvent;
+        done = true;
+        if (consumeKey) WaitButtonRelease(0);
       }
     }
-    EndPass(done, "a key or mouse button (WaitEvent)");
-  }
-  return code;
-}
-
-void IdlePass(const char* waitingFor) {
-  auto& machine = pc::TheMachine();
-  if (SaverEnabled) machine.WakeBy(SaverDueTick());
-  machine.IdleTimeSlice(waitingFor);
+    if (mouseMoves && (MouseCol != MousePrevCol || MouseRow != MousePrevRow)) {
+      if (MouseCol > MousePrevCol) {
+        code = kRightEvent;
+      } else if (MouseCol < MousePrevCol) {
+        code = kLeftEvent;
+      } else if (MouseRow < MousePrevRow) {
+        code = kUpEvent;
+      } else {
+        code = kDownEvent;
+      }
+      done = true;
+      PollMouse();  // the next movement is measured from here
+    }
+    return done;
+  });
 }
 
 uint8_t WaitEventChar(bool consumeKey, bool unusedFlag, bool mouseButtons, bool mouseMoves,

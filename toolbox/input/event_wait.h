@@ -50,15 +50,11 @@ void InitInput();
 // movement, IdleTick once per pass.
 void ResetIdle();
 void IdleTick();
-// The end of a pass of a wait for the user: the host may sleep until input arrives, the
-// saver's time-out is due or the clock's next second begins.
-void IdlePass(const char* waitingFor);
 
-// The steps every wait for the user shares: BeginWait once; each pass starts with CountIdle
-// and ends with EndPass, which runs the idle hook and, while not done, sleeps.
-void BeginWait();
-void CountIdle();
-void EndPass(bool done, const char* waitingFor);
+// The loop every wait for the user shares. Each pass counts idle time (and runs the saver when
+// it is due), asks `poll` for an event, which returns true once it has set `code`, runs the idle
+// hook and, while no event came, sleeps. Returns the event.
+EventCode WaitForEvent(const char* waitingFor, const std::function<bool(EventCode& code)>& poll);
 // The key waiting in the buffer as an event: taken out when consumeKey, else left there.
 EventCode TakeKeyEvent(bool consumeKey);
 // True when the right button is down: `code` becomes its event, and when consumeKey the

@@ -2,6 +2,7 @@
 
 #include "platform/console_window.h"
 #include "platform/machine.h"
+#include "toolbox/console/beep_delay.h"
 #include "toolbox/input/mouse.h"
 
 namespace kx {
@@ -46,20 +47,6 @@ ClickMeaning Classify(int col, int row, int x1, int y1, int x2, int y2, bool fra
   return {};
 }
 
-// Ticks from `from` to `to` on the BIOS counter, which wraps to 0 at midnight.
-uint32_t TicksSince(uint32_t from, uint32_t to) {
-  return to >= from ? to - from : to + (pc::kTicksPerDay - from);
-}
-
-// The pause between repeats of a held scrolling spot. It ends once the counter has moved on
-// far enough, also when it wraps at midnight meanwhile.
-void WaitTicksPast(uint32_t start, uint32_t ticks) {
-  auto& machine = pc::TheMachine();
-  while (TicksSince(start, machine.Ticks()) < ticks) {
-    machine.ReleaseTimeSlice("the repeat of a held scrolling spot (WaitWindowEvent)");
-  }
-}
-
 // The text cursor goes to a screen cell, given in screen terms whatever window the console has.
 void CursorToScreenCell(int col, int row) {
   pc::GotoXY(col - pc::WindowLeft(), row - pc::WindowTop());
@@ -78,48 +65,40 @@ EventCode WaitWindowEvent(bool consumeKey, bool /*unusedFlag*/, bool mouseButton
   auto& machine = pc::TheMachine();
   WindowEventFromWheel = false;
   if (MousePresent) ShowMouse();
-  BeginWait();
-  EventCode code = 0;
-  bool done = false;
-  while (!done) {
-    CountIdle();
+  const char* waitingFor = "a key or mouse button (WaitWindowEvent)";
+  const EventCode event = WaitForEvent(waitingFor, [&](EventCode& code) {
     if (machine.KeyWaiting()) {
       code = ReadKeyCode(consumeKey);
-      done = true;
+      return true;
     }
-    if (MousePresent && !done && mouseButtons) {
-      if (RightButtonEvent(consumeKey, code)) {
-        done = true;
-      } else if (LeftButtonDown()) {
-        ClickMeaning meaning =
-            Classify(MouseCol, MouseRow, x1, y1, x2, y2, frameButtons, outsideCloses);
-        if (meaning.code != 0) {
-          code = meaning.code;
-          done = true;
-          switch (meaning.after) {
-            case After::Release:
-              WaitButtonRelease(0);
-              break;
-            case After::ReportCell:
-              clickCol = MouseCol;
-              clickRow = MouseRow;
-              HideMouse();
-              CursorToScreenCell(clickCol, clickRow);
-              ShowMouse();
-              if (consumeKey) WaitButtonRelease(0);
-              break;
-            case After::Repeat:
-              // The button is not awaited: while it stays down, the next call repeats.
-              WaitTicksPast(machine.Ticks(), meaning.repeatTicks);
-              break;
-          }
-        }
-      }
+    if (!MousePresent || !mouseButtons) return false;
+    if (RightButtonEvent(consumeKey, code)) return true;
+    if (!LeftButtonDown()) return false;
+    const ClickMeaning meaning =
+        Classify(MouseCol, MouseRow, x1, y1, x2, y2, frameButtons, outsideCloses);
+    if (meaning.code == 0) return false;
+    code = meaning.code;
+    switch (meaning.after) {
+      case After::Release:
+        WaitButtonRelease(0);
+        break;
+      case After::ReportCell:
+        clickCol = MouseCol;
+        clickRow = MouseRow;
+        HideMouse();
+        CursorToScreenCell(clickCol, clickRow);
+        ShowMouse();
+        if (consumeKey) WaitButtonRelease(0);
+        break;
+      case After::Repeat:
+        // The button is not awaited: while it stays down, the next call repeats.
+        DelayTicks(meaning.repeatTicks);
+        break;
     }
-    EndPass(done, "a key or mouse button (WaitWindowEvent)");
-  }
+    return true;
+  });
   if (MousePresent) HideMouse();
-  return code;
+  return event;
 }
 
 uint8_t WaitWindowEventChar(bool consumeKey, bool unusedFlag, bool mouseButtons, int x1, int y1,
