@@ -19,10 +19,9 @@ std::array<PickList, 2> ModulePickLists;
 
 namespace {
 
-// Bytes of the wait's answer that act on the list. Characters with the same value act alike:
-// the list looks at the byte alone, and at the extended flag only for Alt+A and Alt+N.
-constexpr uint8_t kTab = 9, kEnter = 13, kEsc = 27, kRightButton = 28, kLeftButton = 29,
-                  kSpace = 32, kAltA = 30, kAltN = 49;
+// The wait's answer acts on the list by its byte alone: characters with the value of a key's
+// scan code act alike. Only Alt+A and Alt+N look at the extended flag too.
+constexpr uint8_t kAltA = pc::LetterKeyScanCode('A'), kAltN = pc::LetterKeyScanCode('N');
 
 bool TextLess(const std::string& a, const std::string& b) {
   // Byte by byte as unsigned characters; a text that starts a longer one sorts first.
@@ -336,16 +335,16 @@ std::string RunPickList(PickList& list, int column, int row, int height, int fra
     list.chosen = uint16_t(BarLine(list));
     bool choose = false;
     switch (c) {
-      case kTab:
-      case kEsc:
-      case kRightButton:
+      case pc::ch::Tab:
+      case pc::ch::Esc:
+      case kRightButtonCode:
         list.chosen = 0;
         open = false;
         break;
-      case kEnter:
+      case pc::ch::Enter:
         choose = true;
         break;
-      case kLeftButton: {
+      case kLeftButtonCode: {
         // A click on an empty row below the last line chooses nothing.
         const int line = clickRow - list.firstRow + list.top;
         if (clickRow >= list.firstRow && clickRow < list.firstRow + list.height &&
@@ -355,7 +354,7 @@ std::string RunPickList(PickList& list, int column, int row, int height, int fra
         }
         break;
       }
-      case kSpace: {
+      case ' ': {
         PickItem& item = list.items[list.chosen - 1];
         item.marked = item.marked ? 0 : 1;
         if (list.onMarkChange) list.onMarkChange(list.chosen);
