@@ -131,8 +131,8 @@ void EditCurrentField(Run& run, FieldKey key) {
 
 // One event of the form's loop.
 Outcome Dispatch(Run& run, EventCode code, bool exitOnFunctionKeys) {
-  const bool extended = (code & 0xFF) == 0;
-  const auto key = uint8_t(extended ? code >> 8 : code & 0xFF);
+  bool extended = false;
+  const uint8_t key = EventByte(code, extended);
   if (extended && exitOnFunctionKeys && IsExitFunctionKey(key)) {
     Form.exitKey = key;
     return Outcome::Abandoned;

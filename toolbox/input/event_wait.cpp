@@ -151,8 +151,7 @@ EventCode WaitEvent(bool consumeKey, bool /*unusedFlag*/, bool mouseButtons, boo
 uint8_t WaitEventChar(bool consumeKey, bool unusedFlag, bool mouseButtons, bool mouseMoves,
                       bool& extended) {
   EventCode code = WaitEvent(consumeKey, unusedFlag, mouseButtons, mouseMoves);
-  extended = (code & 0xFF) == 0;
-  return uint8_t(extended ? code >> 8 : code & 0xFF);
+  return EventByte(code, extended);
 }
 
 EventCode PeekKeyCode() {

@@ -65,8 +65,13 @@ bool RightButtonEvent(bool consumeKey, EventCode& code);
 // buffer and does not wait for a button's release. unusedFlag has no effect. mouseMoves turns
 // pointer movement by a cell into cursor-key codes.
 EventCode WaitEvent(bool consumeKey, bool unusedFlag, bool mouseButtons, bool mouseMoves);
-// WaitEvent as a byte: the low byte when non-zero (extended false), else the high byte
+// An event as a byte: the low byte when non-zero (extended false), else the high byte
 // (extended true).
+constexpr uint8_t EventByte(EventCode code, bool& extended) {
+  extended = (code & 0xFF) == 0;
+  return uint8_t(extended ? code >> 8 : code & 0xFF);
+}
+// WaitEvent as a byte, by EventByte.
 uint8_t WaitEventChar(bool consumeKey, bool unusedFlag, bool mouseButtons, bool mouseMoves,
                       bool& extended);
 // The key waiting in the buffer, not removed: 0 when none, else the character when non-zero,

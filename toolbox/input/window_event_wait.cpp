@@ -106,8 +106,7 @@ uint8_t WaitWindowEventChar(bool consumeKey, bool unusedFlag, bool mouseButtons,
                             bool frameButtons, bool outsideCloses, bool& extended) {
   EventCode code = WaitWindowEvent(consumeKey, unusedFlag, mouseButtons, x1, y1, x2, y2, clickCol,
                                    clickRow, frameButtons, outsideCloses);
-  extended = (code & 0xFF) == 0;
-  return uint8_t(extended ? code >> 8 : code & 0xFF);
+  return EventByte(code, extended);
 }
 
 }  // namespace kx

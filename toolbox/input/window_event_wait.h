@@ -36,8 +36,7 @@ EventCode WaitWindowEvent(bool consumeKey, bool unusedFlag, bool mouseButtons, i
                           int x2, int y2, int16_t& clickCol, int16_t& clickRow, bool frameButtons,
                           bool outsideCloses);
 
-// WaitWindowEvent as a byte: the low byte when non-zero (extended false), else the high byte
-// (extended true).
+// WaitWindowEvent as a byte, by EventByte.
 uint8_t WaitWindowEventChar(bool consumeKey, bool unusedFlag, bool mouseButtons, int x1, int y1,
                             int x2, int y2, int16_t& clickCol, int16_t& clickRow,
                             bool frameButtons, bool outsideCloses, bool& extended);
