@@ -7,7 +7,7 @@
 #include "toolbox/forms/forms.h"
 #include "veldrake/definition_file.h"
 #include "veldrake/error_box.h"
-#include "veldrake/veldrake_main.h"
+#include "veldrake/program_layout.h"
 
 namespace veldrake {
 
@@ -64,7 +64,7 @@ std::string Label(int field) {
 
 void OpenCodesForm(const FieldTexts& texts) {
   kx::OpenForm(1, 2, 80, 24, "Printer Codes - Enter 'esc' for Escape Code ", "", 0, 15, 1, 0, 3,
-               kHelpFile);
+               kHelpFileName);
   for (int field = 1; field <= kFieldCount; ++field) {
     const CodesField& f = kFields[field - 1];
     kx::AddFormField(Label(field), texts[size_t(field - 1)], f.labelColumn, f.labelRow,

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "platform/dos/dos_file.h"
+#include "platform/dos/dos_find.h"
 #include "platform/dos/dos_path.h"
 #include "toolbox/input/help_hook.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 bool IsFile(const std::string& path) {
   uint8_t attr = 0;
-  return dos::GetAttr(path, attr) == 0 && (attr & 0x10) == 0;
+  return dos::GetAttr(path, attr) == 0 && (attr & dos::Directory) == 0;
 }
 
 std::string WithBackslash(std::string directory) {

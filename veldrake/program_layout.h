@@ -7,6 +7,7 @@
 
 namespace veldrake {
 
+// The help file every screen of the program passes on to F1, and the documentation.
 inline constexpr char kHelpFileName[] = "VELDRAKE.HLP";
 inline constexpr char kDocumentFileName[] = "VELDRAKE.DOC";
 

@@ -126,7 +126,7 @@ void EditExistingFile() {
 
 void NewDefinitionFile() {
   kx::OpenForm(4, 3, 40, 9, " New Definition File ", "", 0, kWhite, kBlue, kBlack, kCyan,
-               kHelpFile);
+               kHelpFileName);
   kx::AddFormField("New File Name:", "", 10, 2, 13, 4, 8, char(176), " Enter a file name", "A",
                    true, "New File Name");
   if (!kx::RunForm(false)) return;
@@ -176,7 +176,7 @@ void Dispatch(uint16_t command) {
   switch (command) {
     case NewCommand: NewDefinitionFile(); break;
     case AboutCommand: ShowAbout(); break;
-    case HelpContentsCommand: kx::ShowHelpThroughHook(kHelpFile, "Contents"); break;
+    case HelpContentsCommand: kx::ShowHelpThroughHook(kHelpFileName, "Contents"); break;
     case OpenCommand: OpenExistingFile(); break;
     case ViewDocumentationCommand: ViewDocumentation(); break;
     default: break;
@@ -201,7 +201,7 @@ int VeldrakeMain() {
 
   uint16_t command = 0;
   while (command != QuitCommand) {
-    command = ShortCut(kx::RunMenuBar(true, kHelpFile, "Contents"));
+    command = ShortCut(kx::RunMenuBar(true, kHelpFileName, "Contents"));
     Dispatch(command);
   }
 

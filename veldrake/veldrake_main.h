@@ -9,8 +9,6 @@ namespace veldrake {
 
 inline constexpr char kProgramName[] = "VELDRAKE";
 inline constexpr char kVersion[] = "Version 1.21";
-// The help file every screen of the program passes on to F1.
-inline constexpr char kHelpFile[] = "VELDRAKE.HLP";
 
 // The directory of the running program, with its trailing backslash.
 extern std::string ProgramDirectory;
