@@ -95,6 +95,14 @@ class Saver : public ScreenTest {
     }
     return out;
   }
+  // The crawl's texts in the order they were shown, each once for each time it came.
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> texts;
+    for (const Crawl& c : Crawls()) {
+      if (texts.empty() || texts.back() != c.text) texts.push_back(c.text);
+    }
+    return texts;
+  }
   // The distinct palettes in the order they were shown.
   std::vector<std::array<uint8_t, 64 * 3>> Palettes() const {
     std::vector<std::array<uint8_t, 64 * 3>> out;
@@ -248,12 +256,8 @@ TEST_F(Saver, TabCyclesThroughTheThreeTextsAndOtherKeysEndIt) {
   tm.host.Key(pc::ch::Tab, pc::scan::Tab, 60);
   tm.host.Key('z', pc::ScanCodeOfCharacter('z'), 90);
   ScreenSaver();
-  std::vector<std::string> texts;
-  for (const Crawl& c : Crawls()) {
-    if (texts.empty() || texts.back() != c.text) texts.push_back(c.text);
-  }
-  EXPECT_EQ(texts, (std::vector<std::string>{"Hello there", "Quorvane Software!", "Ostrelin!",
-                                             "Hello there"}));
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"Hello there", "Quorvane Software!",
+                                               "Ostrelin!", "Hello there"}));
   // After the third Tab the saver went on until the other key.
   EXPECT_GE(frames.back().tick, 90u);
   EXPECT_EQ(SaverMessage, "Hello there");
@@ -331,13 +335,9 @@ TEST_F(Saver, AnEmptyMessageShowsTheStandInAndStaysEmpty) {
   tm.host.Key(pc::ch::Tab, pc::scan::Tab, 30);
   tm.host.Key(' ', pc::ScanCodeOfCharacter(' '), 40);
   ScreenSaver();
-  std::vector<std::string> texts;
-  for (const Crawl& c : Crawls()) {
-    if (texts.empty() || texts.back() != c.text) texts.push_back(c.text);
-  }
   // The stand-in is the run's message: the Tab cycle comes back to it, not to nothing.
-  EXPECT_EQ(texts, (std::vector<std::string>{"Press any key...", "Quorvane Software!",
-                                             "Ostrelin!", "Press any key..."}));
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"Press any key...", "Quorvane Software!",
+                                               "Ostrelin!", "Press any key..."}));
   EXPECT_EQ(SaverMessage, "");
   EXPECT_EQ(Take(m), before);
 }
