@@ -14,8 +14,11 @@
 #include <string>
 
 #include "tests/support/temp_dir.h"
+#include "tests/veldrake/shell.h"
 
 namespace fs = std::filesystem;
+using veldrake_test::RunShell;
+using veldrake_test::ShellRun;
 
 namespace {
 
@@ -23,23 +26,8 @@ namespace {
 const std::string kBuildDir = fs::path(TEST_DIR).parent_path().string();
 const std::string kSourceDir = SOURCE_DIR;
 
-struct Outcome {
-  int exitCode = -1;
-  std::string output;  // standard output and standard error together
-};
-
-Outcome Shell(const std::string& command) {
-  Outcome outcome;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return outcome;
-  char buffer[4096];
-  for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-    outcome.output.append(buffer, got);
-  }
-  int status = pclose(pipe);
-  outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return outcome;
-}
+// Standard output and standard error together.
+ShellRun Shell(const std::string& command) { return RunShell(command + " 2>&1"); }
 
 bool HaveCommand(const std::string& name) {
   return Shell("command -v " + name + " >/dev/null").exitCode == 0;
@@ -82,13 +70,13 @@ TEST(Installation, ManualPagesFormatWithoutWarnings) {
     std::string path = kSourceDir + "/man/" + page;
     ASSERT_TRUE(fs::exists(path)) << path;
     if (HaveCommand("mandoc")) {
-      Outcome lint = Shell("mandoc -Tlint -W warning " + path);
+      ShellRun lint = Shell("mandoc -Tlint -W warning " + path);
       EXPECT_EQ(lint.exitCode, 0) << page << "\n" << lint.output;
       EXPECT_EQ(lint.output, "") << page;
       checked = true;
     }
     if (HaveCommand("groff")) {
-      Outcome lint = Shell("groff -man -t -ww -z " + path);
+      ShellRun lint = Shell("groff -man -t -ww -z " + path);
       EXPECT_EQ(lint.exitCode, 0) << page << "\n" << lint.output;
       EXPECT_EQ(lint.output, "") << page;
       checked = true;
@@ -116,7 +104,7 @@ TEST(Installation, InstallUnderAPrefixAndUninstallExactlyThat) {
   testing_support::TempDirectory stage;
   const std::string prefix = "/opt/vk";
   const std::string root = stage.path() + prefix;
-  Outcome install =
+  ShellRun install =
       Shell("DESTDIR=" + stage.path() + " cmake --install " + kBuildDir + " --prefix " + prefix);
   ASSERT_EQ(install.exitCode, 0) << install.output;
   EXPECT_EQ(FilesUnder(stage.path() + prefix), kInstalled);
@@ -127,14 +115,14 @@ TEST(Installation, InstallUnderAPrefixAndUninstallExactlyThat) {
   EXPECT_EQ(fs::file_size(root + "/share/veldrake/laser.def"), 2301u);
   EXPECT_EQ(Read(root + "/share/man/man1/verstamp.1"), Read(kSourceDir + "/man/verstamp.1"));
   // The installed program works from its new place.
-  Outcome print = Shell(root + "/bin/veldrake --print " + root + "/share/veldrake/laser.def");
+  ShellRun print = Shell(root + "/bin/veldrake --print " + root + "/share/veldrake/laser.def");
   EXPECT_EQ(print.exitCode, 0);
   EXPECT_EQ(print.output.rfind("Printer Name  : PCL Laser Printer\n", 0), 0u) << print.output;
 
   // The user's own files beside the installed ones stay, and so do their directories.
   std::ofstream(root + "/share/veldrake/mine.def") << "mine";
   std::ofstream(root + "/bin/other-tool") << "other";
-  Outcome uninstall = Shell("DESTDIR=" + stage.path() + " sh " + kSourceDir +
+  ShellRun uninstall = Shell("DESTDIR=" + stage.path() + " sh " + kSourceDir +
                             "/packaging/uninstall.sh " + kBuildDir + " " + prefix);
   ASSERT_EQ(uninstall.exitCode, 0) << uninstall.output;
   EXPECT_EQ(FilesUnder(root), (std::set<std::string>{"bin/other-tool", "share/veldrake/mine.def"}));
@@ -149,7 +137,7 @@ TEST(Installation, DebianPackageInstallsIntoAScratchRootAndIsRemoved) {
   }
   testing_support::TempDirectory scratch;
   const std::string out = scratch.path() + "/pkg";
-  Outcome build = Shell("cpack --config " + kBuildDir + "/CPackConfig.cmake -B " + out);
+  ShellRun build = Shell("cpack --config " + kBuildDir + "/CPackConfig.cmake -B " + out);
   ASSERT_EQ(build.exitCode, 0) << build.output;
   std::string deb;
   for (const auto& entry : fs::directory_iterator(out)) {
@@ -159,7 +147,7 @@ TEST(Installation, DebianPackageInstallsIntoAScratchRootAndIsRemoved) {
   EXPECT_EQ(fs::path(deb).filename().string().rfind("veldrake_1.21_", 0), 0u) << deb;
 
   // The control data: the libraries the programs really link, and the package's own texts.
-  Outcome depends = Shell("dpkg-deb -f " + deb + " Depends");
+  ShellRun depends = Shell("dpkg-deb -f " + deb + " Depends");
   EXPECT_NE(depends.output.find("libc6"), std::string::npos) << depends.output;
   EXPECT_NE(depends.output.find("libtinfo6"), std::string::npos) << depends.output;
   EXPECT_NE(depends.output.find("libstdc++6"), std::string::npos) << depends.output;
@@ -171,16 +159,16 @@ TEST(Installation, DebianPackageInstallsIntoAScratchRootAndIsRemoved) {
   std::ofstream(root + "/var/lib/dpkg/status");
   std::ofstream(root + "/var/lib/dpkg/available");
   // The scratch root has no libraries, so the dependencies cannot be met there.
-  Outcome install =
+  ShellRun install =
       Shell("dpkg --root=" + root + " --log=/dev/null --force-depends -i " + deb);
   ASSERT_EQ(install.exitCode, 0) << install.output;
   EXPECT_EQ(FilesUnder(root + "/usr"), kInstalled);
-  Outcome changelog = Shell("gzip -dc " + root + "/usr/share/doc/veldrake/changelog.gz");
+  ShellRun changelog = Shell("gzip -dc " + root + "/usr/share/doc/veldrake/changelog.gz");
   EXPECT_EQ(changelog.output.rfind("veldrake (1.21)", 0), 0u) << changelog.output;
   EXPECT_NE(Read(root + "/usr/share/doc/veldrake/copyright").find("Upstream-Name: veldrake"),
             std::string::npos);
 
-  Outcome remove = Shell("dpkg --root=" + root + " --log=/dev/null -r veldrake");
+  ShellRun remove = Shell("dpkg --root=" + root + " --log=/dev/null -r veldrake");
   ASSERT_EQ(remove.exitCode, 0) << remove.output;
   EXPECT_EQ(FilesUnder(root + "/usr"), std::set<std::string>{});
 }
@@ -192,7 +180,7 @@ TEST(ProgramDirectory, AssemblingAgainKeepsTheUsersDefinitions) {
   const std::string run = scratch.path() + "/run";
   const std::string assemble =
       "sh " + kSourceDir + "/packaging/assemble-run-dir.sh " + kBuildDir + " " + run;
-  Outcome first = Shell(assemble);
+  ShellRun first = Shell(assemble);
   ASSERT_EQ(first.exitCode, 0) << first.output;
   EXPECT_EQ(FilesUnder(run), (std::set<std::string>{"veldrake", "verstamp", "VELDRAKE.HLP",
                                                      "VELDRAKE.DOC", "laser.def", "dotmatrx.def"}));
@@ -204,7 +192,7 @@ TEST(ProgramDirectory, AssemblingAgainKeepsTheUsersDefinitions) {
   fs::remove(run + "/dotmatrx.def");
   std::ofstream(run + "/mine.def") << "mine";
   std::ofstream(run + "/VELDRAKE.HLP") << "old help";
-  Outcome again = Shell(assemble);
+  ShellRun again = Shell(assemble);
   ASSERT_EQ(again.exitCode, 0) << again.output;
   EXPECT_EQ(Read(run + "/laser.def"), "edited by the user");
   EXPECT_EQ(Read(run + "/mine.def"), "mine");
@@ -219,7 +207,7 @@ TEST(ProgramDirectory, SamplesAreNeverWrittenOverAnEntryOfTheirName) {
   // DOS names ignore letter case: LASER.DEF is the sample's file already.
   std::ofstream(dir + "/LASER.DEF") << "user's";
   fs::create_directory(dir + "/dotmatrx.def");
-  Outcome write = Shell(kBuildDir + "/tools/make_samples " + dir);
+  ShellRun write = Shell(kBuildDir + "/tools/make_samples " + dir);
   EXPECT_EQ(write.exitCode, 0) << write.output;
   EXPECT_EQ(FilesUnder(dir), std::set<std::string>{"LASER.DEF"});
   EXPECT_EQ(Read(dir + "/LASER.DEF"), "user's");

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "tests/support/temp_dir.h"
+#include "tests/veldrake/shell.h"
 
 namespace fs = std::filesystem;
 
@@ -21,21 +22,8 @@ namespace {
 
 const std::string kBuildDir = fs::path(TEST_DIR).parent_path().string();
 
-std::string Output(const std::string& command) {
-  std::string text;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return text;
-  char buffer[4096];
-  for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, got);
-  pclose(pipe);
-  return text;
-}
-
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+using veldrake_test::Quoted;
+using veldrake_test::ShellOutput;
 
 std::set<std::string> Entries(const std::string& dir) {
   std::set<std::string> names;
@@ -48,10 +36,11 @@ std::set<std::string> Entries(const std::string& dir) {
 class InstalledEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (Output("tmux -V 2>/dev/null").empty()) GTEST_SKIP() << "tmux is not installed";
+    if (ShellOutput("tmux -V 2>/dev/null").empty()) GTEST_SKIP() << "tmux is not installed";
     stage = std::make_unique<testing_support::TempDirectory>();
     prefix = stage->path() + "/usr";
-    std::string install = Output("cmake --install " + kBuildDir + " --prefix " + prefix + " 2>&1");
+    std::string install =
+        ShellOutput("cmake --install " + kBuildDir + " --prefix " + prefix + " 2>&1");
     ASSERT_TRUE(fs::exists(prefix + "/bin/veldrake")) << install;
     work = stage->path() + "/work";
     fs::create_directory(work);
@@ -67,7 +56,7 @@ class InstalledEndToEnd : public ::testing::Test {
   }
 
   std::string Tmux(const std::string& arguments) {
-    return Output("tmux -f /dev/null -L " + socket + " " + arguments + " 2>&1");
+    return ShellOutput("tmux -f /dev/null -L " + socket + " " + arguments + " 2>&1");
   }
   void Send(const std::string& keys) { Tmux("send-keys -t vd " + keys); }
   void SendText(const std::string& text) { Tmux("send-keys -t vd -l " + Quoted(text)); }

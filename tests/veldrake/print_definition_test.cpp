@@ -15,6 +15,7 @@
 
 #include "tests/support/temp_dir.h"
 #include "tests/veldrake/scenario.h"
+#include "tests/veldrake/shell.h"
 #include "veldrake/codes_form.h"
 #include "veldrake/definition_file.h"
 #include "veldrake/print_definition.h"
@@ -61,16 +62,9 @@ Outcome RunVeldrake(const std::string& arguments) {
   std::string errPath = scratch.path() + "/stderr";
   std::string command =
       std::string(PROGRAM_DIR) + "/veldrake " + arguments + " 2>" + errPath + " </dev/null";
-  Outcome outcome;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return outcome;
-  char buffer[4096];
-  for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) outcome.out.append(buffer, got);
-  int status = pclose(pipe);
-  outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  ShellRun run = RunShell(command);
   std::vector<uint8_t> err = ReadBytes(errPath);
-  outcome.err.assign(err.begin(), err.end());
-  return outcome;
+  return {run.exitCode, std::move(run.output), std::string(err.begin(), err.end())};
 }
 
 }  // namespace

@@ -19,26 +19,12 @@
 #include <vector>
 
 #include "tests/support/temp_dir.h"
+#include "tests/veldrake/shell.h"
 
 namespace {
 
-std::string Output(const std::string& command) {
-  std::string text;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return text;
-  char buffer[4096];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, got);
-  pclose(pipe);
-  return text;
-}
-
-// Single quotes for the shell.
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+using veldrake_test::Quoted;
+using veldrake_test::ShellOutput;
 
 struct Cell {
   std::string text;  // one character, UTF-8
@@ -117,7 +103,7 @@ const char* const kYellow = "255;255;85";
 class TerminalEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (Output("tmux -V 2>/dev/null").empty()) GTEST_SKIP() << "tmux is not installed";
+    if (ShellOutput("tmux -V 2>/dev/null").empty()) GTEST_SKIP() << "tmux is not installed";
     temp = std::make_unique<testing_support::TempDirectory>();
     directory = temp->path();
     socket = "veldrake_e2e_" + std::to_string(getpid());
@@ -136,7 +122,7 @@ class TerminalEndToEnd : public ::testing::Test {
   }
 
   std::string Tmux(const std::string& arguments) {
-    return Output("tmux -f /dev/null -L " + socket + " " + arguments + " 2>&1");
+    return ShellOutput("tmux -f /dev/null -L " + socket + " " + arguments + " 2>&1");
   }
   void Send(const std::string& keys) { Tmux("send-keys -t vd " + keys); }
   void SendText(const std::string& text) { Tmux("send-keys -t vd -l " + Quoted(text)); }
@@ -523,7 +509,8 @@ TEST_F(TerminalEndToEnd, AProgramKilledOutrightAfterAScrollLeavesTheShellTheWhol
   ASSERT_TRUE(waitFor("Contents", 8));
   std::this_thread::sleep_for(std::chrono::milliseconds(800));
   std::string shell = Tmux("list-panes -t kd -F '#{pane_pid}'");
-  std::string pid = Output("pgrep -P " + std::to_string(std::atoi(shell.c_str())) + " -x veldrake");
+  std::string pid =
+      ShellOutput("pgrep -P " + std::to_string(std::atoi(shell.c_str())) + " -x veldrake");
   ASSERT_GT(std::atoi(pid.c_str()), 0) << "the editor runs under the session's shell";
   ASSERT_EQ(kill(pid_t(std::atoi(pid.c_str())), SIGKILL), 0);
   bool ended = false;
