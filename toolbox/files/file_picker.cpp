@@ -96,10 +96,11 @@ void ReadDirectory(Picker& p, std::vector<std::string>& dirs, std::vector<std::s
   // directory, so that a long directory is read once, not twice.
   bool oneSearch = p.listDirectories && p.mask.find_first_of("\\/:") == std::string::npos;
   if (oneSearch) {
+    const dos::DosPattern pattern = dos::MakePattern(p.mask);
     for (int err = dos::FindFirst(p.directory + "*.*", dos::AnyFile, rec); err == dos::Ok;
          err = dos::FindNext(rec)) {
       if (takeDirectory(rec.entry)) dirs.push_back(rec.entry.name);
-      else if (takeFile(rec.entry) && dos::WildcardMatch(p.mask, rec.entry.name)) {
+      else if (takeFile(rec.entry) && dos::WildcardMatch(pattern, rec.entry.name)) {
         files.push_back(rec.entry.name);
       }
     }
