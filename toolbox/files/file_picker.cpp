@@ -37,10 +37,6 @@ constexpr char kFrameLine = char(0xC4);
 constexpr char kLineCode = char(0x8D);
 constexpr int kPanelColumn = 45;
 
-// Key codes: characters, and the scan codes of keys without one.
-constexpr int kEnterKey = 13, kEscKey = 27;
-constexpr uint8_t kRightClick = 0x1C, kLeftClick = 0x1D;
-
 // The entry last read for the details panel or the status line; what the caller gets back.
 DirEntry LastReadEntry;
 
@@ -355,15 +351,20 @@ void Click(Picker& p) {
   }
 }
 
+// Esc or the right button: nothing chosen, and no place remembered.
+void Cancel(Picker& p) {
+  p.done = p.leave = true;
+  p.chosenPath.clear();
+  PickerRememberedCursor = 0;
+}
+
 void Act(Picker& p, EventCode event) {
   uint8_t character = uint8_t(event & 0xFF);
   uint8_t scan = uint8_t(event >> 8);
   if (character != 0) {
-    if (character == kEscKey) {
-      p.done = p.leave = true;
-      p.chosenPath.clear();
-      PickerRememberedCursor = 0;
-    } else if (character == kEnterKey) {
+    if (character == pc::ch::Esc) {
+      Cancel(p);
+    } else if (character == pc::ch::Enter) {
       Select(p);
     } else {
       Search(p, char(character));
@@ -374,11 +375,7 @@ void Act(Picker& p, EventCode event) {
     case pc::scan::F1:
       if (!p.helpFile.empty()) ShowHelpThroughHook(p.helpFile, p.helpTopic);
       break;
-    case kRightClick:
-      p.done = p.leave = true;
-      p.chosenPath.clear();
-      PickerRememberedCursor = 0;
-      break;
+    case kRightButtonCode: Cancel(p); break;
     case pc::scan::Up: StepUp(p); break;
     case pc::scan::Down: StepDown(p); break;
     case pc::scan::PgUp: Steps(p, p.height - 1, false); break;
@@ -388,7 +385,7 @@ void Act(Picker& p, EventCode event) {
       p.top = std::max<long>(1, p.Total() - p.height + 1);
       p.cursor = std::min<long>(p.height, p.Total());
       break;
-    case kLeftClick: Click(p); break;
+    case kLeftButtonCode: Click(p); break;
     default:
       if (!p.drivesAllowed) break;
       for (char letter : DriveLetters()) {
