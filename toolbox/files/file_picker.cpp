@@ -207,6 +207,20 @@ std::string ParentOf(const std::string& directory) {
   return slash == std::string::npos ? directory : d.substr(0, slash + 1);
 }
 
+// The highlighted line; past the list (it stopped short for memory), a file without a name,
+// which stands for the directory itself.
+PickerEntry Highlighted(const Picker& p) {
+  const PickerEntry* e = p.EntryAt(p.Current());
+  return e != nullptr ? *e : PickerEntry{};
+}
+
+// The highlighted line, with its directory entry read into LastReadEntry (none for a drive).
+PickerEntry ReadHighlighted(const Picker& p) {
+  PickerEntry e = Highlighted(p);
+  LastReadEntry = e.kind == kPickerDrive ? DirEntry{} : GetDirEntry(p.directory + e.name);
+  return e;
+}
+
 void ShowDetails(Picker& p) {
   const int fg = MainText.fg, bg = MainText.bg;
   auto put = [&](int row, const std::string& text) { WriteAt(kPanelColumn, row, text, fg, bg); };
@@ -218,10 +232,7 @@ void ShowDetails(Picker& p) {
   if (p.listDirectories) put(17, PadString(std::to_string(p.directories), 25));
   put(18, PadString(std::to_string(p.files), 25));
 
-  const PickerEntry* e = p.EntryAt(p.Current());
-  uint8_t kind = e != nullptr ? e->kind : kPickerFile;
-  std::string name = e != nullptr ? e->name : std::string();
-  LastReadEntry = kind == kPickerDrive ? DirEntry{} : GetDirEntry(p.directory + name);
+  const auto [kind, name] = ReadHighlighted(p);
   const DirEntry& d = LastReadEntry;
   const std::string stamp = FormatTimeStamp(uint32_t(d.date) << 16 | d.time);
   const std::string blank21 = StringOfChar(' ', 21), blank25 = StringOfChar(' ', 25);
@@ -247,10 +258,7 @@ void ShowDetails(Picker& p) {
 }
 
 void ShowStatusLine(const Picker& p) {
-  const PickerEntry* e = p.EntryAt(p.Current());
-  uint8_t kind = e != nullptr ? e->kind : kPickerFile;
-  std::string name = e != nullptr ? e->name : std::string();
-  LastReadEntry = kind == kPickerDrive ? DirEntry{} : GetDirEntry(p.directory + name);
+  const auto [kind, name] = ReadHighlighted(p);
   std::string text;
   if (kind == kPickerDirectory) text = " Directory " + (name == ".." ? ParentOf(p.directory) : p.directory + name);
   else if (kind == kPickerFile) text = " File " + p.directory + name;
@@ -289,27 +297,24 @@ void RememberPlace(long top, long cursor) {
 }
 
 void Select(Picker& p) {
-  const PickerEntry* e = p.EntryAt(p.Current());
-  // Past the list (it stopped short for memory): a file without a name, the directory itself.
-  PickerEntry none{kPickerFile, ""};
-  if (e == nullptr) e = &none;
+  const PickerEntry e = Highlighted(p);
   // A path cut to the longest a path may be would name another place: a directory or file
   // that lies deeper is refused where it stands.
-  const size_t wanted = p.directory.size() + e->name.size() + (e->kind == kPickerDirectory);
-  if (e->kind != kPickerDrive && e->name != ".." && wanted > kPathMax) {
+  const size_t wanted = p.directory.size() + e.name.size() + (e.kind == kPickerDirectory);
+  if (e.kind != kPickerDrive && e.name != ".." && wanted > kPathMax) {
     Beep();
     return;
   }
-  if (e->kind == kPickerDirectory) {
+  if (e.kind == kPickerDirectory) {
     RememberPlace(1, 1);
-    p.directory = e->name == ".." ? ParentOf(p.directory) : p.directory + e->name + "\\";
+    p.directory = e.name == ".." ? ParentOf(p.directory) : p.directory + e.name + "\\";
     p.leave = true;
-  } else if (e->kind == kPickerFile) {
-    p.chosenPath = p.directory + e->name;
+  } else if (e.kind == kPickerFile) {
+    p.chosenPath = p.directory + e.name;
     RememberPlace(p.top, p.cursor);
     p.done = p.leave = true;
-  } else if (!e->name.empty() && DriveReady(e->name[0])) {
-    p.directory = e->name.substr(0, 1) + ":\\";
+  } else if (!e.name.empty() && DriveReady(e.name[0])) {
+    p.directory = e.name.substr(0, 1) + ":\\";
     p.leave = true;
   }
 }
