@@ -282,15 +282,10 @@ class Viewer {
           const int col = FirstTextCol() + i - w_.hOffset;
           if (i >= w_.hOffset && col <= LastTextCol()) WriteAt(col, row, std::string(1, ch), fg, bg);
         },
-        [&](const ColourCode& code) {
+        [&](ColourCode code) {
           // Two characters that are not digits read as 0.
-          const int number = std::max(code.number, 0);
-          if (code.kind == 'F') fg = number;
-          if (code.kind == 'B') bg = number;
-          if (code.kind == 'N') {
-            fg = HelpBox.fg;
-            bg = HelpBox.bg;
-          }
+          code.number = std::max(code.number, 0);
+          ApplyColourCode(code, HelpBox.fg, HelpBox.bg, fg, bg);
         });
   }
 
