@@ -28,6 +28,27 @@ inline std::string DosText(const std::vector<std::string>& lines) {
   return text;
 }
 
+// A small help file: a contents page with two hot spots, two topics with keyword and see-also
+// lines, and one see-also name that names no topic.
+inline const std::vector<std::string> kExample = {
+    "**Contents**",
+    "\x8E{F15}Help Contents{N00}",
+    "",
+    "[Opening a file^Opening Files]   [Saving a file^Saving Files]",
+    "KEYWORDS: index overview",
+    "*END*",
+    "This line is outside any topic and is never shown.",
+    "*Opening Files*",
+    "Choose Open from the File menu and pick a file from the list.",
+    "KEYWORDS: load read",
+    "SEE ALSO: Saving Files|Contents",
+    "*END*",
+    "*Saving Files*",
+    "Press F10 in the form to save the file.",
+    "SEE ALSO: Opening Files|Nowhere",
+    "*END*",
+};
+
 // The screen and the cursor at one moment.
 struct Snapshot {
   std::array<uint8_t, pc::kVideoBytes> video{};

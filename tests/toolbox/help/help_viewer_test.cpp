@@ -19,27 +19,9 @@ namespace {
 
 using help_test::DosText;
 using help_test::HelpTest;
+using help_test::kExample;
 using help_test::Snapshot;
 namespace scan = pc::scan;
-
-const std::vector<std::string> kExample = {
-    "**Contents**",
-    "\x8E{F15}Help Contents{N00}",
-    "",
-    "[Opening a file^Opening Files]   [Saving a file^Saving Files]",
-    "KEYWORDS: index overview",
-    "*END*",
-    "This line is outside any topic and is never shown.",
-    "*Opening Files*",
-    "Choose Open from the File menu and pick a file from the list.",
-    "KEYWORDS: load read",
-    "SEE ALSO: Saving Files|Contents",
-    "*END*",
-    "*Saving Files*",
-    "Press F10 in the form to save the file.",
-    "SEE ALSO: Opening Files|Nowhere",
-    "*END*",
-};
 
 // A topic of `count` lines "line 1" ... with a hot spot to Contents on line `spotLine`.
 std::vector<std::string> LongTopic(const std::string& name, int count, int spotLine = 0) {
