@@ -15,6 +15,7 @@
 
 #include "platform/dos/text_file.h"
 #include "platform/headless/headless_host.h"
+#include "platform/keyboard_layout.h"
 #include "platform/machine.h"
 #include "tests/support/temp_dir.h"
 #include "toolbox/startup.h"
@@ -142,6 +143,12 @@ class HelpTest : public ::testing::Test {
     host.Key(character, scan, tick_);
   }
   void Ext(uint8_t scan) { Key(0, scan); }
+  // A character key, with the scan code of its key.
+  void Type(char c) { Key(uint8_t(c), pc::ScanCodeOfCharacter(uint8_t(c))); }
+  void Esc() { Key(pc::ch::Esc, pc::scan::Esc); }
+  void Enter() { Key(pc::ch::Enter, pc::scan::Enter); }
+  void Tab() { Key(pc::ch::Tab, pc::scan::Tab); }
+  void Backspace() { Key(pc::ch::Backspace, pc::scan::Backspace); }
   void Click(int column, int row, int button = 0) {
     tick_ += 4;
     host.MoveTo(column, row, tick_);

@@ -150,8 +150,8 @@ TEST_F(PageTest, LongTargetsAreCutWhenStored) {
 
 TEST_F(PageTest, ShortOfMemoryLinesAndHotSpotsAreDroppedWithOneWarning) {
   pc::Machine& machine = Start();
-  Key('a', 0x1E);
-  Key('b', 0x30);
+  Type('a');
+  Type('b');
   // Room for one line above the line reserve.
   machine.heapBudget = machine.heapUsed + kx::kPageLineReserve + kx::kPageLineBytes;
   kx::AddPageText(page, "first\x8Dsecond\x8Dthird");
