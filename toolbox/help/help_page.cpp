@@ -33,7 +33,7 @@ void WarnLowMemory(HelpPage& page) {
             " Press Any Key ", kSingleFrame, 1, true);
 }
 
-// The hot spot `spot` of `work` as the viewer selects it: its positions once the colour
+// The first hot spot of `work` as the viewer selects it: its positions once the colour
 // groups at the front of the line are gone.
 void RecordHotSpot(HelpPage& page, const std::string& work, uint16_t lineNumber,
                    const std::string& target) {
