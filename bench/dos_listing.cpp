@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -18,6 +17,7 @@
 #include "platform/dos/dos_path.h"
 #include "platform/headless/headless_host.h"
 #include "platform/keyboard_layout.h"
+#include "platform/local_clock.h"
 #include "platform/machine.h"
 #include "veldrake/veldrake_main.h"
 #include "bench/bench_clock.h"
@@ -40,11 +40,8 @@ void FillDirectory(const std::string& dir, int n) {
 
 // A machine whose clock is the host's own, as the programs' hosts have.
 void SetClockToNow(pc::HeadlessHost& host) {
-  time_t now = time(nullptr);
-  tm local{};
-  localtime_r(&now, &local);
-  host.SetClock(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                local.tm_min, local.tm_sec);
+  const pc::LocalTime now = pc::LocalClockNow();
+  host.SetClock(now.year, now.month, now.day, now.hour, now.minute, now.second);
 }
 
 bench::Cost TimeFind(const std::string& dir, long& found) {
