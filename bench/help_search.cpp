@@ -63,19 +63,17 @@ bench::Best TimeSearch(const std::string& dosPath, const std::string& term, size
   });
 }
 
-// Through the shell, for grep's locale.
+// grep itself, started directly (no shell in its times), with the byte-wise locale that
+// main() sets for every child.
 bench::Best TimeGrep(const std::string& path, const std::string& term, long& count) {
   bench::Best best;
-  const std::string command = "LC_ALL=C grep -i -c '" + term + "' '" + path + "'";
   for (int run = 0; run < kRuns; ++run) {
-    const double wall = bench::WallSeconds(), cpu = bench::ChildrenCpuSeconds();
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr || std::fscanf(pipe, "%ld", &count) != 1) {
+    const bench::ChildRun grep = bench::RunChild({"grep", "-i", "-c", term, path}, "", true);
+    if (grep.code > 1 || std::sscanf(grep.output.c_str(), "%ld", &count) != 1) {
       std::printf("grep failed\n");
       std::exit(1);
     }
-    pclose(pipe);
-    best.Keep({bench::WallSeconds() - wall, bench::ChildrenCpuSeconds() - cpu});
+    best.Keep(grep);
   }
   return best;
 }
@@ -83,6 +81,7 @@ bench::Best TimeGrep(const std::string& path, const std::string& term, long& cou
 }  // namespace
 
 int main() {
+  setenv("LC_ALL", "C", 1);
   pc::HeadlessHost host;
   pc::Machine machine(host);
   pc::InstallMachine(&machine);
