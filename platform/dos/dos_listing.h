@@ -50,7 +50,7 @@ struct Listing {
 int ReadListing(const std::string& hostDir, std::shared_ptr<const Listing>& listing,
                 const Listing* parent = nullptr, bool changesTaken = false);
 
-// The same read without any machine: for work done before a program runs (its own path).
+// The same read afresh without any machine (before a program runs): nothing is kept.
 int ReadListingUncached(const std::string& hostDir, std::shared_ptr<const Listing>& listing);
 
 // The process's real current directory as a host path (the host's reported changes taken in); false when it has been removed (or
