@@ -105,11 +105,6 @@ bool HostTimeOf(uint16_t time, uint16_t date, time_t& host) {
   return memo.exact;
 }
 
-std::string DirectoryOf(const std::string& hostPath) {
-  size_t slash = hostPath.rfind('/');
-  return slash == 0 || slash == std::string::npos ? "/" : hostPath.substr(0, slash);
-}
-
 int WriteAll(int fd, const void* buf, uint32_t count, uint32_t& written) {
   written = 0;
   const char* p = static_cast<const char*>(buf);
@@ -135,8 +130,7 @@ int OpenFoundRead(const SearchRec& search, const DirEntry& entry, File& f) {
   f = File{};
   FoundEntry found;
   if (!LocateFound(search, entry, found)) return (entry.attr & Directory) ? AccessDenied : FileNotFound;
-  const std::string& dir = *found.hostDir;
-  const std::string hostPath = dir == "/" ? "/" + *found.hostName : dir + "/" + *found.hostName;
+  const std::string hostPath = HostPathIn(*found.hostDir, *found.hostName);
   return OpenEntry(found.dirFd, hostPath, hostPath.size() - found.hostName->size(), found.type,
                    O_RDONLY, false, f);
 }
@@ -281,7 +275,7 @@ namespace {
 // The short name a new file takes beside its target where the file system offers no unnamed
 // one: far shorter than any name, so that a target of 255 bytes can still be replaced.
 int MakeShortTemp(const std::string& dir, std::string& temp) {
-  temp = (dir == "/" ? "" : dir) + "/.~XXXXXX";
+  temp = HostPathIn(dir, ".~XXXXXX");
   int fd = mkostemp(temp.data(), O_CLOEXEC);
   return fd < 0 ? -errno : fd;
 }
@@ -332,7 +326,7 @@ int ReplaceFile(const std::string& dosPath, const void* data, uint32_t count) {
   if (int fault = InjectedFault(Op::Create)) return fault;
   if (hadOld && old.st_nlink > 1) return WriteInPlace(hostPath, data, count);
 
-  std::string dir = DirectoryOf(hostPath);
+  std::string dir = HostParentOf(hostPath);
   std::string temp;   // empty while the new file has no name
   // An unnamed file is named in the end through /proc; without /proc it gets a short name.
   int fd = access("/proc/self/fd", X_OK) == 0 ? open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)
@@ -383,8 +377,8 @@ int ReplaceFile(const std::string& dosPath, const void* data, uint32_t count) {
     std::string procPath = "/proc/self/fd/" + std::to_string(fd);
     for (int attempt = 0; attempt < 100 && temp.empty(); ++attempt) {
       char name[16];
-      std::snprintf(name, sizeof name, "/.~%06x", unsigned(random()) & 0xFFFFFFu);
-      std::string candidate = (dir == "/" ? "" : dir) + name;
+      std::snprintf(name, sizeof name, ".~%06x", unsigned(random()) & 0xFFFFFFu);
+      std::string candidate = HostPathIn(dir, name);
       if (linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         temp = candidate;
       } else if (errno != EEXIST) {

@@ -99,9 +99,7 @@ uint8_t Attributes(int dirFd, const std::string& hostDir, const std::string& hos
     unsigned char value[256];
     ssize_t got = dirFd >= 0 ? ReadXattrAt(dirFd, hostName, value, sizeof value) : -1;
     if (dirFd < 0 || (got < 0 && errno == ENOSYS)) {
-      const std::string path = !hostPath.empty() ? hostPath
-                               : hostDir == "/"   ? "/" + hostName
-                                                  : hostDir + "/" + hostName;
+      const std::string path = !hostPath.empty() ? hostPath : HostPathIn(hostDir, hostName);
       got = getxattr(path.c_str(), kDosAttribName, value, sizeof value);
     }
     uint8_t bits = 0;

@@ -341,8 +341,7 @@ struct ListingCache {
           if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT)) {
             ForgetTree(dir);
           } else {
-            if (event->len > 0) ForgetTree(dir == "/" ? "/" + std::string(event->name)
-                                                      : dir + "/" + event->name);
+            if (event->len > 0) ForgetTree(HostPathIn(dir, event->name));
             const bool added = (event->mask & (IN_CREATE | IN_MOVED_TO)) != 0 && event->len > 0 &&
                                AddEntry(dir, event->name, (event->mask & IN_ISDIR) != 0);
             if (!added) Forget(dir);
@@ -648,6 +647,20 @@ const char* ShortestHostPath(const std::string& hostPath) {
     return hostPath.c_str();
   }
   return hostPath.c_str() + cache.cwdPath.size() + 1;
+}
+
+std::string HostPathIn(const std::string& dir, std::string_view name) {
+  std::string path;
+  path.reserve(dir.size() + 1 + name.size());
+  if (dir != "/") path = dir;
+  path += '/';
+  path += name;
+  return path;
+}
+
+std::string HostParentOf(const std::string& hostPath) {
+  const size_t slash = hostPath.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : hostPath.substr(0, slash);
 }
 
 uint64_t ListingsRead() { return pc::TheMachine().State<ListingCache>().reads; }

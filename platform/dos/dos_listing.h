@@ -74,6 +74,11 @@ class WalkFromCurrent {
 // when it lies below it and the current directory's path is known good; else `hostPath` itself.
 const char* ShortestHostPath(const std::string& hostPath);
 
+// The host path of `name` inside the directory `dir`.
+std::string HostPathIn(const std::string& dir, std::string_view name);
+// The directory that holds the entry `hostPath` names ("/" for an entry of the root).
+std::string HostParentOf(const std::string& hostPath);
+
 // How many directories this machine has read from the host so far.
 uint64_t ListingsRead();
 
