@@ -111,6 +111,15 @@ uint8_t Attributes(int dirFd, const std::string& hostDir, const std::string& hos
   return attr;
 }
 
+// What a search shows of an entry besides its name.
+struct EntryStatus {
+  bool present = false;   // false when the entry vanished or is a dangling link
+  bool isDirectory = false;
+  uint8_t attr = 0;
+  uint16_t time = 0, date = 0;
+  uint32_t size = 0;
+};
+
 void StatusOf(const std::string& hostDir, int dirFd, const std::string& hostName,
               EntryStatus& status, bool& xattrs, uint64_t& lookedUp) {
   ++lookedUp;

@@ -12,15 +12,6 @@
 
 namespace dos {
 
-// What a search shows of an entry besides its name.
-struct EntryStatus {
-  bool present = false;   // false when the entry vanished or is a dangling link
-  bool isDirectory = false;
-  uint8_t attr = 0;
-  uint16_t time = 0, date = 0;
-  uint32_t size = 0;
-};
-
 struct Listing {
   std::string hostDir;
   std::vector<HostName> names;
