@@ -77,7 +77,7 @@ class HeadlessHost : public Host {
  private:
   struct Action {
     enum class Kind { Key, Move, Press, Release, Shift } kind = Kind::Key;
-    KeyStroke key;           // Key
+    KeyStroke key{};         // Key
     int16_t x = 0, y = 0;    // Move: the pointer's pixel position
     uint8_t buttons = 0;     // Press, Release: the button's bit
     uint8_t shiftFlags = 0;  // Shift: the low four bits of the keyboard flags
