@@ -17,6 +17,13 @@ void HeadlessHost::SetClock(int year, int month, int day, int hour, int minute, 
   micros_ = 0;
 }
 
+void HeadlessHost::SetClock(time_t when) {
+  tm local{};
+  localtime_r(&when, &local);
+  SetClock(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+           local.tm_sec);
+}
+
 LocalTime HeadlessHost::Now() const {
   uint64_t total = startMicros_ + micros_;
   uint64_t days = total / 86400000000ull;
