@@ -5,16 +5,9 @@
 // reads the directory as the peers do). Then VELDRAKE's New, F10 and Esc in a directory of
 // 200,000 entries, run headless, each against one `ls -U -l` of that directory. Every case runs;
 // the exit code says at the end whether every target was met.
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -24,9 +17,11 @@
 #include "platform/dos/dos_path.h"
 #include "platform/headless/headless_host.h"
 #include "platform/keyboard_layout.h"
+#include "platform/local_clock.h"
 #include "platform/machine.h"
 #include "veldrake/veldrake_main.h"
 #include "bench/bench_clock.h"
+#include "bench/bench_host.h"
 
 namespace {
 
@@ -34,89 +29,42 @@ constexpr int kRuns = 5;
 constexpr double kLsCpuTarget = 1.2;   // the listing of 100,000 entries against ls -U -l
 constexpr double kEditorTarget = 1.0;  // New, F10, Esc each against one ls -U -l
 
-struct Times {
-  double wall = 0, cpu = 0;
-};
-
-
-Times Median(std::vector<Times> runs) {
-  std::vector<double> wall, cpu;
-  for (const Times& t : runs) {
-    wall.push_back(t.wall);
-    cpu.push_back(t.cpu);
-  }
-  std::sort(wall.begin(), wall.end());
-  std::sort(cpu.begin(), cpu.end());
-  return {wall[wall.size() / 2], cpu[cpu.size() / 2]};
-}
-
 // n entries, a third of them with long names that need aliases.
-std::string MakeDirectory(int n) {
-  char pattern[] = "/tmp/dos_listing_XXXXXX";
-  if (mkdtemp(pattern) == nullptr) {
-    perror("mkdtemp");
-    std::exit(2);
-  }
-  std::string dir = pattern;
+void FillDirectory(const std::string& dir, int n) {
   for (int i = 0; i < n; ++i) {
     std::string name = i % 3 == 0 ? "printer definition " + std::to_string(i) + ".definition"
                                    : "F" + std::to_string(i) + ".DEF";
-    int fd = open((dir + "/" + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      perror("open");
-      std::exit(2);
-    }
-    close(fd);
+    bench::MakeFile(dir + "/" + name);
   }
-  return dir;
 }
 
 // A machine whose clock is the host's own, as the programs' hosts have.
 void SetClockToNow(pc::HeadlessHost& host) {
-  time_t now = time(nullptr);
-  tm local{};
-  localtime_r(&now, &local);
-  host.SetClock(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                local.tm_min, local.tm_sec);
+  const pc::LocalTime now = pc::LocalClockNow();
+  host.SetClock(now.year, now.month, now.day, now.hour, now.minute, now.second);
 }
 
-Times TimeFind(const std::string& dir, long& found) {
+bench::Cost TimeFind(const std::string& dir, long& found) {
   pc::HeadlessHost host;
   SetClockToNow(host);
   pc::Machine machine(host);
   pc::InstallMachine(&machine);
   const std::string pattern = dos::HostPathToDos(dir) + "\\*.*";
-  double wall = bench::WallSeconds(), cpu = bench::CpuSeconds();
-  found = 0;
-  dos::SearchRec rec;
-  for (int err = dos::FindFirst(pattern, dos::AnyFile, rec); err == 0; err = dos::FindNext(rec)) {
-    ++found;
-  }
-  Times t{bench::WallSeconds() - wall, bench::CpuSeconds() - cpu};
+  const bench::Cost t = bench::Time([&] {
+    found = 0;
+    dos::SearchRec rec;
+    for (int err = dos::FindFirst(pattern, dos::AnyFile, rec); err == 0; err = dos::FindNext(rec)) {
+      ++found;
+    }
+  });
   pc::InstallMachine(nullptr);
   return t;
 }
 
-Times TimeCommand(const std::vector<std::string>& argv) {
-  double wall = bench::WallSeconds();
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    dup2(null, STDERR_FILENO);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "%s failed\n", argv[0].c_str());
-  }
-  return {bench::WallSeconds() - wall, bench::CpuOf(usage)};
+bench::Cost TimeCommand(const std::vector<std::string>& argv) {
+  const bench::ChildRun run = bench::RunChild(argv);
+  if (run.code != 0) std::fprintf(stderr, "%s failed\n", argv[0].c_str());
+  return run;
 }
 
 bench::Targets g_targets;
@@ -128,8 +76,10 @@ void Listings() {
               "ls wall", "ls cpu", "find wall", "find cpu", "ls w x", "ls cpu x", "find w x",
               "find c x");
   for (int n : {100000, 50000, 25000}) {
-    std::string dir = MakeDirectory(n);
-    std::vector<Times> ours, ls, find;
+    const bench::TempDirectory temp("dos_listing");
+    const std::string& dir = temp.path();
+    FillDirectory(dir, n);
+    std::vector<bench::Cost> ours, ls, find;
     long found = 0;
     const std::vector<std::string> lsCommand = {"ls", "-U", "-l", dir};
     const std::vector<std::string> findCommand = {"find", dir, "-printf", "%s %T@ %p\n"};
@@ -141,12 +91,11 @@ void Listings() {
       ls.push_back(TimeCommand(lsCommand));
       find.push_back(TimeCommand(findCommand));
     }
-    std::filesystem::remove_all(dir);
     if (found != n + 2) {   // with "." and ".."
       std::printf("found %ld of %d entries\n", found - 2, n);
       g_targets.Check(false, "the listing found every entry");
     }
-    Times o = Median(ours), l = Median(ls), f = Median(find);
+    const bench::Cost o = bench::Median(ours), l = bench::Median(ls), f = bench::Median(find);
     double lsCpuX = o.cpu / l.cpu;
     std::printf("%8d %10.4f %10.4f %10.4f %10.4f %10.4f %10.4f %8.2f %8.2f %8.2f %8.2f%s\n", n,
                 o.wall, o.cpu, l.wall, l.cpu, f.wall, f.cpu, o.wall / l.wall, lsCpuX,
@@ -218,7 +167,9 @@ EditorTimes TimeEditor(const std::string& dir) {
 void Editor() {
   const int n = 200000;
   std::printf("\nVELDRAKE in a directory of %d entries (headless; medians of %d)\n\n", n, kRuns);
-  std::string dir = MakeDirectory(n);
+  const bench::TempDirectory temp("dos_listing");
+  const std::string& dir = temp.path();
+  FillDirectory(dir, n);
   const std::string previous = std::filesystem::current_path();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const std::vector<std::string> lsCommand = {"ls", "-U", "-l", dir};
@@ -233,16 +184,14 @@ void Editor() {
     ls.push_back(TimeCommand(lsCommand).wall);
   }
   std::filesystem::current_path(previous);
-  std::filesystem::remove_all(dir);
-  for (auto* v : {&newFile, &save, &abandon, &ls}) std::sort(v->begin(), v->end());
-  const double lsWall = ls[kRuns / 2];
+  const double lsWall = bench::Median(ls);
   std::printf("%-26s %10s %12s\n", "step", "wall s", "x ls -U -l");
   const struct {
     const char* name;
     double seconds;
-  } steps[] = {{"New (F10 on the name)", newFile[kRuns / 2]},
-               {"F10 (save)", save[kRuns / 2]},
-               {"Esc (abandon the new file)", abandon[kRuns / 2]}};
+  } steps[] = {{"New (F10 on the name)", bench::Median(newFile)},
+               {"F10 (save)", bench::Median(save)},
+               {"Esc (abandon the new file)", bench::Median(abandon)}};
   std::printf("%-26s %10.4f\n", "one ls -U -l", lsWall);
   for (const auto& s : steps) {
     double x = s.seconds / lsWall;

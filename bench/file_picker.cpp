@@ -4,18 +4,12 @@
 // every entry's status and writes a line for each. CPU time (all threads) and wall time, best
 // of five runs each, taken in turn. Smaller directories show the cost per entry stays flat.
 // The exit code says whether the picker stayed within 1.5 times the CPU of ls at 50,000.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,8 +22,7 @@
 #include "toolbox/files/file_picker.h"
 #include "toolbox/startup.h"
 #include "bench/bench_clock.h"
-
-extern char** environ;
+#include "bench/bench_host.h"
 
 namespace {
 
@@ -37,24 +30,9 @@ constexpr double kTargetRatio = 1.5;
 constexpr int kRuns = 5;
 pc::Machine* outsideMachine = nullptr;
 
-struct Cost {
-  double cpu = 1e9, wall = 1e9;
-  void Keep(double c, double w) {
-    cpu = std::min(cpu, c);
-    wall = std::min(wall, w);
-  }
-};
-
-
 // A directory as users keep them: definitions with short names and with long ones (which need
 // 8.3 aliases), other files, and subdirectories, created in no particular order.
-std::string MakeDirectory(int entries) {
-  char pattern[] = "/tmp/picker_bench_XXXXXX";
-  if (mkdtemp(pattern) == nullptr) {
-    perror("mkdtemp");
-    std::exit(2);
-  }
-  std::string dir = pattern;
+void FillDirectory(const std::string& dir, int entries) {
   std::vector<int> order(static_cast<size_t>(entries), 0);
   for (int i = 0; i < entries; ++i) order[size_t(i)] = (i * 7919) % entries;
   for (int i : order) {
@@ -72,28 +50,21 @@ std::string MakeDirectory(int entries) {
       }
       continue;
     }
-    int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-    if (fd < 0 || write(fd, "x", 1) != 1) {
-      perror("create");
-      std::exit(2);
-    }
-    close(fd);
+    bench::MakeFile(path, "x");
   }
-  return dir;
 }
 
 // One PickFile call on a fresh headless machine, Esc waiting: CPU and wall seconds.
-void RunPicker(const std::string& dosDir, Cost& cost) {
+void RunPicker(const std::string& dosDir, bench::Best& cost) {
   pc::HeadlessHost host;
   pc::Machine machine(host);
   pc::InstallMachine(&machine);
   kx::StartToolbox();
   host.Key(27, pc::scan::Esc);
   kx::DirEntry chosen;
-  double cpu = bench::CpuSeconds(), wall = bench::WallSeconds();
-  kx::PickFile(dosDir, "*.def", 0x3F, true, chosen, 10, 5, 10, kx::kPickerDetails, "", "");
-  double cpuUsed = bench::CpuSeconds() - cpu, wallUsed = bench::WallSeconds() - wall;
-  cost.Keep(cpuUsed, wallUsed);
+  cost.Keep(bench::Time([&] {
+    kx::PickFile(dosDir, "*.def", 0x3F, true, chosen, 10, 5, 10, kx::kPickerDetails, "", "");
+  }));
   pc::InstallMachine(outsideMachine);
 }
 
@@ -142,29 +113,13 @@ std::vector<std::string> ExpectedFirstPage(const std::string& dosDir) {
   return dirs;
 }
 
-void RunLs(const std::string& dir, Cost& cost) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  char ls[] = "ls", u[] = "-U", l[] = "-l";
-  std::string target = dir;
-  char* argv[] = {ls, u, l, target.data(), nullptr};
-  double wall = bench::WallSeconds();
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, "ls", &actions, nullptr, argv, environ) != 0) {
-    perror("ls");
-    std::exit(2);
-  }
-  int status = 0;
-  rusage u2{};
-  wait4(pid, &status, 0, &u2);
-  double wallUsed = bench::WallSeconds() - wall;
-  posix_spawn_file_actions_destroy(&actions);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+void RunLs(const std::string& dir, bench::Best& cost) {
+  const bench::ChildRun run = bench::RunChild({"ls", "-U", "-l", dir});
+  if (run.code != 0) {
     std::fprintf(stderr, "ls failed\n");
     std::exit(2);
   }
-  cost.Keep(bench::CpuOf(u2), wallUsed);
+  cost.Keep(run);
 }
 
 }  // namespace
@@ -181,12 +136,14 @@ int main() {
   std::printf("%8s  %22s  %22s  %12s  %12s\n", "entries", "picker cpu / wall (ms)",
               "ls -U -l cpu / wall (ms)", "cpu ratio", "us/entry");
   for (int n : sizes) {
-    std::string dir = MakeDirectory(n);
+    const bench::TempDirectory temp("picker_bench");
+    const std::string& dir = temp.path();
+    FillDirectory(dir, n);
     // A directory the user opens has not changed in the last moments; the DOS layer trusts
     // a listing only once the directory's change time is a little in the past.
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     std::string dosDir = dos::HostPathToDos(dir) + "\\";
-    Cost picker, ls;
+    bench::Best picker, ls;
     for (int run = 0; run < kRuns; ++run) {
       RunPicker(dosDir, picker);
       RunLs(dir, ls);
@@ -208,7 +165,6 @@ int main() {
       std::printf("picker CPU over %.1f times ls -U -l at %d entries\n", kTargetRatio, n);
       ok = false;
     }
-    std::filesystem::remove_all(dir);
   }
   std::printf(ok ? "all targets met\n" : "target missed\n");
   return ok ? 0 : 1;

@@ -3,15 +3,9 @@
 // whole file and look for the term in every line, in wall and CPU time, best of five runs; a
 // rare term is searched in full, a common one lets the search skip the rest of each topic.
 // Target: at most 1.5 times grep for every term.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -22,17 +16,13 @@
 #include "toolbox/console/strings.h"
 #include "toolbox/help/topic_scan.h"
 #include "bench/bench_clock.h"
+#include "bench/bench_host.h"
 
 namespace {
 
 constexpr int kTopics = 20000;
 constexpr int kRuns = 5;
 constexpr double kTarget = 1.5;
-
-struct Times {
-  double wall = 1e9, cpu = 1e9;
-};
-
 
 // About 10 MB: topics of some 500 bytes, with headers, keyword and see-also lines, hot spots
 // and colour codes; "xylophone" in one topic in two thousand.
@@ -57,14 +47,12 @@ std::string MakeHelpFile(const std::string& path) {
     text += "SEE ALSO: Contents|Topic " + std::to_string(t + 1) + "\r\n";
     text += "*END*\r\n";
   }
-  std::ofstream(path, std::ios::binary) << text;
+  bench::MakeFile(path, text);
   return text;
 }
 
-Times TimeSearch(const std::string& dosPath, const std::string& term, size_t& found) {
-  Times best;
-  for (int run = 0; run < kRuns; ++run) {
-    const double wall = bench::WallSeconds(), cpu = bench::CpuSeconds();
+bench::Best TimeSearch(const std::string& dosPath, const std::string& term, size_t& found) {
+  return bench::BestOf(kRuns, [&] {
     dos::TextFile file;
     if (dos::OpenText(dosPath, file) != dos::Ok) {
       std::printf("cannot open %s\n", dosPath.c_str());
@@ -72,25 +60,20 @@ Times TimeSearch(const std::string& dosPath, const std::string& term, size_t& fo
     }
     found = kx::TopicsHolding(file, kx::UpperCase(term)).size();
     dos::CloseText(file);
-    best.wall = std::min(best.wall, bench::WallSeconds() - wall);
-    best.cpu = std::min(best.cpu, bench::CpuSeconds() - cpu);
-  }
-  return best;
+  });
 }
 
-Times TimeGrep(const std::string& path, const std::string& term, long& count) {
-  Times best;
-  const std::string command = "LC_ALL=C grep -i -c '" + term + "' '" + path + "'";
+// grep itself, started directly (no shell in its times), with the byte-wise locale that
+// main() sets for every child.
+bench::Best TimeGrep(const std::string& path, const std::string& term, long& count) {
+  bench::Best best;
   for (int run = 0; run < kRuns; ++run) {
-    const double wall = bench::WallSeconds(), cpu = bench::ChildrenCpuSeconds();
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr || std::fscanf(pipe, "%ld", &count) != 1) {
+    const bench::ChildRun grep = bench::RunChild({"grep", "-i", "-c", term, path}, "", true);
+    if (grep.code > 1 || std::sscanf(grep.output.c_str(), "%ld", &count) != 1) {
       std::printf("grep failed\n");
       std::exit(1);
     }
-    pclose(pipe);
-    best.wall = std::min(best.wall, bench::WallSeconds() - wall);
-    best.cpu = std::min(best.cpu, bench::ChildrenCpuSeconds() - cpu);
+    best.Keep(grep);
   }
   return best;
 }
@@ -98,35 +81,31 @@ Times TimeGrep(const std::string& path, const std::string& term, long& count) {
 }  // namespace
 
 int main() {
+  setenv("LC_ALL", "C", 1);
   pc::HeadlessHost host;
   pc::Machine machine(host);
   pc::InstallMachine(&machine);
-  char pattern[] = "/tmp/help_search_XXXXXX";
-  if (mkdtemp(pattern) == nullptr) {
-    perror("mkdtemp");
-    return 1;
-  }
-  const std::string path = std::string(pattern) + "/BENCH.HLP";
+  const bench::TempDirectory dir("help_search");
+  const std::string path = dir.path() + "/BENCH.HLP";
   const std::string text = MakeHelpFile(path);
   const std::string dosPath = dos::HostPathToDos(path);
   std::printf("help file: %.1f MB, %d topics\n", double(text.size()) / 1e6, kTopics);
 
   // grep's times include starting a process: shown here so that the margin can be judged.
   {
-    const std::string empty = std::string(pattern) + "/EMPTY.HLP";
-    std::ofstream(empty, std::ios::binary).flush();
+    const std::string empty = dir.path() + "/EMPTY.HLP";
+    bench::MakeFile(empty);
     long none = 0;
-    const Times start = TimeGrep(empty, "x", none);
+    const bench::Best start = TimeGrep(empty, "x", none);
     std::printf("grep -i -c on an empty file (its start-up): %.1f ms wall, %.1f ms CPU\n",
                 start.wall * 1e3, start.cpu * 1e3);
-    std::remove(empty.c_str());
   }
   bool ok = true;
   for (const char* term : {"xylophone", "landscape", "topic 1999", "qzqzqzqzqz", "topic", "the", "send reset"}) {
     size_t found = 0;
     long lines = 0;
-    const Times search = TimeSearch(dosPath, term, found);
-    const Times grep = TimeGrep(path, term, lines);
+    const bench::Best search = TimeSearch(dosPath, term, found);
+    const bench::Best grep = TimeGrep(path, term, lines);
     const double ratio = search.wall / grep.wall;
     const double cpuRatio = search.cpu / std::max(grep.cpu, 1e-6);
     std::printf("%-12s search %7.1f ms wall %7.1f ms CPU (%zu topics) | grep -i -c %7.1f ms wall "
@@ -135,8 +114,6 @@ int main() {
                 grep.cpu * 1e3, lines, ratio, cpuRatio, ratio > kTarget ? "  OVER TARGET" : "");
     if (ratio > kTarget) ok = false;
   }
-  std::remove(path.c_str());
-  rmdir(pattern);
   pc::InstallMachine(nullptr);
   std::printf("%s: help search at most %.1f times grep -i -c\n", ok ? "met" : "MISSED", kTarget);
   return ok ? 0 : 1;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/bench_clock.h"
+#include "bench/bench_host.h"
 
 namespace {
 
@@ -139,12 +140,8 @@ bool Measure(std::vector<Copy>& copies) {
 }  // namespace
 
 int main() {
-  char dirTemplate[] = "/tmp/veldrake_idle_XXXXXX";
-  if (mkdtemp(dirTemplate) == nullptr) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  const std::string dir = dirTemplate;
+  const bench::TempDirectory temp("veldrake_idle");
+  const std::string& dir = temp.path();
   // The editors and, as the floor of what is measured, copies of sleep: all side by side.
   std::vector<Copy> copies(2 * kCopies);
   for (int i = 0; i < 2 * kCopies; ++i) {
@@ -163,8 +160,6 @@ int main() {
               kCopies, kCopies, kIdleSeconds);
   std::fflush(stdout);
   bool measured = Measure(copies);
-  std::string cleanup = "rm -rf '" + dir + "'";
-  if (std::system(cleanup.c_str()) != 0) std::printf("could not remove %s\n", dir.c_str());
   if (!measured) {
     std::printf("a copy of VELDRAKE never showed its menu bar: nothing measured\n");
     return 1;

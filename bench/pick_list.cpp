@@ -1,10 +1,7 @@
 // Adding n lines to a pick list and drawing its first page, for growing n: the cost per
 // n log n stays flat (a list that walked to each new line's place would grow n times faster).
 // The peer keeps the same lines in order in a std::multiset, the same work in the library.
-#include <sys/resource.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -20,24 +17,7 @@
 
 namespace {
 
-struct Cost {
-  double wall = 0, cpu = 0;
-};
-
-
-template <class Work>
-Cost Measure(Work work) {
-  Cost best{1e9, 1e9};
-  for (int run = 0; run < 5; ++run) {
-    const double cpu0 = bench::CpuSeconds();
-    const auto t0 = std::chrono::steady_clock::now();
-    work();
-    best.wall = std::min(best.wall,
-                         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    best.cpu = std::min(best.cpu, bench::CpuSeconds() - cpu0);
-  }
-  return best;
-}
+constexpr int kRuns = 5;
 
 // Lines such as a help search lists: topic names in no order, some alike.
 std::vector<std::string> Lines(size_t n) {
@@ -63,7 +43,7 @@ int main() {
   double firstPerNLogN = 0;
   for (size_t n : sizes) {
     const std::vector<std::string> lines = Lines(n);
-    Cost list = Measure([&] {
+    const bench::Best list = bench::BestOf(kRuns, [&] {
       pc::HeadlessHost host;
       host.Key(27, pc::scan::Esc, 0);
       pc::Machine machine(host);
@@ -76,7 +56,7 @@ int main() {
       kx::RunPickList(pick, 10, 4, 15, 0, 1, "", "");  // draws the first page, Esc closes
       pc::InstallMachine(nullptr);
     });
-    Cost peer = Measure([&] {
+    const bench::Best peer = bench::BestOf(kRuns, [&] {
       std::multiset<std::string> sorted;
       for (const auto& line : lines) sorted.insert(line);
       if (sorted.size() != n) std::printf("lost lines\n");

@@ -6,13 +6,9 @@
 // open. wc's work on the file is its process on the file less its process on an empty file.
 // Medians of 31 runs, the commands taking turns in every round; wall and CPU time.
 #include <fcntl.h>
-#include <sys/resource.h>
-#include <time.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -27,40 +23,21 @@
 #include "toolbox/files/text_viewer.h"
 #include "toolbox/startup.h"
 #include "bench/bench_clock.h"
+#include "bench/bench_host.h"
 
 namespace {
 
-struct Cost {
-  double wall = 0, cpu = 0;
-};
+using bench::Cost;
 
 // Runs a program to its end; its wall time and the CPU time it used.
 Cost RunChild(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  Cost c;
-  c.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  c.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-          double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  const bench::ChildRun run = bench::RunChild(argv);
+  if (run.code != 0) {
     std::fprintf(stderr, "%s failed\n", argv[0].c_str());
     std::exit(1);
   }
-  return c;
+  return run;
 }
-
 
 // The child: a headless machine opens the file in the viewer as VELDRAKE does, and Esc closes it
 // at once. It prints the open's wall and CPU seconds, then the lines indexed and the index's
@@ -92,15 +69,14 @@ struct Opened {
 
 // One open in a fresh viewer process.
 Opened RunViewer(const std::string& self, const std::string& file) {
-  std::string command = "'" + self + "' --view '" + file + "'";
-  FILE* pipe = popen(command.c_str(), "r");
+  const bench::ChildRun run = bench::RunChild({self, "--view", file}, "", true);
   Opened o;
-  if (!pipe || std::fscanf(pipe, "%lf %lf %u %zu", &o.cost.wall, &o.cost.cpu, &o.lines,
-                           &o.indexBytes) != 4) {
+  if (std::sscanf(run.output.c_str(), "%lf %lf %u %zu", &o.cost.wall, &o.cost.cpu, &o.lines,
+                  &o.indexBytes) != 4) {
     std::fprintf(stderr, "no account of %s\n", file.c_str());
     std::exit(1);
   }
-  if (pclose(pipe) != 0) {
+  if (run.code != 0) {
     std::fprintf(stderr, "the viewer failed on %s\n", file.c_str());
     std::exit(1);
   }
@@ -111,16 +87,12 @@ Opened RunViewer(const std::string& self, const std::string& file) {
 // round each job runs once, in turn, so that a busy spell of the machine falls on all alike.
 std::vector<Cost> Medians(const std::vector<std::function<Cost()>>& jobs) {
   for (const auto& job : jobs) job();
-  std::vector<std::vector<double>> walls(jobs.size()), cpus(jobs.size());
+  std::vector<std::vector<Cost>> runs(jobs.size());
   for (int round = 0; round < 31; ++round) {
-    for (size_t k = 0; k < jobs.size(); ++k) {
-      Cost c = jobs[k]();
-      walls[k].push_back(c.wall);
-      cpus[k].push_back(c.cpu);
-    }
+    for (size_t k = 0; k < jobs.size(); ++k) runs[k].push_back(jobs[k]());
   }
   std::vector<Cost> medians;
-  for (size_t k = 0; k < jobs.size(); ++k) medians.push_back({bench::Median(walls[k]), bench::Median(cpus[k])});
+  for (const std::vector<Cost>& r : runs) medians.push_back(bench::Median(r));
   return medians;
 }
 
@@ -160,12 +132,8 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--view") return ViewOnce(argv[2]);
   const std::string self = argv[0];
 
-  char pattern[] = "/tmp/text_viewer_XXXXXX";
-  if (mkdtemp(pattern) == nullptr) {
-    perror("mkdtemp");
-    return 1;
-  }
-  const std::string dir = pattern;
+  const bench::TempDirectory temp("text_viewer");
+  const std::string& dir = temp.path();
   bool ok = true;
 
   // 1. 60,000 lines, about 5 MB.
@@ -213,8 +181,6 @@ int main(int argc, char** argv) {
               big.wall / small.wall, bigAccount.lines);
   if (bigAccount.lines != 65535 || big.wall > 1.5 * small.wall) ok = false;
 
-  std::string rm = "rm -rf '" + dir + "'";
-  if (std::system(rm.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", dir.c_str());
   std::printf(ok ? "text viewer: every target met\n" : "text viewer: a target was missed\n");
   return ok ? 0 : 1;
 }

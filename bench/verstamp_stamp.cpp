@@ -6,8 +6,6 @@
 // says at the end whether every target was met.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +19,7 @@
 #include <vector>
 
 #include "bench/bench_clock.h"
+#include "bench/bench_host.h"
 
 namespace {
 
@@ -30,53 +29,10 @@ constexpr double kSelfTarget = 1.2;    // five-directory path and busy directory
 constexpr double kGrowthTarget = 1.3;  // cost per file at 100,000 against 20,000
 constexpr double kMemoryTarget = 2.0;  // peak memory against find -exec touch
 
-struct Measure {
-  double wall = 0, cpu = 0;
-  long maxRssKb = 0;
-  int code = -1;
-  std::string output;
-};
-
-
-// Runs argv in `cwd` with standard output into a pipe; its wall and CPU time (user + system of
-// it and everything it waited for) and its peak resident size.
-Measure Run(const std::string& cwd, const std::vector<std::string>& argv) {
-  int fds[2];
-  if (pipe(fds) != 0) {
-    perror("pipe");
-    std::exit(2);
-  }
-  Measure m;
-  double start = bench::WallSeconds();
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    dup2(fds[1], STDOUT_FILENO);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDERR_FILENO);
-    close(fds[0]);
-    close(fds[1]);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  char buffer[4096];
-  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) m.output.append(buffer, size_t(n));
-  close(fds[0]);
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  m.wall = bench::WallSeconds() - start;
-  m.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-          double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  m.maxRssKb = usage.ru_maxrss;
-  m.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return m;
+// The stamper, the peer and find run in `cwd`, their standard output kept.
+bench::ChildRun Run(const std::string& cwd, const std::vector<std::string>& argv) {
+  return bench::RunChild(argv, cwd, true);
 }
-
 
 // n files "F<d>_<nnnnn>.TXT": valid 8.3 names, so both programs match the same ones; the
 // narrow mask "F3*.TXT" takes one in ten.
@@ -85,12 +41,7 @@ void MakeFiles(const std::string& dir, int n) {
   for (int i = 0; i < n; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "/F%d_%05d.TXT", i % 10, i);
-    int fd = open((dir + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      perror("open");
-      std::exit(2);
-    }
-    close(fd);
+    bench::MakeFile(dir + name);
   }
 }
 
@@ -129,31 +80,25 @@ Case Measure5(const std::string& label, const std::string& cwd, const std::strin
   const std::vector<std::string> peer = {STAMP_PEER, peerDir, peerPattern, "1", "2", "4"};
   Run(cwd, stamper);
   Run(cwd, peer);
-  std::vector<double> wall, cpu, peerWall, peerCpu;
+  std::vector<bench::Cost> stamperRuns, peerRuns;
   for (int i = 0; i < kRuns; ++i) {
-    Measure s = Run(cwd, stamper);
+    bench::ChildRun s = Run(cwd, stamper);
     if (s.code != 0 || s.output != "Ok.\n") {
       std::printf("  %s: the stamper ended with %d: %s\n", label.c_str(), s.code, s.output.c_str());
       g_targets.Check(false, label + ": stamper failed");
     }
-    wall.push_back(s.wall);
-    cpu.push_back(s.cpu);
-    Measure p = Run(cwd, peer);
-    peerWall.push_back(p.wall);
-    peerCpu.push_back(p.cpu);
+    stamperRuns.push_back(s);
+    peerRuns.push_back(Run(cwd, peer));
   }
-  return {label, bench::Median(wall), bench::Median(cpu), bench::Median(peerWall), bench::Median(peerCpu)};
+  const bench::Cost s = bench::Median(stamperRuns), p = bench::Median(peerRuns);
+  return {label, s.wall, s.cpu, p.wall, p.cpu};
 }
 
 }  // namespace
 
 int main() {
-  char pattern[] = "/tmp/verstamp_bench_XXXXXX";
-  if (mkdtemp(pattern) == nullptr) {
-    perror("mkdtemp");
-    return 2;
-  }
-  const std::string root = pattern;
+  const bench::TempDirectory temp("verstamp_bench");
+  const std::string& root = temp.path();
   const std::string deep = "a/b/c/d/e";
   const int sizes[] = {1000, 20000, 100000};
 
@@ -206,19 +151,17 @@ int main() {
 
   // Peak memory on 100,000 files.
   const std::string dir100k = root + "/n100000/" + deep;
-  std::vector<long> stamperKb, findKb;
+  std::vector<double> stamperKb, findKb;
   for (int i = 0; i < kRuns; ++i) {
-    stamperKb.push_back(Run(dir100k, {VERSTAMP_PROGRAM, "*.*", "3"}).maxRssKb);
-    findKb.push_back(Run(dir100k, {"find", ".", "-type", "f", "-exec", "touch", "-m", "{}", "+"}).maxRssKb);
+    stamperKb.push_back(double(Run(dir100k, {VERSTAMP_PROGRAM, "*.*", "3"}).maxRssKb));
+    findKb.push_back(double(Run(dir100k, {"find", ".", "-type", "f", "-exec", "touch", "-m", "{}", "+"}).maxRssKb));
   }
-  std::sort(stamperKb.begin(), stamperKb.end());
-  std::sort(findKb.begin(), findKb.end());
-  double memoryX = double(stamperKb[kRuns / 2]) / double(findKb[kRuns / 2]);
-  std::printf("Peak memory on 100,000 files: verstamp %ld KB, find -exec touch %ld KB: %.2fx%s\n",
-              stamperKb[kRuns / 2], findKb[kRuns / 2], memoryX,
+  const double stamperMedianKb = bench::Median(stamperKb), findMedianKb = bench::Median(findKb);
+  double memoryX = stamperMedianKb / findMedianKb;
+  std::printf("Peak memory on 100,000 files: verstamp %.0f KB, find -exec touch %.0f KB: %.2fx%s\n",
+              stamperMedianKb, findMedianKb, memoryX,
               memoryX <= kMemoryTarget ? "" : "  MISSED");
   g_targets.Check(memoryX <= kMemoryTarget, "peak memory");
 
-  std::filesystem::remove_all(root);
   return g_targets.Report();
 }

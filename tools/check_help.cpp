@@ -14,30 +14,18 @@
 
 namespace {
 
-// Text from the file goes to a terminal: control bytes are written as codes, never sent, and
-// the upper half of code page 437 as the characters it shows.
-std::string Printable(const std::string& text) {
+// Text goes to a terminal: control bytes are written as codes, never sent. Text from a help
+// file shows the upper half of code page 437 as its characters; a host file name is left as
+// it is.
+std::string Printable(const std::string& text, bool fromHelpFile) {
   std::string shown;
   for (unsigned char c : text) {
     if (c < 32 || c == 127) {
       char code[8];
       std::snprintf(code, sizeof code, "\\x%02X", c);
       shown += code;
-    } else {
+    } else if (fromHelpFile) {
       pc::AppendUtf8(shown, pc::Cp437ToUnicode(c));
-    }
-  }
-  return shown;
-}
-
-// A host file name: only its control bytes need hiding.
-std::string PrintableName(const std::string& name) {
-  std::string shown;
-  for (unsigned char c : name) {
-    if (c < 32 || c == 127) {
-      char code[8];
-      std::snprintf(code, sizeof code, "\\x%02X", c);
-      shown += code;
     } else {
       shown += char(c);
     }
@@ -55,9 +43,10 @@ int main(int argc, char** argv) {
   int result = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
+    const std::string shownName = Printable(name, false);
     struct stat st{};
     if (stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-      std::cerr << PrintableName(name) << ": not a readable file\n";
+      std::cerr << shownName << ": not a readable file\n";
       result = 2;
       continue;
     }
@@ -65,13 +54,13 @@ int main(int argc, char** argv) {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     if (!in.good() && !in.eof()) {
-      std::cerr << PrintableName(name) << ": cannot be read\n";
+      std::cerr << shownName << ": cannot be read\n";
       result = 2;
       continue;
     }
     const auto problems = kx::CheckHelpText(bytes.str());
     for (const auto& problem : problems)
-      std::cout << PrintableName(name) << ":" << problem.line << ": " << Printable(problem.message)
+      std::cout << shownName << ":" << problem.line << ": " << Printable(problem.message, true)
                 << "\n";
     if (!problems.empty() && result == 0) result = 1;
   }

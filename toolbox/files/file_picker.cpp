@@ -37,10 +37,6 @@ constexpr char kFrameLine = char(0xC4);
 constexpr char kLineCode = char(0x8D);
 constexpr int kPanelColumn = 45;
 
-// Key codes: characters, and the scan codes of keys without one.
-constexpr int kEnterKey = 13, kEscKey = 27;
-constexpr uint8_t kRightClick = 0x1C, kLeftClick = 0x1D;
-
 // The entry last read for the details panel or the status line; what the caller gets back.
 DirEntry LastReadEntry;
 
@@ -96,10 +92,11 @@ void ReadDirectory(Picker& p, std::vector<std::string>& dirs, std::vector<std::s
   // directory, so that a long directory is read once, not twice.
   bool oneSearch = p.listDirectories && p.mask.find_first_of("\\/:") == std::string::npos;
   if (oneSearch) {
+    const dos::DosPattern pattern = dos::MakePattern(p.mask);
     for (int err = dos::FindFirst(p.directory + "*.*", dos::AnyFile, rec); err == dos::Ok;
          err = dos::FindNext(rec)) {
       if (takeDirectory(rec.entry)) dirs.push_back(rec.entry.name);
-      else if (takeFile(rec.entry) && dos::WildcardMatch(p.mask, rec.entry.name)) {
+      else if (takeFile(rec.entry) && dos::WildcardMatch(pattern, rec.entry.name)) {
         files.push_back(rec.entry.name);
       }
     }
@@ -210,6 +207,20 @@ std::string ParentOf(const std::string& directory) {
   return slash == std::string::npos ? directory : d.substr(0, slash + 1);
 }
 
+// The highlighted line; past the list (it stopped short for memory), a file without a name,
+// which stands for the directory itself.
+PickerEntry Highlighted(const Picker& p) {
+  const PickerEntry* e = p.EntryAt(p.Current());
+  return e != nullptr ? *e : PickerEntry{};
+}
+
+// The highlighted line, with its directory entry read into LastReadEntry (none for a drive).
+PickerEntry ReadHighlighted(const Picker& p) {
+  PickerEntry e = Highlighted(p);
+  LastReadEntry = e.kind == kPickerDrive ? DirEntry{} : GetDirEntry(p.directory + e.name);
+  return e;
+}
+
 void ShowDetails(Picker& p) {
   const int fg = MainText.fg, bg = MainText.bg;
   auto put = [&](int row, const std::string& text) { WriteAt(kPanelColumn, row, text, fg, bg); };
@@ -221,10 +232,7 @@ void ShowDetails(Picker& p) {
   if (p.listDirectories) put(17, PadString(std::to_string(p.directories), 25));
   put(18, PadString(std::to_string(p.files), 25));
 
-  const PickerEntry* e = p.EntryAt(p.Current());
-  uint8_t kind = e != nullptr ? e->kind : kPickerFile;
-  std::string name = e != nullptr ? e->name : std::string();
-  LastReadEntry = kind == kPickerDrive ? DirEntry{} : GetDirEntry(p.directory + name);
+  const auto [kind, name] = ReadHighlighted(p);
   const DirEntry& d = LastReadEntry;
   const std::string stamp = FormatTimeStamp(uint32_t(d.date) << 16 | d.time);
   const std::string blank21 = StringOfChar(' ', 21), blank25 = StringOfChar(' ', 25);
@@ -250,10 +258,7 @@ void ShowDetails(Picker& p) {
 }
 
 void ShowStatusLine(const Picker& p) {
-  const PickerEntry* e = p.EntryAt(p.Current());
-  uint8_t kind = e != nullptr ? e->kind : kPickerFile;
-  std::string name = e != nullptr ? e->name : std::string();
-  LastReadEntry = kind == kPickerDrive ? DirEntry{} : GetDirEntry(p.directory + name);
+  const auto [kind, name] = ReadHighlighted(p);
   std::string text;
   if (kind == kPickerDirectory) text = " Directory " + (name == ".." ? ParentOf(p.directory) : p.directory + name);
   else if (kind == kPickerFile) text = " File " + p.directory + name;
@@ -292,27 +297,24 @@ void RememberPlace(long top, long cursor) {
 }
 
 void Select(Picker& p) {
-  const PickerEntry* e = p.EntryAt(p.Current());
-  // Past the list (it stopped short for memory): a file without a name, the directory itself.
-  PickerEntry none{kPickerFile, ""};
-  if (e == nullptr) e = &none;
+  const PickerEntry e = Highlighted(p);
   // A path cut to the longest a path may be would name another place: a directory or file
   // that lies deeper is refused where it stands.
-  const size_t wanted = p.directory.size() + e->name.size() + (e->kind == kPickerDirectory);
-  if (e->kind != kPickerDrive && e->name != ".." && wanted > kPathMax) {
+  const size_t wanted = p.directory.size() + e.name.size() + (e.kind == kPickerDirectory);
+  if (e.kind != kPickerDrive && e.name != ".." && wanted > kPathMax) {
     Beep();
     return;
   }
-  if (e->kind == kPickerDirectory) {
+  if (e.kind == kPickerDirectory) {
     RememberPlace(1, 1);
-    p.directory = e->name == ".." ? ParentOf(p.directory) : p.directory + e->name + "\\";
+    p.directory = e.name == ".." ? ParentOf(p.directory) : p.directory + e.name + "\\";
     p.leave = true;
-  } else if (e->kind == kPickerFile) {
-    p.chosenPath = p.directory + e->name;
+  } else if (e.kind == kPickerFile) {
+    p.chosenPath = p.directory + e.name;
     RememberPlace(p.top, p.cursor);
     p.done = p.leave = true;
-  } else if (!e->name.empty() && DriveReady(e->name[0])) {
-    p.directory = e->name.substr(0, 1) + ":\\";
+  } else if (!e.name.empty() && DriveReady(e.name[0])) {
+    p.directory = e.name.substr(0, 1) + ":\\";
     p.leave = true;
   }
 }
@@ -354,15 +356,20 @@ void Click(Picker& p) {
   }
 }
 
+// Esc or the right button: nothing chosen, and no place remembered.
+void Cancel(Picker& p) {
+  p.done = p.leave = true;
+  p.chosenPath.clear();
+  PickerRememberedCursor = 0;
+}
+
 void Act(Picker& p, EventCode event) {
   uint8_t character = uint8_t(event & 0xFF);
   uint8_t scan = uint8_t(event >> 8);
   if (character != 0) {
-    if (character == kEscKey) {
-      p.done = p.leave = true;
-      p.chosenPath.clear();
-      PickerRememberedCursor = 0;
-    } else if (character == kEnterKey) {
+    if (character == pc::ch::Esc) {
+      Cancel(p);
+    } else if (character == pc::ch::Enter) {
       Select(p);
     } else {
       Search(p, char(character));
@@ -373,11 +380,7 @@ void Act(Picker& p, EventCode event) {
     case pc::scan::F1:
       if (!p.helpFile.empty()) ShowHelpThroughHook(p.helpFile, p.helpTopic);
       break;
-    case kRightClick:
-      p.done = p.leave = true;
-      p.chosenPath.clear();
-      PickerRememberedCursor = 0;
-      break;
+    case kRightButtonCode: Cancel(p); break;
     case pc::scan::Up: StepUp(p); break;
     case pc::scan::Down: StepDown(p); break;
     case pc::scan::PgUp: Steps(p, p.height - 1, false); break;
@@ -387,7 +390,7 @@ void Act(Picker& p, EventCode event) {
       p.top = std::max<long>(1, p.Total() - p.height + 1);
       p.cursor = std::min<long>(p.height, p.Total());
       break;
-    case kLeftClick: Click(p); break;
+    case kLeftButtonCode: Click(p); break;
     default:
       if (!p.drivesAllowed) break;
       for (char letter : DriveLetters()) {

@@ -51,52 +51,42 @@ std::string Summary(uint32_t width, uint32_t height, int32_t colours) {
          std::to_string(colours) + ")";
 }
 
-// Width, height and colours from the first directory of a little-endian TIFF file; false when
+// Width, height and colours from the first directory of a little-endian TIFF file; empty when
 // the directory, or a value it points to, does not lie inside the file.
-bool TiffSummary(const std::string& fileName, std::string& summary) {
-  dos::File f;
-  if (dos::OpenRead(fileName, f) != dos::Ok) return false;
-  bool ok = false;
+std::string TiffSummary(dos::File& f) {
   uint32_t size = 0;
-  uint8_t word[4];
-  if (dos::FileSize(f, size) == dos::Ok && Read(f, 4, word, 4)) {
-    uint32_t directory = Le32(word);
-    uint8_t count[2];
-    if (uint64_t(directory) + 2 <= size && Read(f, directory, count, 2)) {
-      uint32_t entries = Le16(count);
-      uint64_t end = uint64_t(directory) + 2 + uint64_t(entries) * kTiffEntryBytes;
-      std::vector<uint8_t> table(entries * kTiffEntryBytes);
-      if (end <= size && (entries == 0 || Read(f, directory + 2, table.data(), uint32_t(table.size())))) {
-        ok = true;
-        // TIFF's own defaults: one sample of one bit.
-        uint32_t width = 0, height = 0, bits = 1, samples = 1;
-        for (uint32_t i = 0; i < entries && ok; ++i) {
-          const uint8_t* e = table.data() + i * kTiffEntryBytes;
-          uint32_t tag = Le16(e), type = Le16(e + 2), n = Le32(e + 4), value = Le32(e + 8);
-          switch (tag) {
-            case kTagWidth: width = value & 0xFFFF; break;
-            case kTagHeight: height = value & 0xFFFF; break;
-            case kTagSamplesPerPixel: samples = value & 0xFFFF; break;
-            case kTagBitsPerSample:
-              // One short per sample: up to two of them sit in the entry, more lie elsewhere.
-              if (type == kTiffShort && n > 2) {
-                uint8_t first[2];
-                ok = uint64_t(value) + 2 <= size && Read(f, value, first, 2);
-                bits = ok ? Le16(first) : 0;
-              } else {
-                bits = type == kTiffLong ? value : value & 0xFFFF;
-              }
-              break;
-            default: break;
-          }
+  uint8_t word[4], count[2];
+  if (dos::FileSize(f, size) != dos::Ok || !Read(f, 4, word, 4)) return {};
+  const uint32_t directory = Le32(word);
+  if (uint64_t(directory) + 2 > size || !Read(f, directory, count, 2)) return {};
+  const uint32_t entries = Le16(count);
+  if (uint64_t(directory) + 2 + uint64_t(entries) * kTiffEntryBytes > size) return {};
+  std::vector<uint8_t> table(entries * kTiffEntryBytes);
+  if (entries != 0 && !Read(f, directory + 2, table.data(), uint32_t(table.size()))) return {};
+  // TIFF's own defaults: one sample of one bit.
+  uint32_t width = 0, height = 0, bits = 1, samples = 1;
+  for (uint32_t i = 0; i < entries; ++i) {
+    const uint8_t* e = table.data() + i * kTiffEntryBytes;
+    uint32_t tag = Le16(e), type = Le16(e + 2), n = Le32(e + 4), value = Le32(e + 8);
+    switch (tag) {
+      case kTagWidth: width = value & 0xFFFF; break;
+      case kTagHeight: height = value & 0xFFFF; break;
+      case kTagSamplesPerPixel: samples = value & 0xFFFF; break;
+      case kTagBitsPerSample:
+        // One short per sample: up to two of them sit in the entry, more lie elsewhere.
+        if (type == kTiffShort && n > 2) {
+          uint8_t first[2];
+          if (uint64_t(value) + 2 > size || !Read(f, value, first, 2)) return {};
+          bits = Le16(first);
+        } else {
+          bits = type == kTiffLong ? value : value & 0xFFFF;
         }
-        // The colours as the other kinds give them: 2 to the power of the bits of a pixel.
-        if (ok) summary = Summary(width, height, int32_t(PowerOfTwo(bits * samples)));
-      }
+        break;
+      default: break;
     }
   }
-  dos::Close(f);
-  return ok;
+  // The colours as the other kinds give them: 2 to the power of the bits of a pixel.
+  return Summary(width, height, int32_t(PowerOfTwo(bits * samples)));
 }
 
 bool EndsWith(const std::string& text, const char* tail) {
@@ -104,16 +94,12 @@ bool EndsWith(const std::string& text, const char* tail) {
   return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
 }
 
-}  // namespace
-
-std::string ImageInfo(const std::string& fileName) {
-  dos::File f;
-  if (dos::OpenRead(fileName, f) != dos::Ok) return {};
+// The summary of the open file, by its header; a TIFF file's directory is read through the
+// same handle.
+std::string SummaryOf(dos::File& f, const std::string& fileName) {
   std::vector<uint8_t> head(kHeaderBytes);
   uint32_t got = 0;
-  bool read = dos::ReadBlock(f, head.data(), kHeaderBytes, got) == dos::Ok;
-  dos::Close(f);
-  if (!read) return {};
+  if (dos::ReadBlock(f, head.data(), kHeaderBytes, got) != dos::Ok) return {};
   head.resize(got);
 
   // Each kind looks at a header of its own length, left all zero when the file is shorter.
@@ -130,10 +116,7 @@ std::string ImageInfo(const std::string& fileName) {
   if (EndsWith(fileName, ".TGA")) {
     return Summary(Le16(c.at(12)), Le16(c.at(14)), int32_t(PowerOfTwo(c.bytes[16])));
   }
-  if (d.bytes[0] == 'I' && d.bytes[1] == 'I') {
-    std::string summary;
-    return TiffSummary(fileName, summary) ? summary : std::string();
-  }
+  if (d.bytes[0] == 'I' && d.bytes[1] == 'I') return TiffSummary(f);
   if (std::memcmp(riff.at(0), "RIFF", 4) == 0) {
     return Summary(Le16(riff.at(24)), Le16(riff.at(34)), int32_t(riff.bytes[22]));
   }
@@ -143,6 +126,16 @@ std::string ImageInfo(const std::string& fileName) {
     return Summary(Le16(g.at(18)), Le16(g.at(22)), int32_t(colours));
   }
   return {};
+}
+
+}  // namespace
+
+std::string ImageInfo(const std::string& fileName) {
+  dos::File f;
+  if (dos::OpenRead(fileName, f) != dos::Ok) return {};
+  std::string summary = SummaryOf(f, fileName);
+  dos::Close(f);
+  return summary;
 }
 
 }  // namespace kx

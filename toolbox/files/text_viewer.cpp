@@ -421,7 +421,7 @@ bool Act(ViewerState& v, dos::File& file, const Window& w, uint8_t scanCode, boo
     case pc::scan::CtrlLeft:
       if (offset > 1) newOffset = std::max(offset - cols / 2, 1);
       break;
-    case kLeftButtonEvent >> 8:
+    case kLeftButtonCode:
       // Used, with no effect. The click is not awaited by the wait: let go of it here, so
       // that a held button is not read again and again.
       WaitButtonRelease(0);
@@ -507,7 +507,7 @@ uint16_t ViewFile(const std::string& fileName, int x1, int y1, int x2, int y2, i
     int16_t clickCol = 0, clickRow = 0;
     const EventCode code = WaitWindowEvent(!anyKeyCloses, true, true, x1, y1, x2, y2, clickCol,
                                            clickRow, false, false);
-    if (code == 27 || (code >> 8) == (kRightButtonEvent >> 8)) break;
+    if (code == pc::ch::Esc || (code >> 8) == kRightButtonCode) break;
     const bool wheel = WindowEventFromWheel;
     if (Act(v, open.file, w, uint8_t(code >> 8), wheel, helpFile, helpTopic)) {
       // A wheel notch takes only itself out of the buffer, so that a quick turn scrolls in full.
@@ -524,7 +524,6 @@ uint16_t ViewFile(const std::string& fileName, int x1, int y1, int x2, int y2, i
   while (MousePresent && (LeftButtonDown() || RightButtonDown())) {
     machine.ReleaseTimeSlice("the mouse buttons to be released (ViewFile)");
   }
-  dos::Close(open.file);
   pc::Window(savedLeft + 1, savedTop + 1, savedRight + 1, savedBottom + 1);
   pc::SetTextAttr(savedAttr);
   ShowCursor();

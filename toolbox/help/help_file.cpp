@@ -14,32 +14,39 @@ bool StartsWithUpper(const std::string& line, const char* prefix) {
   return line.size() >= n && UpperCase(line.substr(0, n)) == prefix;
 }
 
-bool BeginsAndEndsWith(const std::string& text, const char* mark) {
+bool BeginsAndEndsWith(std::string_view text, const char* mark) {
   const size_t n = std::strlen(mark);
   return text.size() >= n && text.compare(0, n, mark) == 0 &&
          text.compare(text.size() - n, n, mark) == 0;
 }
 
+std::string_view WithoutTrailingBlanks(std::string_view line) {
+  return line.substr(0, line.find_last_not_of(' ') + 1);  // npos + 1: all blanks go
+}
+
+// The text without its first and last character.
+std::string_view Inner(std::string_view text) {
+  return text.size() > 2 ? text.substr(1, text.size() - 2) : std::string_view();
+}
+
 }  // namespace
 
 std::string TrimTrailingBlanks(const std::string& line) {
-  const size_t last = line.find_last_not_of(' ');
-  return last == std::string::npos ? std::string() : line.substr(0, last + 1);
+  return std::string(WithoutTrailingBlanks(line));
 }
 
 bool IsTopicHeader(const std::string& line) {
-  return BeginsAndEndsWith(TrimTrailingBlanks(line), "*");
+  return BeginsAndEndsWith(WithoutTrailingBlanks(line), "*");
 }
 
 bool IsContentsHeader(const std::string& line) {
-  return BeginsAndEndsWith(TrimTrailingBlanks(line), "**");
+  return BeginsAndEndsWith(WithoutTrailingBlanks(line), "**");
 }
 
-std::string TopicNameOf(const std::string& header) {
-  const std::string line = TrimTrailingBlanks(header);
-  std::string name = line.size() > 2 ? line.substr(1, line.size() - 2) : std::string();
-  if (BeginsAndEndsWith(name, "*")) name = name.size() > 2 ? name.substr(1, name.size() - 2) : "";
-  return name;
+std::string TopicNameOf(std::string_view header) {
+  std::string_view name = Inner(WithoutTrailingBlanks(header));
+  if (BeginsAndEndsWith(name, "*")) name = Inner(name);
+  return std::string(name);
 }
 
 bool IsEndLine(const std::string& line) { return StartsWithUpper(line, kEndMark); }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dos/text_file.h"
@@ -25,7 +26,7 @@ bool IsTopicHeader(const std::string& line);
 bool IsContentsHeader(const std::string& line);
 // The topic a header names: the text between its first and last asterisk, and one more
 // asterisk off each end when that text begins and ends with one.
-std::string TopicNameOf(const std::string& header);
+std::string TopicNameOf(std::string_view header);
 // Lines whose first characters, letters in upper case, are "*END*", "KEYWORDS:", "SEE ALSO:".
 bool IsEndLine(const std::string& line);
 bool IsKeywordLine(const std::string& line);

@@ -9,6 +9,7 @@
 #include "toolbox/console/message_box.h"
 #include "toolbox/help/help_file.h"
 #include "toolbox/console/strings.h"
+#include "toolbox/files/file_details.h"
 
 namespace kx {
 
@@ -32,13 +33,7 @@ void WarnLowMemory(HelpPage& page) {
             " Press Any Key ", kSingleFrame, 1, true);
 }
 
-std::string TwoDigits(int value) {
-  value &= 0xFF;
-  std::string text = LongToText(value);
-  return text.size() < 2 ? "0" + text : text;
-}
-
-// The hot spot `spot` of `work` as the viewer selects it: its positions once the colour
+// The first hot spot of `work` as the viewer selects it: its positions once the colour
 // groups at the front of the line are gone.
 void RecordHotSpot(HelpPage& page, const std::string& work, uint16_t lineNumber,
                    const std::string& target) {
@@ -178,7 +173,7 @@ int HelpLineWidth(const std::string& line) {
 
 uint16_t PreparePageLines(HelpPage& page, int width, int background) {
   ClearHotSpots(page);
-  const std::string prefix = "{F14}{B" + TwoDigits(background) + "}";
+  const std::string prefix = "{F14}{B" + ZeroPad(uint16_t(background & 0xFF), 2) + "}";
   const std::string suffix = "{N00}";
   size_t recognised = 0;
   for (size_t n = 0; n < page.lines.size(); ++n) {

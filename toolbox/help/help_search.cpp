@@ -29,7 +29,6 @@ void SorryBox(const std::string& text) {
             kSingleFrame, 1, true);
 }
 
-
 }  // namespace
 
 void SearchHelp(const std::string& fileName) {
@@ -37,24 +36,24 @@ void SearchHelp(const std::string& fileName) {
     SorryBox(" You are currently performing a search! ");
     return;
   }
-  SearchInProgress = true;
-  // There is one form at a time: the search's takes the place of any form whose F1 led
-  // here, and that one is given back as it was, with what the user had typed into it.
-  struct KeepForm {
+  // Every way out of the search ends it. There is one form at a time: the search's takes the
+  // place of any form whose F1 led here, and that one is given back as it was, with what the
+  // user had typed into it.
+  struct Searching {
     FormState saved = Form;
-    ~KeepForm() { Form = std::move(saved); }
-  } keepForm;
+    Searching() { SearchInProgress = true; }
+    ~Searching() {
+      Form = std::move(saved);
+      SearchInProgress = false;
+    }
+  } searching;
   OpenForm(2, 3, 78, 8, "Search The Help", "Enter search term and ", kSingleFrame, SearchBox.fg,
            SearchBox.bg, 15, 0, "");
   AddFormField("Enter search keyword or phrase ", "", 2, 2, 2, 3, 73, char(176),
                " Enter the term you wish to search for", "A", true, "");
-  if (!RunForm(false)) {
-    SearchInProgress = false;
-    return;
-  }
+  if (!RunForm(false)) return;
   if (fileName.empty()) {
     SorryBox(" INTERNAL ERROR: FileName is not set! ");
-    SearchInProgress = false;
     return;
   }
   SavedScreen screen;
@@ -68,7 +67,6 @@ void SearchHelp(const std::string& fileName) {
               kBreak + " Unable to open the help file! " + kBreak, "Press Any Key", kSingleFrame,
               1, true);
     RestoreScreen(screen);
-    SearchInProgress = false;
     return;
   }
   const std::vector<std::string> found = TopicsHolding(file, term);
@@ -107,7 +105,6 @@ void SearchHelp(const std::string& fileName) {
   }
   FreePickList(results);
   RestoreScreen(screen);
-  SearchInProgress = false;
 }
 
 }  // namespace kx

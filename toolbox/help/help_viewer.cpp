@@ -45,7 +45,6 @@ struct HelpWindow {
   int width = 0, rows = 0, totalLines = 0;
   int hOffset = 1;
   std::string title;
-  std::string footer = kHelpFooter;
   bool redraw = false;
   bool highlighted = false;
   int highlightCol = 0, highlightRow = 0, highlightLength = 0;
@@ -56,14 +55,11 @@ struct HelpContext {
   std::string fileName;
   dos::TextFile file;
   std::string topic;
-  std::string target;
   HelpPage page;
-  uint16_t hotSpotCount = 0;
   std::vector<HistoryEntry> history;
   int cursorCol = 1, cursorRow = 1;
   int firstLine = 1;
   bool returning = false;
-  int savedX = 1, savedY = 1;
   HelpWindow window;
   SavedScreen screen;
   bool closed = false;
@@ -195,20 +191,16 @@ class Viewer {
   // Builds the window for the page loaded in the context, and draws it.
   void PreparePage() {
     if (!c_.returning) c_.firstLine = 1;
-    w_.totalLines = 0;
-    w_.rows = 0;
     w_.hOffset = 1;
     w_.highlighted = false;
-    ClearHotSpots(c_.page);
     w_.title = c_.topic;
     if (w_.title.empty() || w_.title.front() != ' ') w_.title.insert(0, 1, ' ');
     if (w_.title.back() != ' ') w_.title.push_back(' ');
+    const int footer = int(sizeof kHelpFooter) - 1;
     int w = int(w_.title.size()) + 2;
-    if (int(w_.footer.size()) + 29 > w) w = int(w_.footer.size()) + 31;
-    for (const std::string& line : c_.page.lines) {
-      ++w_.totalLines;
-      w = std::max(w, HelpLineWidth(line));
-    }
+    if (footer + 29 > w) w = footer + 31;
+    for (const std::string& line : c_.page.lines) w = std::max(w, HelpLineWidth(line));
+    w_.totalLines = int(c_.page.lines.size());
     w_.width = std::min(w, kWidestText);
     w_.rows = std::min(w_.totalLines, ScreenRows() - 6);
     SetLineCursor();
@@ -216,10 +208,10 @@ class Viewer {
     w_.top = ScreenRows() / 2 - w_.rows / 2;
     w_.right = w_.left + w_.width + 1;
     w_.bottom = w_.top + w_.rows + 1;
-    c_.hotSpotCount = PreparePageLines(c_.page, w_.width, HelpBox.bg);
+    PreparePageLines(c_.page, w_.width, HelpBox.bg);
     // A title wider than the window would run past its corner.
     DrawTitledFrame(w_.left, w_.top, w_.right, w_.bottom, HelpBox.fg, HelpBox.bg,
-                    w_.title.substr(0, size_t(std::max(0, w_.width - 1))), w_.footer,
+                    w_.title.substr(0, size_t(std::max(0, w_.width - 1))), kHelpFooter,
                     kSingleFrame, 1);
     WriteAt(w_.left + 3, w_.bottom, " F2=Contents ", HelpBox.fg, HelpBox.bg);
     if (!SearchInProgress) WriteAt(w_.left + 18, w_.bottom, " F3=Search ", HelpBox.fg, HelpBox.bg);
@@ -282,26 +274,18 @@ class Viewer {
           const int col = FirstTextCol() + i - w_.hOffset;
           if (i >= w_.hOffset && col <= LastTextCol()) WriteAt(col, row, std::string(1, ch), fg, bg);
         },
-        [&](const ColourCode& code) {
+        [&](ColourCode code) {
           // Two characters that are not digits read as 0.
-          const int number = std::max(code.number, 0);
-          if (code.kind == 'F') fg = number;
-          if (code.kind == 'B') bg = number;
-          if (code.kind == 'N') {
-            fg = HelpBox.fg;
-            bg = HelpBox.bg;
-          }
+          code.number = std::max(code.number, 0);
+          ApplyColourCode(code, HelpBox.fg, HelpBox.bg, fg, bg);
         });
   }
 
-  // The first hot spot, in page order, under the cursor; its target becomes the context's.
-  const HotSpot* UnderCursor() {
+  // The first hot spot, in page order, under the cursor.
+  const HotSpot* UnderCursor() const {
     const int line = CursorLine(), col = c_.cursorCol - w_.left;
     for (const HotSpot& spot : c_.page.hotSpots) {
-      if (spot.line == line && spot.start <= col && col <= spot.caret - 2) {
-        c_.target = spot.target;
-        return &spot;
-      }
+      if (spot.line == line && spot.start <= col && col <= spot.caret - 2) return &spot;
     }
     return nullptr;
   }
@@ -522,19 +506,16 @@ void ShowHelp(const std::string& fileName, const std::string& topic) {
     MissingFileBox(fileName);
     return;
   }
-  context.savedX = pc::WhereX();
-  context.savedY = pc::WhereY();
+  const int savedX = pc::WhereX(), savedY = pc::WhereY();
   context.topic = TrimSpaces(topic).empty() ? std::string(kContentsTopic) : topic.substr(0, kHelpTopicMax);
   if (!FindTopic(context.file, context.topic)) {
     MissingTopicBox(context.topic, fileName);
   } else {
-    context.page.lowMemoryWarned = false;
     LoadPage(context.file, context.page);
     // An empty topic opens no window.
     if (!context.page.lines.empty()) Viewer(context).Run();
   }
-  dos::CloseText(context.file);
-  pc::GotoXY(context.savedX, context.savedY);
+  pc::GotoXY(savedX, savedY);
 }
 
 void InitHelp() {

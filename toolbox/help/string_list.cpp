@@ -12,12 +12,11 @@ void StringListAdd(StringList& list, const std::string& text) {
     return;
   }
   list.items.push_back(text.substr(0, kStringListItemMax));
-  list.count = int32_t(list.items.size());
   list.status = kStringListOk;
 }
 
 std::string StringListGet(StringList& list, int32_t n) {
-  if (list.count == 0) {
+  if (list.items.empty()) {
     list.status = kStringListEmpty;
     return {};
   }
@@ -25,7 +24,7 @@ std::string StringListGet(StringList& list, int32_t n) {
     list.status = kStringListBelowFirst;
     return {};
   }
-  if (n > list.count) {
+  if (n > StringListCount(list)) {
     list.status = kStringListPastEnd;
     return {};
   }
@@ -33,7 +32,7 @@ std::string StringListGet(StringList& list, int32_t n) {
   return list.items[size_t(n - 1)];
 }
 
-int32_t StringListCount(const StringList& list) { return list.count; }
+int32_t StringListCount(const StringList& list) { return int32_t(list.items.size()); }
 
 void StringListClear(StringList& list) {
   pc::TheMachine().Free(uint32_t(list.items.size()) * kStringListItemBytes);

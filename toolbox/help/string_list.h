@@ -21,7 +21,6 @@ constexpr uint8_t kStringListPastEnd = 3;
 constexpr uint8_t kStringListNoMemory = 4;
 
 struct StringList {
-  int32_t count = 0;
   uint8_t status = kStringListOk;
   std::deque<std::string> items;
 };

@@ -156,15 +156,11 @@ class TopicScanner {
   void TakeHeader(const LineSpan& line) {
     const size_t length = line.text - line.start;
     if (length == 0 || b_[line.text - 1] != '*') return;
-    std::string_view text(b_ + line.start, length);
     if (length == 5 && UpperPrefix(line, kEndMark)) {
       topic_.clear();
       return;
     }
-    std::string_view name = length > 2 ? text.substr(1, length - 2) : std::string_view();
-    if (name.size() >= 1 && name.front() == '*' && name.back() == '*')
-      name = name.size() > 2 ? name.substr(1, name.size() - 2) : std::string_view();
-    topic_.assign(name);
+    topic_ = TopicNameOf(std::string_view(b_ + line.start, length));
   }
 
   // Where the term occurs in the line as the search reads it, from `from` on; n when not.

@@ -15,6 +15,7 @@
 
 #include "platform/dos/text_file.h"
 #include "platform/headless/headless_host.h"
+#include "platform/keyboard_layout.h"
 #include "platform/machine.h"
 #include "tests/support/temp_dir.h"
 #include "toolbox/startup.h"
@@ -27,6 +28,27 @@ inline std::string DosText(const std::vector<std::string>& lines) {
   for (const auto& line : lines) text += line + "\r\n";
   return text;
 }
+
+// A small help file: a contents page with two hot spots, two topics with keyword and see-also
+// lines, and one see-also name that names no topic.
+inline const std::vector<std::string> kExample = {
+    "**Contents**",
+    "\x8E{F15}Help Contents{N00}",
+    "",
+    "[Opening a file^Opening Files]   [Saving a file^Saving Files]",
+    "KEYWORDS: index overview",
+    "*END*",
+    "This line is outside any topic and is never shown.",
+    "*Opening Files*",
+    "Choose Open from the File menu and pick a file from the list.",
+    "KEYWORDS: load read",
+    "SEE ALSO: Saving Files|Contents",
+    "*END*",
+    "*Saving Files*",
+    "Press F10 in the form to save the file.",
+    "SEE ALSO: Opening Files|Nowhere",
+    "*END*",
+};
 
 // The screen and the cursor at one moment.
 struct Snapshot {
@@ -121,6 +143,12 @@ class HelpTest : public ::testing::Test {
     host.Key(character, scan, tick_);
   }
   void Ext(uint8_t scan) { Key(0, scan); }
+  // A character key, with the scan code of its key.
+  void Type(char c) { Key(uint8_t(c), pc::ScanCodeOfCharacter(uint8_t(c))); }
+  void Esc() { Key(pc::ch::Esc, pc::scan::Esc); }
+  void Enter() { Key(pc::ch::Enter, pc::scan::Enter); }
+  void Tab() { Key(pc::ch::Tab, pc::scan::Tab); }
+  void Backspace() { Key(pc::ch::Backspace, pc::scan::Backspace); }
   void Click(int column, int row, int button = 0) {
     tick_ += 4;
     host.MoveTo(column, row, tick_);

@@ -226,7 +226,7 @@ TEST_F(HelpFuzz, TheViewerWalksRandomFilesWithRandomKeysAndGivesEverythingBack) 
         Key(key.first, key.second);
       }
     }
-    for (int k = 0; k < 12; ++k) Key(27, pc::scan::Esc);  // out of whatever is open
+    for (int k = 0; k < 12; ++k) Esc();  // out of whatever is open
     const char* const topics[] = {"Topic", "Contents", "", "a", "END"};
     try {
       kx::ShowHelp("fuzz.hlp", topics[round % std::size(topics)]);

@@ -8,26 +8,8 @@ namespace {
 
 using help_test::DosText;
 using help_test::HelpTest;
+using help_test::kExample;
 using Lines = std::vector<std::string>;
-
-const std::vector<std::string> kExample = {
-    "**Contents**",
-    "\x8E{F15}Help Contents{N00}",
-    "",
-    "[Opening a file^Opening Files]   [Saving a file^Saving Files]",
-    "KEYWORDS: index overview",
-    "*END*",
-    "This line is outside any topic and is never shown.",
-    "*Opening Files*",
-    "Choose Open from the File menu and pick a file from the list.",
-    "KEYWORDS: load read",
-    "SEE ALSO: Saving Files|Contents",
-    "*END*",
-    "*Saving Files*",
-    "Press F10 in the form to save the file.",
-    "SEE ALSO: Opening Files",
-    "*END*",
-};
 
 class PageTest : public HelpTest {
  protected:
@@ -168,8 +150,8 @@ TEST_F(PageTest, LongTargetsAreCutWhenStored) {
 
 TEST_F(PageTest, ShortOfMemoryLinesAndHotSpotsAreDroppedWithOneWarning) {
   pc::Machine& machine = Start();
-  Key('a', 0x1E);
-  Key('b', 0x30);
+  Type('a');
+  Type('b');
   // Room for one line above the line reserve.
   machine.heapBudget = machine.heapUsed + kx::kPageLineReserve + kx::kPageLineBytes;
   kx::AddPageText(page, "first\x8Dsecond\x8Dthird");

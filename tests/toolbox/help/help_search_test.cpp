@@ -99,7 +99,7 @@ class SearchBoxes : public HelpTest {
   }
   // Types the term into the search form and saves it.
   void Term(const std::string& term) {
-    for (char c : term) Key(uint8_t(c), pc::ScanCodeOfCharacter(uint8_t(c)));
+    for (char c : term) Type(c);
     Ext(scan::F10);
   }
   Snapshot before_;
@@ -108,7 +108,7 @@ class SearchBoxes : public HelpTest {
 TEST_F(SearchBoxes, TheFormAndTheBoxesOfASearchThatFindsNothing) {
   Write("search.hlp", DosText(kFile));
   Term("nowhere");
-  Key('k', 0x25);
+  Type('k');
   kx::SearchHelp("search.hlp");
   const Snapshot& form = At(0);
   EXPECT_TRUE(form.Shows("Search The Help")) << form.Text();
@@ -127,7 +127,7 @@ TEST_F(SearchBoxes, TheFormAndTheBoxesOfASearchThatFindsNothing) {
 }
 
 TEST_F(SearchBoxes, EscInTheFormEndsTheSearch) {
-  Key(27, scan::Esc);
+  Esc();
   kx::SearchHelp("search.hlp");
   EXPECT_FALSE(kx::SearchInProgress);
   EXPECT_EQ(host.atAction.size(), 1u);
@@ -136,7 +136,7 @@ TEST_F(SearchBoxes, EscInTheFormEndsTheSearch) {
 
 TEST_F(SearchBoxes, ASearchInsideASearchIsRefused) {
   kx::SearchInProgress = true;
-  Key('k', 0x25);
+  Type('k');
   kx::SearchHelp("search.hlp");
   EXPECT_TRUE(At(0).Shows(" Sorry ")) << At(0).Text();
   EXPECT_TRUE(At(0).Shows(" You are currently performing a search! "));
@@ -146,13 +146,13 @@ TEST_F(SearchBoxes, ASearchInsideASearchIsRefused) {
 
 TEST_F(SearchBoxes, AnEmptyNameOrAFileThatCannotBeOpened) {
   Term("word");
-  Key('k', 0x25);
+  Type('k');
   kx::SearchHelp("");
   EXPECT_TRUE(At(-1).Shows(" INTERNAL ERROR: FileName is not set! ")) << At(-1).Text();
   EXPECT_FALSE(kx::SearchInProgress);
 
   Term("word");
-  Key('k', 0x25);
+  Type('k');
   kx::SearchHelp("gone.hlp");
   const Snapshot& error = At(-1);
   EXPECT_TRUE(error.Shows("Error!")) << error.Text();
@@ -163,7 +163,7 @@ TEST_F(SearchBoxes, AnEmptyNameOrAFileThatCannotBeOpened) {
   // A new search runs afterwards.
   Write("search.hlp", DosText(kFile));
   Term("nowhere");
-  Key('k', 0x25);
+  Type('k');
   kx::SearchHelp("search.hlp");
   EXPECT_TRUE(At(-1).Shows(" No matches found! "));
 }
@@ -175,7 +175,7 @@ namespace {
 TEST_F(SearchBoxes, OneMatchAndThousandsOfMatchesAreCounted) {
   Write("search.hlp", DosText(kFile));
   Term("load");
-  Key(27, scan::Esc);
+  Esc();
   kx::SearchHelp("search.hlp");
   const Snapshot& one = At(-1);
   EXPECT_EQ(one.Row(6, 11, 66), " Please select the help topic (1 match) or press escape ")
@@ -195,7 +195,7 @@ TEST_F(SearchBoxes, OneMatchAndThousandsOfMatchesAreCounted) {
   }
   Write("many.hlp", DosText(many));
   Term("WORD");
-  Key(27, scan::Esc);
+  Esc();
   kx::SearchHelp("many.hlp");
   EXPECT_TRUE(At(-1).Shows("Please select a help topic (1,234 matches) or press escape"))
       << At(-1).Text();
@@ -206,10 +206,10 @@ TEST_F(SearchBoxes, TheListComesBackAfterEachTopicUntilEsc) {
   Write("search.hlp", DosText(kFile));
   Term("save");               // 0-3: the term, 4: F10
   Ext(scan::Down);            // 5: the bar to the second line
-  Key(13, scan::Enter);       // 6: opens it
+  Enter();                    // 6: opens it
   Ext(scan::F3);              // 7: no search inside the search
-  Key(27, scan::Esc);         // 8: closes the topic
-  Key(27, scan::Esc);         // 9: leaves the list
+  Esc();                      // 8: closes the topic
+  Esc();                      // 9: leaves the list
   kx::SearchHelp("search.hlp");
   // Three topics, in the list's order: "*Starred*" first, then the two Saving Files.
   const Snapshot& list = At(5);
@@ -236,12 +236,12 @@ TEST_F(SearchFromHelp, TheHelpWindowOffersTheSearchAgainAfterwards) {
   Write("search.hlp", DosText(kFile));
   Ext(scan::F3);              // 0: from the contents page
   Term("load");               // 1-4: the term, 5: F10
-  Key(13, scan::Enter);       // 6: Opening Files
-  Key(27, scan::Esc);         // 7: closes it
-  Key(27, scan::Esc);         // 8: leaves the list
+  Enter();                    // 6: Opening Files
+  Esc();                      // 7: closes it
+  Esc();                      // 8: leaves the list
   Ext(scan::F3);              // 9: the search again
-  Key(27, scan::Esc);         // 10: leaves its form
-  Key(27, scan::Esc);         // 11: closes the help
+  Esc();                      // 10: leaves its form
+  Esc();                      // 11: closes the help
   kx::ShowHelp("search.hlp", "Contents");
   EXPECT_TRUE(At(0).Shows(" F3=Search "));
   EXPECT_TRUE(At(7).Shows("\xDA\xC4 Opening Files \xC4")) << At(7).Text();
@@ -264,13 +264,13 @@ TEST_F(SearchFromHelp, ASearchFromAFormsHelpLeavesThatFormAsItWas) {
   kx::OpenForm(4, 3, 60, 10, " Outer ", "", 0, 15, 1, 0, 3, "search.hlp");
   kx::AddFormField("First:", "one", 2, 2, 12, 2, 10, ' ', " first", "", false, "Contents");
   kx::AddFormField("Second:", "two", 2, 3, 12, 3, 10, ' ', " second", "", true, "Contents");
-  Key('x', pc::ScanCodeOfCharacter('x'));  // 0: typed into the first field
+  Type('x');                               // 0: typed into the first field
   Ext(scan::F1);                           // 1: help
   Ext(scan::F3);                           // 2: the search
-  Key(27, scan::Esc);                      // 3: leaves its form
-  Key(27, scan::Esc);                      // 4: closes the help
-  Key(9, scan::Tab);                       // 5: to the second field
-  Key('y', pc::ScanCodeOfCharacter('y'));  // 6
+  Esc();                                   // 3: leaves its form
+  Esc();                                   // 4: closes the help
+  Tab();                                   // 5: to the second field
+  Type('y');                               // 6
   Ext(scan::F10);                          // 7: saved
   EXPECT_TRUE(kx::RunForm(false));
   EXPECT_TRUE(At(3).Shows("Search The Help")) << At(3).Text();

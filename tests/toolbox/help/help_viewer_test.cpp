@@ -19,27 +19,9 @@ namespace {
 
 using help_test::DosText;
 using help_test::HelpTest;
+using help_test::kExample;
 using help_test::Snapshot;
 namespace scan = pc::scan;
-
-const std::vector<std::string> kExample = {
-    "**Contents**",
-    "\x8E{F15}Help Contents{N00}",
-    "",
-    "[Opening a file^Opening Files]   [Saving a file^Saving Files]",
-    "KEYWORDS: index overview",
-    "*END*",
-    "This line is outside any topic and is never shown.",
-    "*Opening Files*",
-    "Choose Open from the File menu and pick a file from the list.",
-    "KEYWORDS: load read",
-    "SEE ALSO: Saving Files|Contents",
-    "*END*",
-    "*Saving Files*",
-    "Press F10 in the form to save the file.",
-    "SEE ALSO: Opening Files|Nowhere",
-    "*END*",
-};
 
 // A topic of `count` lines "line 1" ... with a hot spot to Contents on line `spotLine`.
 std::vector<std::string> LongTopic(const std::string& name, int count, int spotLine = 0) {
@@ -66,10 +48,6 @@ class HelpViewer : public HelpTest {
     pc::GotoXY(5, 6);
     before_ = Now();
   }
-  void Esc() { Key(27, scan::Esc); }
-  void Enter() { Key(13, scan::Enter); }
-  void Tab() { Key(9, scan::Tab); }
-  void Backspace() { Key(8, scan::Backspace); }
 
   void Show(const std::string& topic, const std::vector<std::string>& lines = kExample) {
     Write("help.hlp", DosText(lines));
@@ -177,7 +155,7 @@ TEST_F(HelpViewer, TabEnterAndBackspaceWalkThePages) {
 }
 
 TEST_F(HelpViewer, MissingFileAndMissingTopicBoxes) {
-  Key('x', 0x2D);
+  Type('x');
   kx::ShowHelp("nohelp.hlp", "Anything");
   const Snapshot& missing = At(0);
   EXPECT_TRUE(missing.Shows("\xDA\xC4 Missing Help File \xC4")) << missing.Text();
@@ -191,7 +169,7 @@ TEST_F(HelpViewer, MissingFileAndMissingTopicBoxes) {
   ASSERT_EQ(mkfifo(HostPath("fifo.hlp").c_str(), 0600), 0);
   for (const char* name : {"dir.hlp", "fifo.hlp"}) {
     const size_t seen = host.atAction.size();
-    Key('x', 0x2D);
+    Type('x');
     kx::ShowHelp(name, "Contents");
     EXPECT_TRUE(At(-1).Shows(" Unable to locate the help file : \"" + kx::UpperCase(name) + "\" "))
         << At(-1).Text();
@@ -199,7 +177,7 @@ TEST_F(HelpViewer, MissingFileAndMissingTopicBoxes) {
     ExpectRestored();
   }
 
-  Key('x', 0x2D);
+  Type('x');
   Show("Contents ");  // a trailing blank is part of the name
   const Snapshot& topic = At(-1);
   EXPECT_TRUE(topic.Shows("\xDA\xC4 Missing Topic \xC4")) << topic.Text();
@@ -215,7 +193,7 @@ TEST_F(HelpViewer, AFollowedTopicThatIsMissingLeavesThePageAndTheHistory) {
   Enter();          // 1: Saving Files, the cursor on its first related hot spot
   Ext(scan::Down);  // 2: onto the related hot spot to Nowhere
   Enter();          // 3: Missing Topic
-  Key('k', 0x25);   // 4: closes the box
+  Type('k');        // 4: closes the box
   Backspace();      // 5: still one entry deep
   Esc();            // 6
   Show("Contents");
@@ -227,7 +205,7 @@ TEST_F(HelpViewer, AFollowedTopicThatIsMissingLeavesThePageAndTheHistory) {
 
 TEST_F(HelpViewer, F2WithoutAContentsTopicNamesContents) {
   Ext(scan::F2);
-  Key('k', 0x25);
+  Type('k');
   Backspace();
   Esc();
   Show("Plain", {"*Plain*", "no contents in this file", "*END*"});
@@ -321,7 +299,8 @@ TEST_F(HelpViewer, EnterOnPlainTextClosesAndAClickOnlyMovesTheCursor) {
 TEST_F(HelpViewer, AnyOtherKeyClosesTheWindow) {
   const struct {
     uint8_t character, scanCode;
-  } keys[] = {{'P', 0x19}, {'p', 0x19}, {0, scan::F10}, {0, scan::Delete}, {' ', 0x39}};
+  } keys[] = {{'P', pc::ScanCodeOfCharacter('P')}, {'p', pc::ScanCodeOfCharacter('p')},
+              {0, scan::F10}, {0, scan::Delete}, {' ', pc::ScanCodeOfCharacter(' ')}};
   for (const auto& key : keys) {
     SCOPED_TRACE(int(key.character) * 256 + key.scanCode);
     const size_t seen = host.atAction.size();
@@ -338,7 +317,7 @@ TEST_F(HelpViewer, TheMouseRegionsOfTheFrame) {
   Click(68, 9);       // 1: [Back]
   Click(20, 15);      // 2: the F2 label
   Click(35, 15);      // 3: the F3 label: the search form opens
-  Key(27, scan::Esc); // 4: leaves the form
+  Esc();              // 4: leaves the form
   Click(2, 2);        // 5: outside the window: closes it
   Show("Contents");
   EXPECT_TRUE(At(1).Shows("\xDA\xC4 Opening Files \xC4")) << At(1).Text();

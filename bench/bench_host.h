@@ -1,0 +1,115 @@
+// What benchmarks do on the host: a scratch directory, files made in it, and other programs
+// run to their end with their wall and CPU time.
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "bench/bench_clock.h"
+
+extern char** environ;
+
+namespace bench {
+
+// A fresh directory "/tmp/<prefix>_XXXXXX", removed with everything in it at the end. A
+// benchmark cannot go on without it.
+class TempDirectory {
+ public:
+  explicit TempDirectory(const std::string& prefix) : path_("/tmp/" + prefix + "_XXXXXX") {
+    if (mkdtemp(path_.data()) == nullptr) {
+      std::perror("mkdtemp");
+      std::exit(2);
+    }
+  }
+  ~TempDirectory() {
+    std::error_code error;
+    std::filesystem::remove_all(path_, error);
+    if (error) std::fprintf(stderr, "could not remove %s\n", path_.c_str());
+  }
+  TempDirectory(const TempDirectory&) = delete;
+  TempDirectory& operator=(const TempDirectory&) = delete;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Makes the file `path` holding `contents`; a benchmark cannot go on without it.
+inline void MakeFile(const std::string& path, std::string_view contents = {}) {
+  const int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+  if (fd < 0 || write(fd, contents.data(), contents.size()) != ssize_t(contents.size())) {
+    std::perror(path.c_str());
+    std::exit(2);
+  }
+  close(fd);
+}
+
+// What a program run to its end took and gave.
+struct ChildRun : Cost {
+  long maxRssKb = 0;    // its peak resident size
+  int code = -1;        // its exit code: -1 when a signal ended it, 127 when it never started
+  std::string output;   // its standard output, when kept
+};
+
+// Runs argv (the program looked up on PATH) to its end, in `cwd` unless that is empty; its
+// standard error goes to /dev/null, its standard output too unless `keepOutput`. The wall time
+// is from its start to its end, the CPU time (user and system) is its own and that of
+// everything it waited for. Spawned without copying this process, so that a peer's CPU time
+// holds nothing of the benchmark's own memory.
+inline ChildRun RunChild(const std::vector<std::string>& argv, const std::string& cwd = "",
+                         bool keepOutput = false) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  int out[2] = {-1, -1};
+  if (keepOutput && pipe2(out, O_CLOEXEC) != 0) {
+    std::perror("pipe");
+    std::exit(2);
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (keepOutput) {
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  }
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  ChildRun run;
+  const double start = WallSeconds();
+  pid_t pid = -1;
+  const int error = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (keepOutput) close(out[1]);
+  if (error == 0 && keepOutput) {
+    char buffer[4096];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) run.output.append(buffer, size_t(n));
+  }
+  if (keepOutput) close(out[0]);
+  if (error != 0) {
+    run.code = 127;
+    return run;
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  run.wall = WallSeconds() - start;
+  run.cpu = CpuOf(usage);
+  run.maxRssKb = usage.ru_maxrss;
+  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+}  // namespace bench
