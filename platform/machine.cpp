@@ -171,14 +171,15 @@ void Machine::WakeBy(uint32_t tick) {
   // Ticks of the day wrap at midnight: a tick behind now by less than half a day is past.
   uint32_t ahead = (tick % kTicksPerDay + kTicksPerDay - now) % kTicksPerDay;
   if (ahead > kTicksPerDay / 2) ahead = 0;
-  if (wakeAsked_) {
-    uint32_t elapsed = (now + kTicksPerDay - wakeAskedAt_) % kTicksPerDay;
-    uint32_t left = wakeTicksAhead_ > elapsed ? wakeTicksAhead_ - elapsed : 0;
-    if (left <= ahead) return;
-  }
+  if (wakeAsked_ && WakeTicksLeft(now) <= ahead) return;
   wakeAsked_ = true;
   wakeAskedAt_ = now;
   wakeTicksAhead_ = ahead;
+}
+
+uint32_t Machine::WakeTicksLeft(uint32_t now) const {
+  const uint32_t elapsed = (now + kTicksPerDay - wakeAskedAt_) % kTicksPerDay;
+  return wakeTicksAhead_ > elapsed ? wakeTicksAhead_ - elapsed : 0;
 }
 
 void Machine::IdleTimeSlice(const char* waitingFor) {
@@ -187,8 +188,7 @@ void Machine::IdleTimeSlice(const char* waitingFor) {
   const uint64_t nextSecond = (micros / kMicrosPerSecond + 1) * kMicrosPerSecond;
   uint64_t ticks = TickAtMicros(nextSecond - 1) + 1 - tick;
   if (wakeAsked_) {
-    uint32_t elapsed = (uint32_t(tick % kTicksPerDay) + kTicksPerDay - wakeAskedAt_) % kTicksPerDay;
-    uint32_t left = wakeTicksAhead_ > elapsed ? wakeTicksAhead_ - elapsed : 0;
+    const uint32_t left = WakeTicksLeft(uint32_t(tick % kTicksPerDay));
     ticks = std::min<uint64_t>(ticks, std::max<uint32_t>(left, 1));
     wakeAsked_ = false;
   }

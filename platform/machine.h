@@ -204,6 +204,8 @@ class Machine {
   bool wakeAsked_ = false;
   uint32_t wakeTicksAhead_ = 0;  // from the tick the request was made at
   uint32_t wakeAskedAt_ = 0;
+  // Ticks from tick `now` of the day until the wake asked for is due (0 once it is).
+  uint32_t WakeTicksLeft(uint32_t now) const;
 };
 
 // The one machine of the running program. Tests install a fresh one for each case.

@@ -24,10 +24,22 @@ namespace dos {
 
 namespace {
 
+// Opens `name` (from `dirFd`) and keeps it open only if it is a regular file, whatever the
+// name held a moment ago; the open never waits (a FIFO put there meanwhile) nor takes a
+// terminal as the controlling one. The descriptor, or minus the DOS error.
+int OpenRegular(int dirFd, const char* name, int flags, struct stat& st) {
+  int fd = openat(dirFd, name, flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+  if (fd < 0) return -(errno == ELOOP ? AccessDenied : ErrorFromErrno(errno));
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return -AccessDenied;
+  }
+  return fd;
+}
+
 // Only regular files are files to DOS: a directory, FIFO, socket or device is refused before
-// it is opened, and the open itself never waits (a FIFO put there meanwhile) nor takes a
-// terminal as the controlling one. `hostPath` is the entry's whole path, and from `nameAt` on
-// its name from `dirFd`; `type` is the directory's word on it (DT_*).
+// it is opened. `hostPath` is the entry's whole path, and from `nameAt` on its name from
+// `dirFd`; `type` is the directory's word on it (DT_*).
 int OpenEntry(int dirFd, const std::string& hostPath, size_t nameAt, unsigned char type,
               int flags, bool forCreate, File& f) {
   const char* name = hostPath.c_str() + nameAt;
@@ -46,13 +58,8 @@ int OpenEntry(int dirFd, const std::string& hostPath, size_t nameAt, unsigned ch
     }
   }
   if (!forCreate) flags &= ~O_CREAT;
-  int fd = openat(dirFd, name, flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
-  if (fd < 0) return errno == ELOOP ? AccessDenied : ErrorFromErrno(errno);
-  // Whatever the name held a moment ago, only a regular file stays open.
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return AccessDenied;
-  }
+  int fd = OpenRegular(dirFd, name, flags, st);
+  if (fd < 0) return -fd;
   // O_NONBLOCK stays: it only ever changes anything for FIFOs and devices, which are refused.
   f.fd = fd;
   f.hostPath = hostPath;
@@ -98,11 +105,6 @@ bool HostTimeOf(uint16_t time, uint16_t date, time_t& host) {
   return memo.exact;
 }
 
-std::string DirectoryOf(const std::string& hostPath) {
-  size_t slash = hostPath.rfind('/');
-  return slash == 0 || slash == std::string::npos ? "/" : hostPath.substr(0, slash);
-}
-
 int WriteAll(int fd, const void* buf, uint32_t count, uint32_t& written) {
   written = 0;
   const char* p = static_cast<const char*>(buf);
@@ -128,8 +130,7 @@ int OpenFoundRead(const SearchRec& search, const DirEntry& entry, File& f) {
   f = File{};
   FoundEntry found;
   if (!LocateFound(search, entry, found)) return (entry.attr & Directory) ? AccessDenied : FileNotFound;
-  const std::string& dir = *found.hostDir;
-  const std::string hostPath = dir == "/" ? "/" + *found.hostName : dir + "/" + *found.hostName;
+  const std::string hostPath = HostPathIn(*found.hostDir, *found.hostName);
   return OpenEntry(found.dirFd, hostPath, hostPath.size() - found.hostName->size(), found.type,
                    O_RDONLY, false, f);
 }
@@ -274,7 +275,7 @@ namespace {
 // The short name a new file takes beside its target where the file system offers no unnamed
 // one: far shorter than any name, so that a target of 255 bytes can still be replaced.
 int MakeShortTemp(const std::string& dir, std::string& temp) {
-  temp = (dir == "/" ? "" : dir) + "/.~XXXXXX";
+  temp = HostPathIn(dir, ".~XXXXXX");
   int fd = mkostemp(temp.data(), O_CLOEXEC);
   return fd < 0 ? -errno : fd;
 }
@@ -282,13 +283,9 @@ int MakeShortTemp(const std::string& dir, std::string& temp) {
 // Writes the whole record into the old file itself, then cuts it to length, so that its
 // links, owner, group and protection stay as they are.
 int WriteInPlace(const std::string& hostPath, const void* data, uint32_t count) {
-  int fd = open(hostPath.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
-  if (fd < 0) return errno == ELOOP ? AccessDenied : ErrorFromErrno(errno);
   struct stat st{};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return AccessDenied;
-  }
+  int fd = OpenRegular(AT_FDCWD, hostPath.c_str(), O_WRONLY | O_NOFOLLOW, st);
+  if (fd < 0) return -fd;
   int err = InjectedFault(Op::Write);
   uint32_t written = 0;
   if (err == Ok) err = WriteAll(fd, data, count, written);
@@ -318,11 +315,8 @@ int ReplaceFile(const std::string& dosPath, const void* data, uint32_t count) {
 
   struct stat old{};
   bool hadOld = lstat(hostPath.c_str(), &old) == 0;
-  if (hadOld && !S_ISREG(old.st_mode)) return AccessDenied;   // a directory, device, FIFO, ...
-  if (!hadOld) {
-    struct stat link{};
-    if (lstat(hostPath.c_str(), &link) == 0) return AccessDenied;
-  }
+  // A directory, device, FIFO, or a link left unresolved above (it points nowhere).
+  if (hadOld && !S_ISREG(old.st_mode)) return AccessDenied;
   // DOS refuses to replace a read-only file, and so does the host's own protection.
   if (hadOld && ((old.st_mode & S_IWUSR) == 0 || faccessat(AT_FDCWD, hostPath.c_str(), W_OK,
                                                            AT_EACCESS) != 0)) {
@@ -332,7 +326,7 @@ int ReplaceFile(const std::string& dosPath, const void* data, uint32_t count) {
   if (int fault = InjectedFault(Op::Create)) return fault;
   if (hadOld && old.st_nlink > 1) return WriteInPlace(hostPath, data, count);
 
-  std::string dir = DirectoryOf(hostPath);
+  std::string dir = HostParentOf(hostPath);
   std::string temp;   // empty while the new file has no name
   // An unnamed file is named in the end through /proc; without /proc it gets a short name.
   int fd = access("/proc/self/fd", X_OK) == 0 ? open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)
@@ -383,8 +377,8 @@ int ReplaceFile(const std::string& dosPath, const void* data, uint32_t count) {
     std::string procPath = "/proc/self/fd/" + std::to_string(fd);
     for (int attempt = 0; attempt < 100 && temp.empty(); ++attempt) {
       char name[16];
-      std::snprintf(name, sizeof name, "/.~%06x", unsigned(random()) & 0xFFFFFFu);
-      std::string candidate = (dir == "/" ? "" : dir) + name;
+      std::snprintf(name, sizeof name, ".~%06x", unsigned(random()) & 0xFFFFFFu);
+      std::string candidate = HostPathIn(dir, name);
       if (linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         temp = candidate;
       } else if (errno != EEXIST) {

@@ -99,9 +99,7 @@ uint8_t Attributes(int dirFd, const std::string& hostDir, const std::string& hos
     unsigned char value[256];
     ssize_t got = dirFd >= 0 ? ReadXattrAt(dirFd, hostName, value, sizeof value) : -1;
     if (dirFd < 0 || (got < 0 && errno == ENOSYS)) {
-      const std::string path = !hostPath.empty() ? hostPath
-                               : hostDir == "/"   ? "/" + hostName
-                                                  : hostDir + "/" + hostName;
+      const std::string path = !hostPath.empty() ? hostPath : HostPathIn(hostDir, hostName);
       got = getxattr(path.c_str(), kDosAttribName, value, sizeof value);
     }
     uint8_t bits = 0;
@@ -112,6 +110,15 @@ uint8_t Attributes(int dirFd, const std::string& hostDir, const std::string& hos
   if (!hostName.empty() && hostName[0] == '.') attr |= Hidden;
   return attr;
 }
+
+// What a search shows of an entry besides its name.
+struct EntryStatus {
+  bool present = false;   // false when the entry vanished or is a dangling link
+  bool isDirectory = false;
+  uint8_t attr = 0;
+  uint16_t time = 0, date = 0;
+  uint32_t size = 0;
+};
 
 void StatusOf(const std::string& hostDir, int dirFd, const std::string& hostName,
               EntryStatus& status, bool& xattrs, uint64_t& lookedUp) {

@@ -341,8 +341,7 @@ struct ListingCache {
           if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT)) {
             ForgetTree(dir);
           } else {
-            if (event->len > 0) ForgetTree(dir == "/" ? "/" + std::string(event->name)
-                                                      : dir + "/" + event->name);
+            if (event->len > 0) ForgetTree(HostPathIn(dir, event->name));
             const bool added = (event->mask & (IN_CREATE | IN_MOVED_TO)) != 0 && event->len > 0 &&
                                AddEntry(dir, event->name, (event->mask & IN_ISDIR) != 0);
             if (!added) Forget(dir);
@@ -433,93 +432,13 @@ bool ChangedSince(ListingCache& cache, int watch) {
   return cache.overflowed || cache.reported.count(watch) != 0;
 }
 
-int ReadListingInto(ListingCache* cache, const std::string& hostDir,
-                    std::shared_ptr<const Listing>& listing, const Listing* parent,
-                    bool changesTaken) {
-  if (cache != nullptr) {
-    if (parent == nullptr && !changesTaken) cache->TakeChanges();   // once for each walk
-    auto it = cache->byDir.find(hostDir);
-    if (it != cache->byDir.end()) {
-      KeptListing& k = *it->second;
-      // Reached from a parent's listing older than this one, a watched listing still holds:
-      // the name led to this directory, and neither the entry nor the directory has moved.
-      if (k.watch >= 0 && parent != nullptr && k.listing->checkedGeneration > parent->readGeneration) {
-        cache->kept.splice(cache->kept.begin(), cache->kept, it->second);
-        listing = k.listing;
-        return Ok;
-      }
-      // The current directory, whose identity was checked a moment ago.
-      if (k.watch >= 0 && parent == nullptr && changesTaken && cache->cwdKnown &&
-          hostDir == cache->cwdPath && k.key.dev == cache->cwdDev && k.key.ino == cache->cwdIno) {
-        cache->kept.splice(cache->kept.begin(), cache->kept, it->second);
-        k.listing->checkedGeneration = ++cache->generation;
-        listing = k.listing;
-        return Ok;
-      }
-    }
-  }
-  // The moment the reading starts, by the machine's clock: a listing trusted by its times is
-  // kept only if the directory's last change lies well before it.
-  const long long readAt = cache != nullptr ? MachineWallMicros() : 0;
-  struct stat st{};
-  if (cache != nullptr) ++cache->checks;
-  if (int err = StatDirectory(cache != nullptr ? BelowWalkBase(*cache, hostDir) : hostDir.c_str(), st)) {
-    return err;
-  }
-  DirectoryKey key = DirectoryKey::Of(st);
-  if (cache != nullptr) {
-    auto it = cache->byDir.find(hostDir);
-    if (it != cache->byDir.end()) {
-      KeptListing& k = *it->second;
-      bool same = k.watch >= 0 ? k.key.dev == key.dev && k.key.ino == key.ino : k.key == key;
-      if (same && k.watch < 0 && k.local && cache->checks > kWatchAfterChecks && cache->Notify() >= 0) {
-        // Watched from now on: unchanged once the watch is in place, any later change shows.
-        int watch = inotify_add_watch(cache->notify, hostDir.c_str(), kEntryChanges);
-        struct stat watched{};
-        if (watch >= 0 && StatDirectory(hostDir, watched) == Ok && DirectoryKey::Of(watched) == key) {
-          k.watch = watch;
-          cache->dirsOfWatch[watch].push_back(hostDir);
-        } else {
-          if (watch >= 0 && cache->dirsOfWatch.find(watch) == cache->dirsOfWatch.end()) {
-            inotify_rm_watch(cache->notify, watch);
-          }
-          same = false;
-        }
-      }
-      if (same) {
-        cache->kept.splice(cache->kept.begin(), cache->kept, it->second);
-        k.listing->checkedGeneration = ++cache->generation;
-        listing = k.listing;
-        return Ok;
-      }
-      cache->Forget(hostDir);
-    }
-  }
-
-  // Watched from before the reading, so that no change can fall between the two.
-  int watch = -1;
-  struct statfs fs{};
-  const bool local = statfs(hostDir.c_str(), &fs) == 0 && LocalFileSystem(long(fs.f_type));
-  const long long margin = local ? kLocalMarginMicros : kOtherMarginMicros;
-  const bool recent = readAt - WallMicros(key.ctime) <= margin || readAt - WallMicros(key.mtime) <= margin;
-  if (cache != nullptr && local && (recent || cache->checks > kWatchAfterChecks) &&
-      cache->Notify() >= 0) {
-    watch = inotify_add_watch(cache->notify, hostDir.c_str(), kEntryChanges);
-    if (watch >= 0) {
-      // The watch is on whatever the path named a moment later: it must be this directory.
-      struct stat watched{};
-      if (StatDirectory(hostDir, watched) != Ok || watched.st_dev != st.st_dev ||
-          watched.st_ino != st.st_ino) {
-        if (cache->dirsOfWatch.find(watch) == cache->dirsOfWatch.end()) {
-          inotify_rm_watch(cache->notify, watch);
-        }
-        watch = -1;
-      }
-    }
-  }
-
+// A listing read afresh, however it is kept: the names are read again while the directory
+// changes under the reading, up to kReadAttempts times. `key` is the directory's as it was
+// before, and comes back as it was after the last reading; `steady`: it held still over it.
+int ReadFresh(const std::string& hostDir, DirectoryKey& key, std::shared_ptr<Listing>& fresh,
+              bool& steady) {
   RawNames entries;
-  bool steady = false;
+  steady = false;
   for (int attempt = 0; attempt < kReadAttempts && !steady; ++attempt) {
     if (int err = ReadNames(hostDir, key.size, entries)) return err;
     struct stat after{};
@@ -528,24 +447,105 @@ int ReadListingInto(ListingCache* cache, const std::string& hostDir,
     steady = afterKey == key;
     key = afterKey;
   }
-  std::shared_ptr<Listing> fresh = Build(hostDir, entries);
+  fresh = Build(hostDir, entries);
+  return Ok;
+}
+
+int ReadListingInto(ListingCache& cache, const std::string& hostDir,
+                    std::shared_ptr<const Listing>& listing, const Listing* parent,
+                    bool changesTaken) {
+  if (parent == nullptr && !changesTaken) cache.TakeChanges();   // once for each walk
+  if (auto it = cache.byDir.find(hostDir); it != cache.byDir.end()) {
+    KeptListing& k = *it->second;
+    // Reached from a parent's listing older than this one, a watched listing still holds:
+    // the name led to this directory, and neither the entry nor the directory has moved.
+    if (k.watch >= 0 && parent != nullptr && k.listing->checkedGeneration > parent->readGeneration) {
+      cache.kept.splice(cache.kept.begin(), cache.kept, it->second);
+      listing = k.listing;
+      return Ok;
+    }
+    // The current directory, whose identity was checked a moment ago.
+    if (k.watch >= 0 && parent == nullptr && changesTaken && cache.cwdKnown &&
+        hostDir == cache.cwdPath && k.key.dev == cache.cwdDev && k.key.ino == cache.cwdIno) {
+      cache.kept.splice(cache.kept.begin(), cache.kept, it->second);
+      k.listing->checkedGeneration = ++cache.generation;
+      listing = k.listing;
+      return Ok;
+    }
+  }
+  // The moment the reading starts, by the machine's clock: a listing trusted by its times is
+  // kept only if the directory's last change lies well before it.
+  const long long readAt = MachineWallMicros();
+  struct stat st{};
+  ++cache.checks;
+  if (int err = StatDirectory(BelowWalkBase(cache, hostDir), st)) return err;
+  DirectoryKey key = DirectoryKey::Of(st);
+  if (auto it = cache.byDir.find(hostDir); it != cache.byDir.end()) {
+    KeptListing& k = *it->second;
+    bool same = k.watch >= 0 ? k.key.dev == key.dev && k.key.ino == key.ino : k.key == key;
+    if (same && k.watch < 0 && k.local && cache.checks > kWatchAfterChecks && cache.Notify() >= 0) {
+      // Watched from now on: unchanged once the watch is in place, any later change shows.
+      int watch = inotify_add_watch(cache.notify, hostDir.c_str(), kEntryChanges);
+      struct stat watched{};
+      if (watch >= 0 && StatDirectory(hostDir, watched) == Ok && DirectoryKey::Of(watched) == key) {
+        k.watch = watch;
+        cache.dirsOfWatch[watch].push_back(hostDir);
+      } else {
+        if (watch >= 0 && cache.dirsOfWatch.find(watch) == cache.dirsOfWatch.end()) {
+          inotify_rm_watch(cache.notify, watch);
+        }
+        same = false;
+      }
+    }
+    if (same) {
+      cache.kept.splice(cache.kept.begin(), cache.kept, it->second);
+      k.listing->checkedGeneration = ++cache.generation;
+      listing = k.listing;
+      return Ok;
+    }
+    cache.Forget(hostDir);
+  }
+
+  // Watched from before the reading, so that no change can fall between the two.
+  int watch = -1;
+  struct statfs fs{};
+  const bool local = statfs(hostDir.c_str(), &fs) == 0 && LocalFileSystem(long(fs.f_type));
+  const long long margin = local ? kLocalMarginMicros : kOtherMarginMicros;
+  const bool recent = readAt - WallMicros(key.ctime) <= margin || readAt - WallMicros(key.mtime) <= margin;
+  if (local && (recent || cache.checks > kWatchAfterChecks) && cache.Notify() >= 0) {
+    watch = inotify_add_watch(cache.notify, hostDir.c_str(), kEntryChanges);
+    if (watch >= 0) {
+      // The watch is on whatever the path named a moment later: it must be this directory.
+      struct stat watched{};
+      if (StatDirectory(hostDir, watched) != Ok || watched.st_dev != st.st_dev ||
+          watched.st_ino != st.st_ino) {
+        if (cache.dirsOfWatch.find(watch) == cache.dirsOfWatch.end()) {
+          inotify_rm_watch(cache.notify, watch);
+        }
+        watch = -1;
+      }
+    }
+  }
+
+  std::shared_ptr<Listing> fresh;
+  bool steady = false;
+  if (int err = ReadFresh(hostDir, key, fresh, steady)) return err;
   listing = fresh;
-  if (cache == nullptr) return Ok;
-  ++cache->reads;
-  fresh->readGeneration = fresh->checkedGeneration = ++cache->generation;
+  ++cache.reads;
+  fresh->readGeneration = fresh->checkedGeneration = ++cache.generation;
   if (watch >= 0) {
     // A change reported for this directory during the reading: not kept, read again next time.
-    const bool changed = ChangedSince(*cache, watch);
+    const bool changed = ChangedSince(cache, watch);
     if (!changed && steady) {
-      cache->Keep(key, listing, watch, local);
-    } else if (cache->dirsOfWatch.find(watch) == cache->dirsOfWatch.end()) {
-      inotify_rm_watch(cache->notify, watch);
+      cache.Keep(key, listing, watch, local);
+    } else if (cache.dirsOfWatch.find(watch) == cache.dirsOfWatch.end()) {
+      inotify_rm_watch(cache.notify, watch);
     }
     return Ok;
   }
   if (!steady) return Ok;
   if (readAt - WallMicros(key.ctime) > margin && readAt - WallMicros(key.mtime) > margin) {
-    cache->Keep(key, listing, -1, local);
+    cache.Keep(key, listing, -1, local);
   }
   return Ok;
 }
@@ -554,12 +554,19 @@ int ReadListingInto(ListingCache* cache, const std::string& hostDir,
 
 int ReadListing(const std::string& hostDir, std::shared_ptr<const Listing>& listing,
                 const Listing* parent, bool changesTaken) {
-  return ReadListingInto(&pc::TheMachine().State<ListingCache>(), hostDir, listing, parent,
+  return ReadListingInto(pc::TheMachine().State<ListingCache>(), hostDir, listing, parent,
                          changesTaken);
 }
 
 int ReadListingUncached(const std::string& hostDir, std::shared_ptr<const Listing>& listing) {
-  return ReadListingInto(nullptr, hostDir, listing, nullptr, false);
+  struct stat st{};
+  if (int err = StatDirectory(hostDir, st)) return err;
+  DirectoryKey key = DirectoryKey::Of(st);
+  std::shared_ptr<Listing> fresh;
+  bool steady = false;
+  if (int err = ReadFresh(hostDir, key, fresh, steady)) return err;
+  listing = fresh;
+  return Ok;
 }
 
 namespace {
@@ -640,6 +647,20 @@ const char* ShortestHostPath(const std::string& hostPath) {
     return hostPath.c_str();
   }
   return hostPath.c_str() + cache.cwdPath.size() + 1;
+}
+
+std::string HostPathIn(const std::string& dir, std::string_view name) {
+  std::string path;
+  path.reserve(dir.size() + 1 + name.size());
+  if (dir != "/") path = dir;
+  path += '/';
+  path += name;
+  return path;
+}
+
+std::string HostParentOf(const std::string& hostPath) {
+  const size_t slash = hostPath.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : hostPath.substr(0, slash);
 }
 
 uint64_t ListingsRead() { return pc::TheMachine().State<ListingCache>().reads; }

@@ -12,15 +12,6 @@
 
 namespace dos {
 
-// What a search shows of an entry besides its name.
-struct EntryStatus {
-  bool present = false;   // false when the entry vanished or is a dangling link
-  bool isDirectory = false;
-  uint8_t attr = 0;
-  uint16_t time = 0, date = 0;
-  uint32_t size = 0;
-};
-
 struct Listing {
   std::string hostDir;
   std::vector<HostName> names;
@@ -50,7 +41,7 @@ struct Listing {
 int ReadListing(const std::string& hostDir, std::shared_ptr<const Listing>& listing,
                 const Listing* parent = nullptr, bool changesTaken = false);
 
-// The same read without any machine: for work done before a program runs (its own path).
+// The same read afresh without any machine (before a program runs): nothing is kept.
 int ReadListingUncached(const std::string& hostDir, std::shared_ptr<const Listing>& listing);
 
 // The process's real current directory as a host path (the host's reported changes taken in); false when it has been removed (or
@@ -73,6 +64,11 @@ class WalkFromCurrent {
 // `hostPath` as the shortest path that names the same entry: relative to the current directory
 // when it lies below it and the current directory's path is known good; else `hostPath` itself.
 const char* ShortestHostPath(const std::string& hostPath);
+
+// The host path of `name` inside the directory `dir`.
+std::string HostPathIn(const std::string& dir, std::string_view name);
+// The directory that holds the entry `hostPath` names ("/" for an entry of the root).
+std::string HostParentOf(const std::string& hostPath);
 
 // How many directories this machine has read from the host so far.
 uint64_t ListingsRead();

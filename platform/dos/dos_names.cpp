@@ -261,11 +261,6 @@ std::vector<HostName> AssignDosNames(const std::vector<std::string>& sortedHostN
                      [&](size_t i, std::string& host) { host = sortedHostNames[i]; });
 }
 
-std::vector<HostName> AssignDosNames(std::vector<std::string>&& sortedHostNames) {
-  return AssignNames(sortedHostNames.size(),
-                     [&](size_t i, std::string& host) { host = std::move(sortedHostNames[i]); });
-}
-
 std::vector<HostName> AssignDosNamesOfViews(const std::vector<std::string_view>& sortedHostNames) {
   return AssignNames(sortedHostNames.size(),
                      [&](size_t i, std::string& host) { host.assign(sortedHostNames[i]); });

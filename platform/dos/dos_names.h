@@ -21,8 +21,6 @@ struct HostName {
 // is in the same order. The first of several names equal but for case keeps the plain name.
 // An entry that cannot be given any alias (a million of one basis) gets an empty `dos` name.
 std::vector<HostName> AssignDosNames(const std::vector<std::string>& sortedHostNames);
-// The same, taking the names over.
-std::vector<HostName> AssignDosNames(std::vector<std::string>&& sortedHostNames);
 // The same, from views of names kept elsewhere (a directory's names read into one buffer).
 std::vector<HostName> AssignDosNamesOfViews(const std::vector<std::string_view>& sortedHostNames);
 

@@ -21,15 +21,6 @@ constexpr int kDriveC = 3;
 
 bool Separator(char c) { return c == '\\' || c == '/'; }
 
-std::string Join(const std::string& dir, const std::string& name) {
-  return dir == "/" ? "/" + name : dir + "/" + name;
-}
-
-void Parent(std::string& hostDir) {
-  size_t slash = hostDir.rfind('/');
-  hostDir = slash == 0 || slash == std::string::npos ? "/" : hostDir.substr(0, slash);
-}
-
 std::vector<std::string> Split(const std::string& path, bool (*separator)(char)) {
   std::vector<std::string> parts;
   std::string part;
@@ -93,7 +84,7 @@ int ResolvePath(const std::string& dosPath, std::string& hostPath, bool forCreat
     entryType = DT_UNKNOWN;
     if (part == ".") continue;
     if (part == "..") {
-      Parent(current);
+      current = HostParentOf(current);
       parent.reset();   // a parent is checked afresh, as where a walk starts
       continue;
     }
@@ -103,12 +94,12 @@ int ResolvePath(const std::string& dosPath, std::string& hostPath, bool forCreat
     if (err != Ok) return err == FileNotFound ? PathNotFound : err;
     long found = FindComponent(*listing, part);
     if (found >= 0) {
-      current = Join(current, listing->names[size_t(found)].host);
+      current = HostPathIn(current, listing->names[size_t(found)].host);
       entryType = listing->types[size_t(found)];
       parent = listing;
     } else if (last && forCreate) {
       if (!CreatableName(part)) return PathNotFound;
-      current = Join(current, Cp437ToUtf8(part));
+      current = HostPathIn(current, Cp437ToUtf8(part));
     } else {
       return last ? FileNotFound : PathNotFound;
     }
@@ -129,7 +120,7 @@ std::string HostPathToDos(const std::string& hostPath, bool cached) {
   if (hostPath.empty() || hostPath[0] != '/') {
     std::string cwd;
     if (!(cached ? CurrentHostDirectory(cwd) : CurrentHostDirectoryUncached(cwd))) return {};
-    absolute = Join(cwd, hostPath);
+    absolute = HostPathIn(cwd, hostPath);
   }
   std::string dosPath = "C:";
   std::string current = "/";
@@ -137,7 +128,7 @@ std::string HostPathToDos(const std::string& hostPath, bool cached) {
   for (const std::string& part : Split(absolute, [](char c) { return c == '/'; })) {
     if (part == ".") continue;
     if (part == "..") {
-      Parent(current);
+      current = HostParentOf(current);
       parent.reset();
       size_t back = dosPath.rfind('\\');
       if (back != std::string::npos) dosPath.resize(back);
@@ -160,7 +151,7 @@ std::string HostPathToDos(const std::string& hostPath, bool cached) {
       name = DosUpper(cp437);
     }
     dosPath += "\\" + name;
-    current = Join(current, part);
+    current = HostPathIn(current, part);
   }
   return dosPath.size() == 2 ? "C:\\" : dosPath;
 }

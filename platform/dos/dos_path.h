@@ -22,7 +22,7 @@ int ResolvePath(const std::string& dosPath, std::string& hostPath, bool forCreat
 // An absolute host path in its DOS form, with 8.3 names and aliases: "C:\\WORK\\LONGFI~1.TXT".
 // A relative one is taken from the current directory; "" when that has been removed.
 std::string HostPathToDos(const std::string& hostPath);
-// The same before any machine runs (a program's own path): nothing is kept for later.
+// The same before any machine runs: nothing is kept for later.
 std::string HostPathToDosUncached(const std::string& hostPath);
 // The program's parameters, for RunProgram; [0], the DOS full path of the running program, is
 // left empty for ProgramPath to work out when the program asks.

@@ -17,6 +17,13 @@ void HeadlessHost::SetClock(int year, int month, int day, int hour, int minute, 
   micros_ = 0;
 }
 
+void HeadlessHost::SetClock(time_t when) {
+  tm local{};
+  localtime_r(&when, &local);
+  SetClock(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+           local.tm_sec);
+}
+
 LocalTime HeadlessHost::Now() const {
   uint64_t total = startMicros_ + micros_;
   uint64_t days = total / 86400000000ull;
@@ -49,11 +56,7 @@ void HeadlessHost::AdvanceTicks(uint32_t ticks) {
 }
 
 void HeadlessHost::Key(uint8_t character, uint8_t scanCode, uint32_t atTick) {
-  Action action;
-  action.kind = Action::Kind::Key;
-  action.key = {character, scanCode};
-  action.atTick = atTick;
-  script_.push_back(action);
+  script_.push_back({.kind = Action::Kind::Key, .key = {character, scanCode}, .atTick = atTick});
 }
 
 void HeadlessHost::Type(const std::string& text) {
@@ -63,28 +66,18 @@ void HeadlessHost::Type(const std::string& text) {
 void HeadlessHost::Extended(uint8_t scanCode) { Key(0, scanCode); }
 
 void HeadlessHost::MoveTo(int column, int row, uint32_t atTick) {
-  Action action;
-  action.kind = Action::Kind::Move;
-  action.x = int16_t((column - 1) * 8);
-  action.y = int16_t((row - 1) * 8);
-  action.atTick = atTick;
-  script_.push_back(action);
+  script_.push_back({.kind = Action::Kind::Move, .x = int16_t((column - 1) * 8),
+                     .y = int16_t((row - 1) * 8), .atTick = atTick});
 }
 
 void HeadlessHost::Press(int button, uint32_t atTick) {
-  Action action;
-  action.kind = Action::Kind::Press;
-  action.buttons = uint8_t(1 << button);
-  action.atTick = atTick;
-  script_.push_back(action);
+  script_.push_back(
+      {.kind = Action::Kind::Press, .buttons = uint8_t(1 << button), .atTick = atTick});
 }
 
 void HeadlessHost::Release(int button, uint32_t atTick) {
-  Action action;
-  action.kind = Action::Kind::Release;
-  action.buttons = uint8_t(1 << button);
-  action.atTick = atTick;
-  script_.push_back(action);
+  script_.push_back(
+      {.kind = Action::Kind::Release, .buttons = uint8_t(1 << button), .atTick = atTick});
 }
 
 void HeadlessHost::Click(int column, int row, int button) {
@@ -94,19 +87,12 @@ void HeadlessHost::Click(int column, int row, int button) {
 }
 
 void HeadlessHost::Wheel(bool down, uint32_t atTick) {
-  Action action;
-  action.kind = Action::Kind::Key;
-  action.key = {0, down ? scan::Down : scan::Up, true};
-  action.atTick = atTick;
-  script_.push_back(action);
+  script_.push_back({.kind = Action::Kind::Key, .key = {0, down ? scan::Down : scan::Up, true},
+                     .atTick = atTick});
 }
 
 void HeadlessHost::ShiftState(uint8_t flags, uint32_t atTick) {
-  Action action;
-  action.kind = Action::Kind::Shift;
-  action.shiftFlags = flags;
-  action.atTick = atTick;
-  script_.push_back(action);
+  script_.push_back({.kind = Action::Kind::Shift, .shiftFlags = flags, .atTick = atTick});
 }
 
 bool HeadlessHost::Due(const Action& action, const Machine& machine) const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <deque>
 #include <functional>
 #include <stdexcept>
@@ -28,6 +29,8 @@ class HeadlessHost : public Host {
   HostCapabilities caps;
   // Virtual wall clock at start; ticks advance it.
   void SetClock(int year, int month, int day, int hour, int minute, int second);
+  // The same at the host's time `when`, as the local clock shows it.
+  void SetClock(time_t when);
   // Idle ticks a wait may spend after the script has run out before the test fails.
   uint32_t stallLimitTicks = 20000;
 
@@ -77,7 +80,7 @@ class HeadlessHost : public Host {
  private:
   struct Action {
     enum class Kind { Key, Move, Press, Release, Shift } kind = Kind::Key;
-    KeyStroke key;           // Key
+    KeyStroke key{};         // Key
     int16_t x = 0, y = 0;    // Move: the pointer's pixel position
     uint8_t buttons = 0;     // Press, Release: the button's bit
     uint8_t shiftFlags = 0;  // Shift: the low four bits of the keyboard flags

@@ -215,7 +215,7 @@ void ScreenRenderer::SetRegion(std::string& out, int top, int bottom) {
   pendingWrap_ = false;
 }
 
-void ScreenRenderer::DrawRow(std::string& out, const std::vector<Cell>& want, int row, bool full) {
+void ScreenRenderer::DrawRow(std::string& out, const Cell* want, int row, bool full) {
   size_t base = size_t(row) * kColumns;
   int c = 0;
   while (c < kColumns) {
@@ -374,11 +374,7 @@ std::string ScreenRenderer::Frame(const Machine& machine) {
     for (int c = 0; c < kColumns; ++c) want[size_t(row) * kColumns + size_t(c)] = CellAt(machine, row, c);
   }
   if (!full && scrollRegion_) ScrollWhereRowsMoved(out, want, visible);
-  std::vector<Cell> line(kColumns);
-  for (int row = 0; row < visible; ++row) {
-    std::copy_n(want.begin() + std::ptrdiff_t(size_t(row) * kColumns), kColumns, line.begin());
-    DrawRow(out, line, row, full);
-  }
+  for (int row = 0; row < visible; ++row) DrawRow(out, &want[size_t(row) * kColumns], row, full);
   repaint_ = false;
   DrawCursor(out, machine, visible);
   return out;

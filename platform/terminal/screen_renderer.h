@@ -65,7 +65,8 @@ class ScreenRenderer {
   void SetRegion(std::string& out, int top, int bottom);
   void Put(std::string& out, const Cell& cell);
   void SetPen(std::string& out, const Pen& pen);
-  void DrawRow(std::string& out, const std::vector<Cell>& want, int row, bool full);
+  // `want`: the row's kColumns cells.
+  void DrawRow(std::string& out, const Cell* want, int row, bool full);
   void DrawCursor(std::string& out, const Machine& machine, int visibleRows);
   // Row `wantRow` of the wanted cells (visible rows x kColumns) is what the terminal shows on
   // row `shownRow`.

@@ -130,11 +130,7 @@ TEST_F(VerstampInProcessTest, ManyFilesFitTheDefaultHeap) {
   SetModifiedTime(dir / "f0.dat", {2001, 2, 3, 4, 5, 6});
   SetModifiedTime(dir / "f11999.dat", {2001, 2, 3, 4, 5, 6});
   // By the machine's clock the directory has long been quiet, so its listing is kept.
-  const time_t ahead = time(nullptr) + 60;
-  tm local{};
-  localtime_r(&ahead, &local);
-  host.SetClock(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                local.tm_min, local.tm_sec);
+  host.SetClock(time(nullptr) + 60);
   const Outcome run = RunStamper(host, {dir.DosPath() + "\\*.*", "1"});
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(run.output, "Ok.\n");

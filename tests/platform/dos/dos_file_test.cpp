@@ -189,6 +189,13 @@ TEST_F(DosReplace, ALinkKeepsPointingAtTheNewContent) {
   struct stat st{};
   ASSERT_EQ(lstat(Host("link.def").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
+  // A link that points nowhere is refused: nothing is made where it points.
+  MakeDir("elsewhere");
+  ASSERT_EQ(symlink(Host("elsewhere/target.def").c_str(), Host("dangling.def").c_str()), 0);
+  EXPECT_EQ(dos::ReplaceFile("dangling.def", "new", 3), dos::AccessDenied);
+  EXPECT_TRUE(std::filesystem::is_empty(Host("elsewhere")));
+  ASSERT_EQ(lstat(Host("dangling.def").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 }  // namespace

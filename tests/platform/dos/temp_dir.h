@@ -31,13 +31,7 @@ class TempDirTest : public ::testing::Test {
   void TearDown() override { temp_.reset(); }
 
   // The machine's clock `seconds` after the host's: every file made so far lies that far back.
-  void SetClockAhead(int seconds) {
-    time_t when = time(nullptr) + seconds;
-    tm local{};
-    localtime_r(&when, &local);
-    machine.host.SetClock(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                          local.tm_min, local.tm_sec);
-  }
+  void SetClockAhead(int seconds) { machine.host.SetClock(time(nullptr) + seconds); }
 
   // The modification time of an entry a day back.
   void SetLongAgo(const std::string& relative) {
