@@ -1,5 +1,7 @@
 #include "tests/support/test_machine.h"
 
+#include "tests/support/screen_copy.h"
+
 namespace testing_support {
 
 TestMachine::TestMachine() = default;
@@ -15,21 +17,12 @@ pc::Machine& TestMachine::Start() {
 }
 
 std::string TestMachine::Row(int row, int fromColumn, int toColumn) const {
-  std::string s;
-  for (int c = fromColumn; c <= toColumn; ++c) s += char(Char(c, row));
-  return s;
+  return RowText(machine_->video, row, fromColumn, toColumn);
 }
 
-// A cell outside the 80 x 50 buffer (row 0 above a window at the top) reads as 0.
-uint8_t TestMachine::Attr(int column, int row) const {
-  if (column < 1 || column > pc::kColumns || row < 1 || row > pc::kMaxRows) return 0;
-  return machine_->video[size_t(((row - 1) * 80 + (column - 1)) * 2 + 1)];
-}
+uint8_t TestMachine::Attr(int column, int row) const { return CellByte(machine_->video, column, row, 1); }
 
-uint8_t TestMachine::Char(int column, int row) const {
-  if (column < 1 || column > pc::kColumns || row < 1 || row > pc::kMaxRows) return 0;
-  return machine_->video[size_t(((row - 1) * 80 + (column - 1)) * 2)];
-}
+uint8_t TestMachine::Char(int column, int row) const { return CellByte(machine_->video, column, row, 0); }
 
 std::string TestMachine::Dump() const {
   std::string s;

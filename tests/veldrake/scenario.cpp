@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "platform/dos/dos.h"
+#include "tests/support/screen_copy.h"
 #include "veldrake/veldrake_main.h"
 
 namespace veldrake_test {
@@ -25,15 +26,11 @@ void RecordingHost::Shutdown(const pc::Machine& machine) {
 }
 
 std::string Row(const Screen& screen, int row, int fromColumn, int toColumn) {
-  std::string text;
-  for (int c = fromColumn; c <= toColumn; ++c) {
-    text += char(screen[size_t(((row - 1) * 80 + (c - 1)) * 2)]);
-  }
-  return text;
+  return testing_support::RowText(screen, row, fromColumn, toColumn);
 }
 
 uint8_t Attr(const Screen& screen, int column, int row) {
-  return screen[size_t(((row - 1) * 80 + (column - 1)) * 2 + 1)];
+  return testing_support::CellByte(screen, column, row, 1);
 }
 
 std::string Dump(const Screen& screen) {

@@ -12,6 +12,7 @@
 #include "platform/dos/dos_find.h"
 #include "platform/keyboard_layout.h"
 #include "platform/timer_ticks.h"
+#include "tests/support/screen_copy.h"
 #include "toolbox/console/colours.h"
 #include "toolbox/console/screen.h"
 #include "toolbox/console/strings.h"
@@ -40,16 +41,7 @@ const Step kUp = Ext(pc::scan::Up), kDown = Ext(pc::scan::Down), kPgUp = Ext(pc:
            kPgDn = Ext(pc::scan::PgDn), kHome = Ext(pc::scan::Home), kEnd = Ext(pc::scan::End);
 
 // The screen as the picker showed it while it waited.
-struct Screen {
-  std::array<uint8_t, pc::kVideoBytes> video{};
-  uint8_t Char(int c, int r) const { return video[size_t(((r - 1) * 80 + c - 1) * 2)]; }
-  uint8_t Attr(int c, int r) const { return video[size_t(((r - 1) * 80 + c - 1) * 2 + 1)]; }
-  std::string Row(int r, int from = 1, int to = 80) const {
-    std::string s;
-    for (int c = from; c <= to; ++c) s += char(Char(c, r));
-    return s;
-  }
-};
+using Screen = testing_support::ScreenCopy;
 
 constexpr uint8_t Attr(int fg, int bg) { return uint8_t(bg * 16 + fg); }
 

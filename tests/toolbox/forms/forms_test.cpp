@@ -15,6 +15,7 @@
 #include "toolbox/input/event_wait.h"
 #include "toolbox/input/help_hook.h"
 #include "toolbox/input/mouse.h"
+#include "tests/support/screen_copy.h"
 #include "tests/support/test_machine.h"
 #include "toolbox/startup.h"
 
@@ -31,19 +32,10 @@ int FieldScreenRow(int relativeRow) { return kTop + relativeRow; }
 constexpr uint16_t kLineCursor = 0x0607, kBlockCursor = 0x0007;
 constexpr uint8_t kAltA = pc::LetterKeyScanCode('A');
 
-struct Probe {
+struct Probe : testing_support::ScreenCopy {
   std::string helpFile, topic;
   uint16_t cursorShape = 0;
   int cursorColumn = 0, cursorRow = 0;  // 1-based screen cell
-  std::array<uint8_t, pc::kVideoBytes> video{};
-  std::string Row(int row, int from, int to) const {
-    std::string s;
-    for (int c = from; c <= to; ++c) s += char(video[size_t(((row - 1) * 80 + c - 1) * 2)]);
-    return s;
-  }
-  uint8_t Attr(int column, int row) const {
-    return video[size_t(((row - 1) * 80 + column - 1) * 2 + 1)];
-  }
 };
 
 class FormTest : public ::testing::Test {
@@ -62,7 +54,7 @@ class FormTest : public ::testing::Test {
     kx::SaverTimeout = 0;
     kx::HelpHook = [this](const std::string& file, const std::string& topic) {
       pc::Machine& m = tm().machine();
-      probes.push_back({file, topic, m.cursorShape, m.cursorColumn + 1, m.cursorRow + 1, m.video});
+      probes.push_back({{m.video}, file, topic, m.cursorShape, m.cursorColumn + 1, m.cursorRow + 1});
     };
   }
   testing_support::TestMachine& tm() { return *machine_; }

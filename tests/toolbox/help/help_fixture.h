@@ -17,6 +17,7 @@
 #include "platform/headless/headless_host.h"
 #include "platform/keyboard_layout.h"
 #include "platform/machine.h"
+#include "tests/support/screen_copy.h"
 #include "tests/support/temp_dir.h"
 #include "toolbox/startup.h"
 
@@ -51,21 +52,9 @@ inline const std::vector<std::string> kExample = {
 };
 
 // The screen and the cursor at one moment.
-struct Snapshot {
-  std::array<uint8_t, pc::kVideoBytes> video{};
+struct Snapshot : testing_support::ScreenCopy {
   int cursorColumn = 0, cursorRow = 0;  // 1-based
   uint16_t cursorShape = 0;
-  uint8_t Char(int column, int row) const {
-    return video[size_t(((row - 1) * 80 + column - 1) * 2)];
-  }
-  uint8_t Attr(int column, int row) const {
-    return video[size_t(((row - 1) * 80 + column - 1) * 2 + 1)];
-  }
-  std::string Row(int row, int from = 1, int to = 80) const {
-    std::string s;
-    for (int c = from; c <= to; ++c) s += char(Char(c, row));
-    return s;
-  }
   std::string Text(int rows = 25) const {
     std::string s;
     for (int r = 1; r <= rows; ++r) s += Row(r) + "\n";

@@ -9,6 +9,7 @@
 
 #include "platform/keyboard_layout.h"
 #include "platform/machine.h"
+#include "tests/support/screen_copy.h"
 #include "tests/support/test_machine.h"
 #include "toolbox/console/colours.h"
 #include "toolbox/console/screen.h"
@@ -42,19 +43,9 @@ const Step kUp = Ext(pc::scan::Up), kDown = Ext(pc::scan::Down), kLeft = Ext(pc:
 const std::string kStatus = " Press ALT+Highlighted Character or left click on menu";
 
 // What the screen showed while the bar waited for its last event.
-struct Snapshot {
-  std::array<uint8_t, pc::kVideoBytes> video{};
+struct Snapshot : testing_support::ScreenCopy {
   uint16_t cursorShape = 0;
   bool menuDropped = false;
-  uint8_t Char(int column, int row) const { return video[size_t(((row - 1) * 80 + column - 1) * 2)]; }
-  uint8_t Attr(int column, int row) const {
-    return video[size_t(((row - 1) * 80 + column - 1) * 2 + 1)];
-  }
-  std::string Row(int row, int from = 1, int to = 80) const {
-    std::string s;
-    for (int c = from; c <= to; ++c) s += char(Char(c, row));
-    return s;
-  }
 };
 
 class MenuBar : public ::testing::Test {
@@ -66,7 +57,7 @@ class MenuBar : public ::testing::Test {
     kx::StartToolbox();
     kx::SaverTimeout = 0;
     // The idle hook runs on every pass of the wait, so it sees the screen of each wait.
-    kx::IdleHook = [this] { seen = {m->video, m->cursorShape, kx::MenuDropped}; };
+    kx::IdleHook = [this] { seen = {{m->video}, m->cursorShape, kx::MenuDropped}; };
     kx::IdleHookEnabled = true;
     kx::HelpHook = [this](const std::string& file, const std::string& topic) {
       helpShown.emplace_back(file, topic);
