@@ -51,8 +51,8 @@ int ViewOnce(const std::string& hostPath) {
   machine.heapBudget = 0xFFFFFFFF;
   const std::string dosPath = dos::HostPathToDos(hostPath);
   const double wall = bench::WallSeconds(), cpu = bench::CpuSeconds();
-  uint16_t result = kx::ViewFile(dosPath, 3, 3, 77, 23, kx::HelpBox.fg, kx::HelpBox.bg, 0, 0,
-                                 true, "", "");
+  const kx::ColourPair& box = kx::Colours().HelpBox;
+  uint16_t result = kx::ViewFile(dosPath, 3, 3, 77, 23, box.fg, box.bg, 0, 0, true, "", "");
   const double cpuTaken = bench::CpuSeconds() - cpu, wallTaken = bench::WallSeconds() - wall;
   const auto& v = kx::Viewer();
   std::printf("%.9f %.9f %u %zu\n", wallTaken, cpuTaken, unsigned(v.lineCount),

@@ -72,7 +72,8 @@ void ShowAboutBox(const std::string& heading, const std::string& secondLine,
     kx::AddBoxLine(kCentre + "FidoNet : " + DistributorNetMail);
   }
   int lines = 0;
-  for (const kx::BoxLine* line = kx::BoxLinesHead.get(); line; line = line->next.get()) ++lines;
+  const kx::BoxLine* first = kx::MessageBox().BoxLinesHead.get();
+  for (const kx::BoxLine* line = first; line; line = line->next.get()) ++lines;
   kx::ShowMessageBox(kBoxLeft, kAboutTop, kBoxRight, kAboutTop + lines + 2, kBlack, kCyan, "About",
                      "Press any key", 0, 1, kx::kBoxWait | kx::kBoxClear | kx::kBoxSave);
 }

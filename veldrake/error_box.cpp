@@ -20,7 +20,8 @@ void ShowErrorBox(const std::string& text) {
   const std::string lineBreak(1, kx::kLineBreak);
   kx::ClearBoxLines();
   kx::AddBoxLine(lineBreak + text + lineBreak);
-  kx::ShowMessageBox(0, 0, 0, 0, kx::ErrorBox.fg, kx::ErrorBox.bg, " Error ", " Press ESC ", 0, 1,
+  const kx::ColourPair& box = kx::Colours().ErrorBox;
+  kx::ShowMessageBox(0, 0, 0, 0, box.fg, box.bg, " Error ", " Press ESC ", 0, 1,
                      kx::kBoxWait | kx::kBoxClear | kx::kBoxSave | kx::kBoxBeep);
 }
 

@@ -166,9 +166,9 @@ void ShowAbout() {
 kx::SavedScreen DocumentScreen;
 void ViewDocumentation() {
   kx::SaveScreen(DocumentScreen);
+  const kx::ColourPair& box = kx::Colours().HelpBox;
   kx::ViewFile(FindDataFile(kDocumentFileName, ProgramDirectory), 3, 3, 77, kx::ScreenRows() - 2,
-               kx::HelpBox.fg, kx::HelpBox.bg, kx::kSingleFrame, 0, true, "veldrake.doc",
-               "View Documentation");
+               box.fg, box.bg, kx::kSingleFrame, 0, true, "veldrake.doc", "View Documentation");
   kx::RestoreScreen(DocumentScreen);
 }
 

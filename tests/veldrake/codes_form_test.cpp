@@ -140,7 +140,8 @@ TEST_F(Scenario, NewOnAnExistingNameWarnsThenOpensItAndEscLeavesItUntouched) {
     size_t column = Row(warning, row).find(" File already exists! ");
     if (column == std::string::npos) continue;
     found = true;
-    EXPECT_EQ(Attr(warning, int(column) + 1, row), kx::ErrorBox.bg * 16 + kx::ErrorBox.fg);
+    const kx::ColourPair& box = kx::Colours().ErrorBox;
+    EXPECT_EQ(Attr(warning, int(column) + 1, row), box.bg * 16 + box.fg);
   }
   EXPECT_TRUE(found) << Dump(warning);
   const Screen& form = AtKey(-2);

@@ -31,7 +31,7 @@ void ExpectErrorBox(const Screen& screen, const std::string& first, const std::s
   ASSERT_NE(row, 0) << Dump(screen);
   EXPECT_EQ(RowHolding(screen, reason), row + 2) << Dump(screen);
   int column = int(Row(screen, row).find(first)) + 1;
-  EXPECT_EQ(Attr(screen, column, row), kx::ErrorBox.bg * 16 + kx::ErrorBox.fg);
+  EXPECT_EQ(Attr(screen, column, row), kx::Colours().ErrorBox.bg * 16 + kx::Colours().ErrorBox.fg);
 }
 
 std::vector<uint8_t> Definition(const std::string& name) {

@@ -13,19 +13,23 @@ struct ColourPair {
   uint8_t bg = 0;
 };
 
-extern ColourPair MainText;
-extern ColourPair SelectBar;
-extern uint8_t HotLetter;         // foreground
-extern uint8_t HotLetterBack;     // background of a hot letter on a normal line
-extern uint8_t HotLetterBarBack;  // background of a hot letter on the highlighted line
-extern ColourPair HelpBox;
-extern ColourPair SearchBox;
-extern ColourPair ErrorBox;
-extern uint8_t DriveEntry;        // foregrounds on the MainText background
-extern uint8_t DirectoryEntry;
-extern uint8_t FileEntry;
-extern ColourPair ListText;
-extern ColourPair ListBar;
+// The roles of one program run. A run starts with the colour set, until InitScreen chooses.
+struct ColourState {
+  ColourPair MainText{0, 3};
+  ColourPair SelectBar{0, 2};
+  uint8_t HotLetter = 14;         // foreground
+  uint8_t HotLetterBack = 3;      // background of a hot letter on a normal line
+  uint8_t HotLetterBarBack = 2;   // background of a hot letter on the highlighted line
+  ColourPair HelpBox{0, 3};
+  ColourPair SearchBox{14, 3};
+  ColourPair ErrorBox{15, 4};
+  uint8_t DriveEntry = 0;         // foregrounds on the MainText background
+  uint8_t DirectoryEntry = 0;
+  uint8_t FileEntry = 15;
+  ColourPair ListText{0, 3};
+  ColourPair ListBar{0, 2};
+};
+ColourState& Colours();
 
 void SetMonochromeColours();
 void SetColourColours();

@@ -16,8 +16,11 @@
 
 namespace kx {
 
-std::unique_ptr<BoxLine> BoxLinesHead;
-BoxLine* BoxLinesCursor = nullptr;
+MessageBoxState::~MessageBoxState() {
+  while (BoxLinesHead) BoxLinesHead = std::move(BoxLinesHead->next);
+}
+
+MessageBoxState& MessageBox() { return pc::TheMachine().State<MessageBoxState>(); }
 
 namespace {
 
@@ -32,22 +35,26 @@ void AppendLine(std::string line) {
   if (line.size() > kBoxLineMax) line.resize(kBoxLineMax);
   auto node = std::make_unique<BoxLine>();
   node->text = std::move(line);
-  if (!BoxLinesHead) {
-    BoxLinesHead = std::move(node);
-    BoxLinesCursor = BoxLinesHead.get();
+  MessageBoxState& boxes = MessageBox();
+  BoxLine*& cursor = boxes.BoxLinesCursor;
+  if (!boxes.BoxLinesHead) {
+    boxes.BoxLinesHead = std::move(node);
+    cursor = boxes.BoxLinesHead.get();
     return;
   }
-  if (!BoxLinesCursor) BoxLinesCursor = BoxLinesHead.get();
-  while (BoxLinesCursor->next) BoxLinesCursor = BoxLinesCursor->next.get();
-  BoxLinesCursor->next = std::move(node);
-  BoxLinesCursor = BoxLinesCursor->next.get();
+  if (!cursor) cursor = boxes.BoxLinesHead.get();
+  while (cursor->next) cursor = cursor->next.get();
+  cursor->next = std::move(node);
+  cursor = cursor->next.get();
 }
 
 // Line `number` (1-based) of the list, or none.
 BoxLine* LineAt(int number) {
-  BoxLinesCursor = number >= 1 ? BoxLinesHead.get() : nullptr;
-  for (int i = 1; i < number && BoxLinesCursor; ++i) BoxLinesCursor = BoxLinesCursor->next.get();
-  return BoxLinesCursor;
+  MessageBoxState& boxes = MessageBox();
+  BoxLine*& cursor = boxes.BoxLinesCursor;
+  cursor = number >= 1 ? boxes.BoxLinesHead.get() : nullptr;
+  for (int i = 1; i < number && cursor; ++i) cursor = cursor->next.get();
+  return cursor;
 }
 
 bool HoldsColourCode(const std::string& line) { return VisibleLength(line) < int(line.size()); }
@@ -138,11 +145,12 @@ void AddBoxLine(const std::string& text) {
 
 void ClearBoxLines() {
   auto& machine = pc::TheMachine();
-  while (BoxLinesHead) {
-    BoxLinesHead = std::move(BoxLinesHead->next);
+  MessageBoxState& boxes = MessageBox();
+  while (boxes.BoxLinesHead) {
+    boxes.BoxLinesHead = std::move(boxes.BoxLinesHead->next);
     machine.Free(kBoxLineNodeBytes);
   }
-  BoxLinesCursor = nullptr;
+  boxes.BoxLinesCursor = nullptr;
 }
 
 void DrawMarkupLine(const BoxView& view, const std::string& line, int screenRow) {
@@ -189,7 +197,8 @@ void DrawBoxLines(const BoxView& view) {
 
 void ShowMessageBox(int x1, int y1, int x2, int y2, int fg, int bg, const std::string& title,
                     const std::string& footer, int frameType, int shadow, int flags) {
-  if (!BoxLinesHead) return;
+  MessageBoxState& boxes = MessageBox();
+  if (!boxes.BoxLinesHead) return;
   const uint16_t shape = GetCursorShape();
   HideCursor();
   BoxView view;
@@ -201,7 +210,7 @@ void ShowMessageBox(int x1, int y1, int x2, int y2, int fg, int bg, const std::s
 
   int widest = int(title.size()) + 2;
   if (int(footer.size()) > widest) widest = int(footer.size()) + 2;
-  for (const BoxLine* line = BoxLinesHead.get(); line; line = line->next.get()) {
+  for (const BoxLine* line = boxes.BoxLinesHead.get(); line; line = line->next.get()) {
     ++view.total;
     widest = std::max(widest, VisibleLength(line->text));
   }
@@ -225,7 +234,7 @@ void ShowMessageBox(int x1, int y1, int x2, int y2, int fg, int bg, const std::s
     shownFooter = CutToWidth(footer, view.inner);
   }
 
-  for (BoxLine* line = BoxLinesHead.get(); line; line = line->next.get())
+  for (BoxLine* line = boxes.BoxLinesHead.get(); line; line = line->next.get())
     CentreMarkedLine(line->text, view.inner);
 
   DrawTitledFrame(view.left, view.topRow, view.right, view.bottom, fg, bg, shownTitle,

@@ -27,8 +27,16 @@ struct BoxLine {
   std::string text;
   std::unique_ptr<BoxLine> next;
 };
-extern std::unique_ptr<BoxLine> BoxLinesHead;
-extern BoxLine* BoxLinesCursor;  // walks the list; none when the list is empty
+struct MessageBoxState {
+  std::unique_ptr<BoxLine> BoxLinesHead;
+  BoxLine* BoxLinesCursor = nullptr;  // walks the list; none when the list is empty
+  MessageBoxState() = default;
+  MessageBoxState(const MessageBoxState&) = delete;
+  MessageBoxState& operator=(const MessageBoxState&) = delete;
+  // Node by node: a list of any length goes without a deep chain of destructors.
+  ~MessageBoxState();
+};
+MessageBoxState& MessageBox();
 
 // A box just large enough for `text` (lines split at 141), top-left corner at (x, y).
 void DrawTextBox(int x, int y, int fg, int bg, const std::string& title, const std::string& text,

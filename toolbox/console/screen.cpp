@@ -3,11 +3,8 @@
 #include "platform/console_window.h"
 #include "platform/machine.h"
 #include "toolbox/console/colours.h"
-#include "toolbox/console/message_box.h"
 
 namespace kx {
-
-uint16_t VideoSegment = kColourSegment;
 
 namespace {
 
@@ -25,6 +22,8 @@ uint8_t StartLine(uint16_t shape) { return uint8_t(shape >> 8); }
 uint16_t Shape(uint8_t start, uint8_t end) { return uint16_t(start << 8 | end); }
 
 }  // namespace
+
+ScreenState& Screen() { return pc::TheMachine().State<ScreenState>(); }
 
 int ScreenRows() {
   int rows = pc::TheMachine().rowsMinusOne + 1;
@@ -95,13 +94,15 @@ uint16_t GetCursorShape() { return pc::TheMachine().cursorShape; }
 void SetCursorShape(uint16_t shape) { pc::TheMachine().cursorShape = shape; }
 
 void SetBlockCursor() {
-  if (VideoSegment == kColourSegment) SetCursorShape(Shape(0, 7));
-  if (VideoSegment == kMonoSegment) SetCursorShape(Shape(0, 13));
+  const uint16_t segment = Screen().VideoSegment;
+  if (segment == kColourSegment) SetCursorShape(Shape(0, 7));
+  if (segment == kMonoSegment) SetCursorShape(Shape(0, 13));
 }
 
 void SetLineCursor() {
-  if (VideoSegment == kColourSegment) SetCursorShape(Shape(6, 7));
-  if (VideoSegment == kMonoSegment) SetCursorShape(Shape(12, 13));
+  const uint16_t segment = Screen().VideoSegment;
+  if (segment == kColourSegment) SetCursorShape(Shape(6, 7));
+  if (segment == kMonoSegment) SetCursorShape(Shape(12, 13));
 }
 
 bool IsVgaDisplay() { return pc::TheMachine().vga; }
@@ -122,13 +123,12 @@ void LoadGlyph(uint8_t code, const std::array<uint8_t, 16>& bitmap, char32_t sta
 
 void InitScreen() {
   if (pc::TheMachine().crtPort == pc::kMonoCrtPort) {
-    VideoSegment = kMonoSegment;
+    Screen().VideoSegment = kMonoSegment;
     SetMonochromeColours();
   } else {
-    VideoSegment = kColourSegment;
+    Screen().VideoSegment = kColourSegment;
     SetColourColours();
   }
-  ClearBoxLines();
 }
 
 }  // namespace kx

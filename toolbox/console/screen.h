@@ -16,8 +16,11 @@ namespace kx {
 constexpr uint16_t kMonoSegment = 0xB000;
 constexpr uint16_t kColourSegment = 0xB800;
 
-// Segment of the text buffer chosen by InitScreen: B000h on a monochrome adapter, else B800h.
-extern uint16_t VideoSegment;
+struct ScreenState {
+  // Segment of the text buffer chosen by InitScreen: B000h on a monochrome adapter, else B800h.
+  uint16_t VideoSegment = kColourSegment;
+};
+ScreenState& Screen();
 
 // Text rows, from the BIOS rows-minus-one byte at every call. A zero byte (a BIOS that leaves
 // it unset) gives 25; more rows than the buffer holds give 50.
@@ -52,8 +55,7 @@ uint16_t CurrentVideoMode();
 // that cannot load shapes (a terminal) shows `standIn` in its place.
 void LoadGlyph(uint8_t code, const std::array<uint8_t, 16>& bitmap, char32_t standIn);
 
-// Module start-up: picks the segment and the colour set by the adapter, empties the
-// message-box lines.
+// Module start-up: picks the segment and the colour set by the adapter.
 void InitScreen();
 
 }  // namespace kx

@@ -119,8 +119,8 @@ void ReadDirectory(Picker& p, std::vector<std::string>& dirs, std::vector<std::s
 void ShowMemoryError() {
   const std::string text = std::string(1, kLineCode) + " There is not enough free memory " +
                            kLineCode + " to load a complete list. " + kLineCode;
-  ShowPopup(10, 10, ErrorBox.fg, ErrorBox.bg, " Memory Error ", text, "  Press Any Key ", 0, 1,
-            false);
+  const ColourPair& box = Colours().ErrorBox;
+  ShowPopup(10, 10, box.fg, box.bg, " Memory Error ", text, "  Press Any Key ", 0, 1, false);
 }
 
 // The combined list, as far as the heap allows; returns the bytes it took.
@@ -151,11 +151,14 @@ std::string Shown(const PickerEntry& e) {
 }
 
 uint8_t EntryColour(const PickerEntry& e) {
-  return e.kind == kPickerDirectory ? DirectoryEntry : e.kind == kPickerFile ? FileEntry : DriveEntry;
+  const ColourState& scheme = Colours();
+  if (e.kind == kPickerDirectory) return scheme.DirectoryEntry;
+  return e.kind == kPickerFile ? scheme.FileEntry : scheme.DriveEntry;
 }
 
 void DrawWindow(const Picker& p) {
-  const int fg = MainText.fg, bg = MainText.bg;
+  const ColourState& scheme = Colours();
+  const int fg = scheme.MainText.fg, bg = scheme.MainText.bg;
   if (p.layout != kPickerDetails) {
     DrawFrame(p.x, p.y, p.x + 14, p.y + p.height + 1, fg, bg, kSingleFrame, 1);
     return;
@@ -165,7 +168,7 @@ void DrawWindow(const Picker& p) {
                   p.drivesAllowed ? " Press ALT-[drive letter] to log drive " : "",
                   " ENTER to select, ESC aborts ", kSingleFrame, 1);
   DrawVerticalLine(x + 15, y + 1, y + p.height, fg, bg);
-  WriteAt(x + 35, y + 2, "Selection Details", HotLetter, bg);
+  WriteAt(x + 35, y + 2, "Selection Details", scheme.HotLetter, bg);
   const char* upper[] = {"   Current Volume :", "  Available Space :", "Viewing Directory :"};
   for (int i = 0; i < 3; ++i) WriteAt(x + 20, y + 4 + i, upper[i], fg, bg);
   const char* lower[] = {"     Current File :", "             Size :", "             Date :",
@@ -184,18 +187,18 @@ void DrawWindow(const Picker& p) {
 }
 
 void DrawList(const Picker& p) {
-  const int bg = MainText.bg;
+  const ColourState& scheme = Colours();
+  const int fg = scheme.MainText.fg, bg = scheme.MainText.bg;
   for (int line = 1; line <= p.height; ++line) {
     const PickerEntry* e = p.EntryAt(p.top + line - 1);
     if (e != nullptr) WriteAt(p.listColumn, p.y + line, Shown(*e), EntryColour(*e), bg);
-    else WriteAt(p.listColumn, p.y + line, StringOfChar(' ', kNameWidth), MainText.fg, bg);
+    else WriteAt(p.listColumn, p.y + line, StringOfChar(' ', kNameWidth), fg, bg);
   }
-  WriteAt(p.x + 1, p.y, std::string(1, p.top > 1 ? PickerUpMark : kFrameLine), MainText.fg, bg);
+  WriteAt(p.x + 1, p.y, std::string(1, p.top > 1 ? PickerUpMark : kFrameLine), fg, bg);
   WriteAt(p.x + 1, p.y + p.height + 1,
-          std::string(1, p.top + p.height - 1 < p.Total() ? PickerDownMark : kFrameLine),
-          MainText.fg, bg);
+          std::string(1, p.top + p.height - 1 < p.Total() ? PickerDownMark : kFrameLine), fg, bg);
   if (const PickerEntry* e = p.EntryAt(p.Current())) {
-    WriteAt(p.listColumn, p.y + int(p.cursor), Shown(*e), SelectBar.fg, SelectBar.bg);
+    WriteAt(p.listColumn, p.y + int(p.cursor), Shown(*e), scheme.SelectBar.fg, scheme.SelectBar.bg);
   }
 }
 
@@ -222,7 +225,8 @@ PickerEntry ReadHighlighted(const Picker& p) {
 }
 
 void ShowDetails(Picker& p) {
-  const int fg = MainText.fg, bg = MainText.bg;
+  const ColourPair& main = Colours().MainText;
+  const int fg = main.fg, bg = main.bg;
   auto put = [&](int row, const std::string& text) { WriteAt(kPanelColumn, row, text, fg, bg); };
   put(7, UpperCase(p.volume));
   put(8, PadString(FormatThousands(DiskFreeOf(p.directory)) + " bytes", 25));
@@ -271,7 +275,8 @@ void ShowStatusLine(const Picker& p) {
   if (kind != kPickerDrive) {
     text += " " + FormatTimeStamp(uint32_t(LastReadEntry.date) << 16 | LastReadEntry.time);
   }
-  WriteAt(1, ScreenRows(), PadString(text, 80).substr(0, 80), MainText.fg, MainText.bg);
+  const ColourPair& main = Colours().MainText;
+  WriteAt(1, ScreenRows(), PadString(text, 80).substr(0, 80), main.fg, main.bg);
 }
 
 void StepUp(Picker& p) {
@@ -429,7 +434,8 @@ void RunPass(Picker& p) {
 
   if (p.list.empty()) {
     const std::string text = std::string(1, kLineCode) + " There are no matching files! " + kLineCode;
-    ShowPopup(10, 5, ErrorBox.fg, ErrorBox.bg, " Search Error ", text, "  Press Any Key ", 0, 1, true);
+    const ColourPair& box = Colours().ErrorBox;
+    ShowPopup(10, 5, box.fg, box.bg, " Search Error ", text, "  Press Any Key ", 0, 1, true);
     p.done = true;
     p.chosenPath.clear();
   }

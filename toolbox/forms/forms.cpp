@@ -74,7 +74,8 @@ void EnterField(Run& run, int index) {
   run.current = index;
   run.position = 1;
   const FormItem& item = Item(index);
-  WriteAt(1, ScreenRows(), item.helpLine, MainText.fg, MainText.bg);
+  const ColourPair& main = Colours().MainText;
+  WriteAt(1, ScreenRows(), item.helpLine, main.fg, main.bg);
   PlaceCursorAtCell(item, FirstInputCell(item));
 }
 
@@ -90,8 +91,9 @@ bool TrySave(Run& run) {
     if (!Item(i).required || !Item(i).text.empty()) continue;
     const std::string text = std::string(1, kLineBreak) + " You have not supplied a value " +
                              kLineBreak + " where one is required. " + kLineBreak;
-    ShowPopup(5, 5, ErrorBox.fg, ErrorBox.bg, " Missing field ", text, " Press any key ",
-              kSingleFrame, 1, true);
+    const ColourPair& box = Colours().ErrorBox;
+    ShowPopup(5, 5, box.fg, box.bg, " Missing field ", text, " Press any key ", kSingleFrame, 1,
+              true);
     EnterField(run, i);
     return false;
   }

@@ -73,7 +73,7 @@ void DrawLine(const PickList& list, int windowRow, bool bar) {
     std::copy_n(item.text.begin(), std::min(item.text.size(), cells.size()), cells.begin());
     if (item.marked && !cells.empty()) cells[0] = '*';
   }
-  const ColourPair colours = bar ? ListBar : ColourPair{list.foreground, list.background};
+  const ColourPair colours = bar ? Colours().ListBar : ColourPair{list.foreground, list.background};
   WriteAt(list.column, list.firstRow + windowRow - 1, cells, colours.fg, colours.bg);
 }
 
@@ -247,8 +247,9 @@ void InitPickList(PickList& list) {
   list.onChoose = nullptr;
   for (auto& action : list.onFunctionKey) action = nullptr;
   list.markerChar = ' ';
-  list.foreground = ListText.fg;
-  list.background = ListText.bg;
+  const ColourPair& text = Colours().ListText;
+  list.foreground = text.fg;
+  list.background = text.bg;
   list.freeOnExit = true;
   list.helpFile.clear();
   list.helpTopic.clear();
@@ -268,7 +269,8 @@ bool AddPickItem(PickList& list, const std::string& text) {
       !machine.Allocate(kPickItemBytes)) {
     if (!list.memoryNoticeShown) {
       list.memoryNoticeShown = true;
-      ShowPopup(10, 5, ErrorBox.fg, ErrorBox.bg, " Memory Error ",
+      const ColourPair& box = Colours().ErrorBox;
+      ShowPopup(10, 5, box.fg, box.bg, " Memory Error ",
                 std::string(1, kLineBreak) + " Not enough memory to load complete list! " +
                     std::string(1, kLineBreak),
                 " Press Any Key ", kSingleFrame, 1, true);

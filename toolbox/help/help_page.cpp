@@ -27,7 +27,8 @@ bool RoomFor(uint32_t reserve, uint32_t bytes) {
 void WarnLowMemory(HelpPage& page) {
   if (page.lowMemoryWarned) return;
   page.lowMemoryWarned = true;
-  ShowPopup(10, 5, ErrorBox.fg, ErrorBox.bg, " Low Memory ",
+  const ColourPair& box = Colours().ErrorBox;
+  ShowPopup(10, 5, box.fg, box.bg, " Low Memory ",
             kLineBreak + std::string(" Unable to load entire help page due to low memory! ") +
                 kLineBreak,
             " Press Any Key ", kSingleFrame, 1, true);

@@ -25,13 +25,15 @@ namespace {
 const std::string kBreak(1, kLineBreak);
 
 void SorryBox(const std::string& text) {
-  ShowPopup(10, 5, ErrorBox.fg, ErrorBox.bg, " Sorry ", kBreak + text + kBreak, " Press Any Key ",
+  const ColourPair& box = Colours().ErrorBox;
+  ShowPopup(10, 5, box.fg, box.bg, " Sorry ", kBreak + text + kBreak, " Press Any Key ",
             kSingleFrame, 1, true);
 }
 
 }  // namespace
 
 void SearchHelp(const std::string& fileName) {
+  const ColourState& scheme = Colours();
   if (SearchInProgress) {
     SorryBox(" You are currently performing a search! ");
     return;
@@ -47,8 +49,8 @@ void SearchHelp(const std::string& fileName) {
       SearchInProgress = false;
     }
   } searching;
-  OpenForm(2, 3, 78, 8, "Search The Help", "Enter search term and ", kSingleFrame, SearchBox.fg,
-           SearchBox.bg, 15, 0, "");
+  OpenForm(2, 3, 78, 8, "Search The Help", "Enter search term and ", kSingleFrame,
+           scheme.SearchBox.fg, scheme.SearchBox.bg, 15, 0, "");
   AddFormField("Enter search keyword or phrase ", "", 2, 2, 2, 3, 73, char(176),
                " Enter the term you wish to search for", "A", true, "");
   if (!RunForm(false)) return;
@@ -58,12 +60,12 @@ void SearchHelp(const std::string& fileName) {
   }
   SavedScreen screen;
   SaveScreen(screen);
-  DrawTextBox(5, 5, SearchBox.fg, SearchBox.bg, "Searching Help File",
+  DrawTextBox(5, 5, scheme.SearchBox.fg, scheme.SearchBox.bg, "Searching Help File",
               kBreak + "      Searching...     " + kBreak, "Please Wait", kSingleFrame, 1);
   const std::string term = UpperCase(GetFieldText(1));
   dos::TextFile file;
   if (dos::OpenText(fileName, file) != dos::Ok) {
-    ShowPopup(5, 5, ErrorBox.fg, ErrorBox.bg, "Error!",
+    ShowPopup(5, 5, scheme.ErrorBox.fg, scheme.ErrorBox.bg, "Error!",
               kBreak + " Unable to open the help file! " + kBreak, "Press Any Key", kSingleFrame,
               1, true);
     RestoreScreen(screen);
@@ -83,9 +85,9 @@ void SearchHelp(const std::string& fileName) {
   RedrawSavedScreen(screen);
   const int32_t matchCount = int32_t(std::min<size_t>(found.size(), INT32_MAX));
   if (matchCount > 0) {
-    DrawTitledFrame(2, 4, 78, 22, SearchBox.fg, SearchBox.bg, "Help Search Results",
+    DrawTitledFrame(2, 4, 78, 22, scheme.SearchBox.fg, scheme.SearchBox.bg, "Help Search Results",
                     "Make a Selection or Press Escape to Abort", kSingleFrame, 1);
-    WriteCentred(6, SearchBox.fg, SearchBox.bg,
+    WriteCentred(6, scheme.SearchBox.fg, scheme.SearchBox.bg,
                  matchCount == 1
                      ? std::string("Please select the help topic (1 match) or press escape")
                      : "Please select a help topic (" + FormatThousands(matchCount) +
@@ -100,7 +102,7 @@ void SearchHelp(const std::string& fileName) {
       ShowHelp(fileName, name);
     }
   } else {
-    ShowPopup(5, 5, ErrorBox.fg, ErrorBox.bg, "Search Results",
+    ShowPopup(5, 5, scheme.ErrorBox.fg, scheme.ErrorBox.bg, "Search Results",
               kBreak + " No matches found! " + kBreak, "Press Any Key", kSingleFrame, 1, true);
   }
   FreePickList(results);

@@ -73,7 +73,9 @@ struct HelpContext {
   }
 };
 
-uint8_t HotSpotAttribute() { return uint8_t((HelpBox.bg * 16 + kHotSpotForeground) & 0xFF); }
+uint8_t HotSpotAttribute() {
+  return uint8_t((Colours().HelpBox.bg * 16 + kHotSpotForeground) & 0xFF);
+}
 
 // Every topic lookup reads the file again from its first line.
 void Rewind(dos::TextFile& file) {
@@ -89,8 +91,8 @@ void Rewind(dos::TextFile& file) {
 }
 
 void ErrorPopup(const std::string& title, const std::string& text) {
-  ShowPopup(10, 5, ErrorBox.fg, ErrorBox.bg, title, text, " Press Any Key ", kSingleFrame, 1,
-            true);
+  const ColourPair& box = Colours().ErrorBox;
+  ShowPopup(10, 5, box.fg, box.bg, title, text, " Press Any Key ", kSingleFrame, 1, true);
 }
 
 void MissingFileBox(const std::string& fileName) {
@@ -132,8 +134,9 @@ void ShowHelpOnHelp() {
   };
   ClearBoxLines();
   for (const std::string& line : lines) AddBoxLine(line);
-  ShowMessageBox(0, 0, 0, 0, HelpBox.fg, HelpBox.bg, " Help on Help ", kHelpFooter, kSingleFrame,
-                 1, kBoxWait | kBoxClear | kBoxSave);
+  const ColourPair& box = Colours().HelpBox;
+  ShowMessageBox(0, 0, 0, 0, box.fg, box.bg, " Help on Help ", kHelpFooter, kSingleFrame, 1,
+                 kBoxWait | kBoxClear | kBoxSave);
 }
 
 class Viewer {
@@ -190,6 +193,7 @@ class Viewer {
 
   // Builds the window for the page loaded in the context, and draws it.
   void PreparePage() {
+    const ColourPair& box = Colours().HelpBox;
     if (!c_.returning) c_.firstLine = 1;
     w_.hOffset = 1;
     w_.highlighted = false;
@@ -208,13 +212,13 @@ class Viewer {
     w_.top = ScreenRows() / 2 - w_.rows / 2;
     w_.right = w_.left + w_.width + 1;
     w_.bottom = w_.top + w_.rows + 1;
-    PreparePageLines(c_.page, w_.width, HelpBox.bg);
+    PreparePageLines(c_.page, w_.width, box.bg);
     // A title wider than the window would run past its corner.
-    DrawTitledFrame(w_.left, w_.top, w_.right, w_.bottom, HelpBox.fg, HelpBox.bg,
+    DrawTitledFrame(w_.left, w_.top, w_.right, w_.bottom, box.fg, box.bg,
                     w_.title.substr(0, size_t(std::max(0, w_.width - 1))), kHelpFooter,
                     kSingleFrame, 1);
-    WriteAt(w_.left + 3, w_.bottom, " F2=Contents ", HelpBox.fg, HelpBox.bg);
-    if (!SearchInProgress) WriteAt(w_.left + 18, w_.bottom, " F3=Search ", HelpBox.fg, HelpBox.bg);
+    WriteAt(w_.left + 3, w_.bottom, " F2=Contents ", box.fg, box.bg);
+    if (!SearchInProgress) WriteAt(w_.left + 18, w_.bottom, " F3=Search ", box.fg, box.bg);
     if (c_.returning) KeepWithinPage();
     DrawTextArea();
     if (!c_.returning) {
@@ -222,7 +226,7 @@ class Viewer {
       c_.cursorRow = FirstTextRow();
     }
     PlaceCursor();
-    if (!c_.history.empty()) WriteAt(w_.right - 7, w_.top, "[Back]", HelpBox.fg, HelpBox.bg);
+    if (!c_.history.empty()) WriteAt(w_.right - 7, w_.top, "[Back]", box.fg, box.bg);
   }
 
   // A page reopened from the history may have changed since: its place is kept within it.
@@ -240,6 +244,7 @@ class Viewer {
   }
 
   void DrawTextArea() {
+    const ColourPair& box = Colours().HelpBox;
     for (int i = 1; i <= w_.rows; ++i) {
       const int row = w_.top + i;
       const size_t line = size_t(c_.firstLine + i - 1);
@@ -250,14 +255,15 @@ class Viewer {
     }
     const std::string& frame = FrameSet(kSingleFrame);
     WriteAt(FirstTextCol(), w_.top, std::string(1, c_.firstLine > 1 ? char(30) : frame[1]),
-            HelpBox.fg, HelpBox.bg);
+            box.fg, box.bg);
     WriteAt(FirstTextCol(), w_.bottom,
             std::string(1, c_.firstLine <= w_.totalLines - w_.rows ? char(31) : frame[6]),
-            HelpBox.fg, HelpBox.bg);
+            box.fg, box.bg);
   }
 
   void DrawPageLine(const std::string& line, int row) {
-    WriteAt(FirstTextCol(), row, std::string(size_t(w_.width), ' '), HelpBox.fg, HelpBox.bg);
+    const ColourPair& box = Colours().HelpBox;
+    WriteAt(FirstTextCol(), row, std::string(size_t(w_.width), ' '), box.fg, box.bg);
     if (line.find('{') == std::string::npos) {
       std::string shown;
       if (size_t(w_.hOffset - 1) < line.size())
@@ -265,7 +271,7 @@ class Viewer {
       WritePlane(FirstTextCol(), row, PadString(shown, w_.width), 0);
       return;
     }
-    int fg = HelpBox.fg, bg = HelpBox.bg;
+    int fg = box.fg, bg = box.bg;
     int i = 0;  // characters met so far that take a cell
     ScanMarkup(
         line,
@@ -277,7 +283,7 @@ class Viewer {
         [&](ColourCode code) {
           // Two characters that are not digits read as 0.
           code.number = std::max(code.number, 0);
-          ApplyColourCode(code, HelpBox.fg, HelpBox.bg, fg, bg);
+          ApplyColourCode(code, box.fg, box.bg, fg, bg);
         });
   }
 

@@ -58,12 +58,14 @@ char TitleHotLetter(const std::string& title) {
 }
 
 void WriteBottomLine(const std::string& text) {
-  WriteAt(1, ScreenRows(), PadString(text, kScreenColumns).substr(0, kScreenColumns),
-          MainText.fg, MainText.bg);
+  const ColourPair& main = Colours().MainText;
+  WriteAt(1, ScreenRows(), PadString(text, kScreenColumns).substr(0, kScreenColumns), main.fg,
+          main.bg);
 }
 
 void DrawBar() {
-  FillArea(1, kBarRow, kScreenColumns, kBarRow, MainText.fg, MainText.bg, ' ');
+  const ColourState& scheme = Colours();
+  FillArea(1, kBarRow, kScreenColumns, kBarRow, scheme.MainText.fg, scheme.MainText.bg, ' ');
   int counter = 1;
   for (int t = 1; t <= MenuCount; ++t) {
     MainMenuItem& menu = Menu(t);
@@ -74,10 +76,11 @@ void DrawBar() {
       const bool hot = title[j] == '&';
       if (hot && ++j == title.size()) break;  // a closing '&' marks nothing
       if (++counter > kScreenColumns) continue;
+      const std::string letter(1, title[j]);
       if (hot)
-        WriteAt(counter, kBarRow, std::string(1, title[j]), HotLetter, HotLetterBack);
+        WriteAt(counter, kBarRow, letter, scheme.HotLetter, scheme.HotLetterBack);
       else
-        WriteAt(counter, kBarRow, std::string(1, title[j]), MainText.fg, MainText.bg);
+        WriteAt(counter, kBarRow, letter, scheme.MainText.fg, scheme.MainText.bg);
     }
     counter += 2;
   }
@@ -87,6 +90,7 @@ void DrawBar() {
 // Draws menu `number`'s drop-down with item `highlighted` in the selection colours. After a
 // plain move only the lines whose highlight changes are rewritten.
 void DrawDropDown(BarRun& run, int number, int highlighted, bool withFrame) {
+  const ColourState& scheme = Colours();
   MainMenuItem& menu = Menu(number);
   int width = 0;
   bool anySubmenu = false;
@@ -100,7 +104,7 @@ void DrawDropDown(BarRun& run, int number, int highlighted, bool withFrame) {
   std::string shownTitle = menu.title;
   if (const std::size_t amp = shownTitle.find('&'); amp != std::string::npos)
     shownTitle.erase(amp, 1);
-  WriteAt(menu.column, kBarRow, shownTitle, SelectBar.fg, SelectBar.bg);
+  WriteAt(menu.column, kBarRow, shownTitle, scheme.SelectBar.fg, scheme.SelectBar.bg);
 
   // Near the right edge the drop-down moves left so that its right frame column is 80.
   int x = menu.column;
@@ -108,16 +112,18 @@ void DrawDropDown(BarRun& run, int number, int highlighted, bool withFrame) {
   const int bottom = menu.itemCount + kFirstItemRow - 1;
   menu.itemArea = {uint8_t(x + 1), uint8_t(kFirstItemRow), uint8_t(x + width), uint8_t(bottom)};
   if (withFrame)
-    DrawFrame(x, kFrameTop, x + width + 1, bottom + 1, MainText.fg, MainText.bg, kSingleFrame, 1);
+    DrawFrame(x, kFrameTop, x + width + 1, bottom + 1, scheme.MainText.fg, scheme.MainText.bg,
+              kSingleFrame, 1);
 
   for (int i = 1; i <= menu.itemCount; ++i) {
     const MenuItem& item = *ItemOf(menu, i);
     const int row = i + kFirstItemRow - 1;
     const bool lit = i == highlighted;
-    const ColourPair& colours = lit ? SelectBar : MainText;
+    const ColourPair& colours = lit ? scheme.SelectBar : scheme.MainText;
     if (!item.selectable) {
-      WriteAt(x, row, std::string(1, kSeparatorLeftJoin), MainText.fg, MainText.bg);
-      WriteAt(x + width + 1, row, std::string(1, kSeparatorRightJoin), MainText.fg, MainText.bg);
+      const ColourPair& main = scheme.MainText;
+      WriteAt(x, row, std::string(1, kSeparatorLeftJoin), main.fg, main.bg);
+      WriteAt(x + width + 1, row, std::string(1, kSeparatorRightJoin), main.fg, main.bg);
       WriteAt(x + 1, row, std::string(size_t(width), kMenuSeparatorChar), colours.fg, colours.bg);
       continue;
     }
@@ -128,8 +134,8 @@ void DrawDropDown(BarRun& run, int number, int highlighted, bool withFrame) {
     }
     // A hot letter cut off with the end of a long text is not drawn over the frame.
     if (item.hotKind == kHotLetterKind && item.hotPosition < item.text.size())
-      WriteAt(x + 1 + item.hotPosition, row, std::string(1, item.hotLetter), HotLetter,
-              lit ? HotLetterBarBack : HotLetterBack);
+      WriteAt(x + 1 + item.hotPosition, row, std::string(1, item.hotLetter), scheme.HotLetter,
+              lit ? scheme.HotLetterBarBack : scheme.HotLetterBack);
   }
   run.lastHighlighted = highlighted;
 }
@@ -194,7 +200,8 @@ void ShowUsingTheMenu() {
   MenuDropped = true;
   ClearBoxLines();  // lines left pending by others would join the box
   for (const char* line : kLines) AddBoxLine(line);
-  ShowMessageBox(0, 0, 0, 0, HelpBox.fg, HelpBox.bg, "Using The Menu", "Press ESC when done",
+  const ColourPair& box = Colours().HelpBox;
+  ShowMessageBox(0, 0, 0, 0, box.fg, box.bg, "Using The Menu", "Press ESC when done",
                  kSingleFrame, 1, kBoxWait | kBoxClear | kBoxSave);
   MenuDropped = false;
 }

@@ -18,7 +18,7 @@ const std::string kCentre(1, kCentreMark);
 
 std::vector<std::string> StoredLines() {
   std::vector<std::string> lines;
-  for (const BoxLine* line = BoxLinesHead.get(); line; line = line->next.get())
+  for (const BoxLine* line = MessageBox().BoxLinesHead.get(); line; line = line->next.get())
     lines.push_back(line->text);
   return lines;
 }
@@ -59,8 +59,8 @@ TEST_F(MessageBoxes, LinesAreDroppedWhenMemoryIsShortAndFreedWhenCleared) {
   EXPECT_EQ(StoredLines(), (std::vector<std::string>{" one ", " "}));
   EXPECT_EQ(machine.heapUsed, 2 * kBoxLineNodeBytes);
   ClearBoxLines();
-  EXPECT_EQ(BoxLinesHead, nullptr);
-  EXPECT_EQ(BoxLinesCursor, nullptr);
+  EXPECT_EQ(MessageBox().BoxLinesHead, nullptr);
+  EXPECT_EQ(MessageBox().BoxLinesCursor, nullptr);
   EXPECT_EQ(machine.heapUsed, 0u);
 
   machine.heapBudget = kBoxLineReserve;
@@ -172,7 +172,7 @@ TEST_F(MessageBoxes, TallBoxShowsScreenRowsMinusTwoLines) {
   EXPECT_EQ(tm.Char(40 - 4, 1), 0xC9);
   EXPECT_EQ(tm.Row(24, 37, 44), " line 23");
   EXPECT_EQ(tm.Char(37, 25), 31);  // more lines below
-  EXPECT_EQ(BoxLinesHead, nullptr);
+  EXPECT_EQ(MessageBox().BoxLinesHead, nullptr);
 }
 
 // Ten lines in a box with five visible, scrolled by a key sequence and closed with Esc.
@@ -292,7 +292,7 @@ TEST_F(MessageBoxes, InformationBoxWaitsClearsAndPutsEverythingBack) {
   EXPECT_EQ(shapeWhileShown & 0x2000, 0x2000);
   EXPECT_EQ(tm.machine().video, before);
   EXPECT_EQ(GetCursorShape(), 0x0607);
-  EXPECT_EQ(BoxLinesHead, nullptr);
+  EXPECT_EQ(MessageBox().BoxLinesHead, nullptr);
   EXPECT_EQ(tm.machine().heapUsed, 0u);
   EXPECT_EQ(tm.host.tones, (std::vector<unsigned>{750, 0}));
 }

@@ -147,7 +147,7 @@ TEST_F(CellOutput, BlockAndLineCursorOnAColourAdapter) {
   EXPECT_EQ(GetCursorShape(), 0x0007);
   SetLineCursor();
   EXPECT_EQ(GetCursorShape(), 0x0607);
-  VideoSegment = 0xA000;  // neither text segment: both leave the shape alone
+  Screen().VideoSegment = 0xA000;  // neither text segment: both leave the shape alone
   SetBlockCursor();
   EXPECT_EQ(GetCursorShape(), 0x0607);
 }
@@ -195,14 +195,15 @@ TEST_F(Display, MonochromeAdapterGetsTheMonochromeSetAndCursorLines) {
   tm.host.caps.monochrome = true;
   Start();
   EXPECT_EQ(tm.machine().crtPort, 0x3B4);
-  EXPECT_EQ(VideoSegment, kMonoSegment);
-  EXPECT_EQ(Attr(SelectBar.fg, SelectBar.bg), 0x70);
-  EXPECT_EQ(Attr(HotLetter, HotLetterBarBack), 0x0F);
-  EXPECT_EQ(Attr(HotLetter, HotLetterBack), 0x0F);
-  EXPECT_EQ(Attr(MainText.fg, MainText.bg), 0x07);
-  EXPECT_EQ(Attr(ErrorBox.fg, ErrorBox.bg), 0x07);
-  EXPECT_EQ(Attr(ListBar.fg, ListBar.bg), 0x0F);
-  EXPECT_EQ(Attr(SearchBox.fg, SearchBox.bg), 0x70);
+  EXPECT_EQ(Screen().VideoSegment, kMonoSegment);
+  const ColourState& scheme = Colours();
+  EXPECT_EQ(Attr(scheme.SelectBar.fg, scheme.SelectBar.bg), 0x70);
+  EXPECT_EQ(Attr(scheme.HotLetter, scheme.HotLetterBarBack), 0x0F);
+  EXPECT_EQ(Attr(scheme.HotLetter, scheme.HotLetterBack), 0x0F);
+  EXPECT_EQ(Attr(scheme.MainText.fg, scheme.MainText.bg), 0x07);
+  EXPECT_EQ(Attr(scheme.ErrorBox.fg, scheme.ErrorBox.bg), 0x07);
+  EXPECT_EQ(Attr(scheme.ListBar.fg, scheme.ListBar.bg), 0x0F);
+  EXPECT_EQ(Attr(scheme.SearchBox.fg, scheme.SearchBox.bg), 0x70);
   SetLineCursor();
   EXPECT_EQ(GetCursorShape(), 0x0C0D);
   SetBlockCursor();
@@ -214,15 +215,16 @@ TEST_F(Display, ColourAdapterGetsTheColourSet) {
   Start();
   tm.machine().crtPort = pc::kColourCrtPort;  // the choice follows the port word alone
   InitScreen();
-  EXPECT_EQ(VideoSegment, kColourSegment);
-  EXPECT_EQ(Attr(ErrorBox.fg, ErrorBox.bg), 0x4F);
-  EXPECT_EQ(Attr(MainText.fg, MainText.bg), 0x30);
-  EXPECT_EQ(Attr(FileEntry, MainText.bg), 0x3F);
-  EXPECT_EQ(Attr(DirectoryEntry, MainText.bg), 0x30);
-  EXPECT_EQ(Attr(HotLetter, HotLetterBack), 0x3E);
-  EXPECT_EQ(Attr(HotLetter, HotLetterBarBack), 0x2E);
-  EXPECT_EQ(Attr(SearchBox.fg, SearchBox.bg), 0x3E);
-  EXPECT_EQ(Attr(ListBar.fg, ListBar.bg), 0x20);
+  EXPECT_EQ(Screen().VideoSegment, kColourSegment);
+  const ColourState& scheme = Colours();
+  EXPECT_EQ(Attr(scheme.ErrorBox.fg, scheme.ErrorBox.bg), 0x4F);
+  EXPECT_EQ(Attr(scheme.MainText.fg, scheme.MainText.bg), 0x30);
+  EXPECT_EQ(Attr(scheme.FileEntry, scheme.MainText.bg), 0x3F);
+  EXPECT_EQ(Attr(scheme.DirectoryEntry, scheme.MainText.bg), 0x30);
+  EXPECT_EQ(Attr(scheme.HotLetter, scheme.HotLetterBack), 0x3E);
+  EXPECT_EQ(Attr(scheme.HotLetter, scheme.HotLetterBarBack), 0x2E);
+  EXPECT_EQ(Attr(scheme.SearchBox.fg, scheme.SearchBox.bg), 0x3E);
+  EXPECT_EQ(Attr(scheme.ListBar.fg, scheme.ListBar.bg), 0x20);
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ class FilePicker : public FilesTest {
   static std::pair<int, std::string> Highlight(const Screen& s, int column = 7, int first = 4,
                                                int last = 22) {
     for (int r = first; r <= last; ++r) {
-      if (s.Attr(column, r) == Attr(kx::SelectBar.fg, kx::SelectBar.bg)) {
+      if (s.Attr(column, r) == Attr(kx::Colours().SelectBar.fg, kx::Colours().SelectBar.bg)) {
         return {r, kx::TrimSpaces(s.Row(r, column, column + 11))};
       }
     }
@@ -116,12 +116,12 @@ TEST_F(FilePicker, DetailsLayoutShowsTheDirectoryAndTheHighlightedFile) {
   // Down twice: "..", ARCHIVE, then the first file.
   EXPECT_EQ(Pick({kDown, kDown, kDown, kEsc}), "");
   const Screen& s = Last();
-  const int fg = kx::MainText.fg, bg = kx::MainText.bg;
+  const int fg = kx::Colours().MainText.fg, bg = kx::Colours().MainText.bg;
   EXPECT_EQ(s.Row(3, 5, 75).substr(0, 42), "\xDA\xC4 Press ALT-[drive letter] to log drive \xC4");
   EXPECT_EQ(s.Row(23, 45, 75), " ENTER to select, ESC aborts \xC4\xD9");
   EXPECT_EQ(s.Char(20, 10), 0xB3);
   EXPECT_EQ(s.Row(5, 40, 56), "Selection Details");
-  EXPECT_EQ(s.Attr(40, 5), Attr(kx::HotLetter, bg));
+  EXPECT_EQ(s.Attr(40, 5), Attr(kx::Colours().HotLetter, bg));
   EXPECT_EQ(s.Row(7, 25, 44), "   Current Volume : ");
   EXPECT_EQ(s.Row(12, 25, 44), "             Size : ");
   EXPECT_EQ(s.Row(15, 25, 44), "            Image : ");
@@ -135,8 +135,8 @@ TEST_F(FilePicker, DetailsLayoutShowsTheDirectoryAndTheHighlightedFile) {
   EXPECT_EQ(s.Row(6, 7, 18), "epson.def   ");
   EXPECT_EQ(s.Row(7, 7, 18), "hp.def      ");
   EXPECT_EQ(s.Row(8, 7, 18), "            ");
-  EXPECT_EQ(s.Attr(7, 4), Attr(kx::DirectoryEntry, bg));
-  EXPECT_EQ(s.Attr(7, 6), Attr(kx::FileEntry, bg));
+  EXPECT_EQ(s.Attr(7, 4), Attr(kx::Colours().DirectoryEntry, bg));
+  EXPECT_EQ(s.Attr(7, 6), Attr(kx::Colours().FileEntry, bg));
   EXPECT_EQ(Highlight(s), (std::pair<int, std::string>{7, "hp.def"}));
   // No scroll marks: everything fits.
   EXPECT_EQ(s.Char(6, 3), 0xC4);
@@ -328,7 +328,7 @@ TEST_F(FilePicker, NothingToListShowsTheSearchError) {
   EXPECT_NE(s.Row(5).find(" Search Error "), std::string::npos) << s.Row(5);
   EXPECT_NE(s.Row(7).find(" There are no matching files! "), std::string::npos);
   EXPECT_NE(s.Row(9).find("  Press Any Key "), std::string::npos);
-  EXPECT_EQ(s.Attr(11, 7), Attr(kx::ErrorBox.fg, kx::ErrorBox.bg));
+  EXPECT_EQ(s.Attr(11, 7), Attr(kx::Colours().ErrorBox.fg, kx::Colours().ErrorBox.bg));
   EXPECT_FALSE(t.host.tones.empty());
   // With directories listed, ".." keeps a subdirectory's list from being empty.
   size_t tones = t.host.tones.size();

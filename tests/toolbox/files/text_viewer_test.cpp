@@ -93,8 +93,9 @@ class ViewerTest : public ::testing::Test {
   uint16_t View(const std::string& file, bool anyKeyCloses = true, int y2 = Y2, int frame = 0) {
     y2_ = y2;
     rows_ = y2 - Y1 + 1 - (frame == 2 ? 0 : 2);
-    return kx::ViewFile(file, X1, Y1, X2, y2, kx::HelpBox.fg, kx::HelpBox.bg, frame, 0,
-                        anyKeyCloses, "VIEW.HLP", "Viewer");
+    const kx::ColourPair& box = kx::Colours().HelpBox;
+    return kx::ViewFile(file, X1, Y1, X2, y2, box.fg, box.bg, frame, 0, anyKeyCloses, "VIEW.HLP",
+                        "Viewer");
   }
   // The first characters of each text row: the lines' numbers.
   static std::string First(const Seen& s, size_t row) { return s.rows.at(row).substr(0, 8); }
@@ -413,7 +414,8 @@ TEST_F(ViewerTest, OneLineScrollsMoveTheRowsAndDrawOnlyTheNewRow) {
   EXPECT_EQ(First(seen[1], 19), "Line 021");
   EXPECT_EQ(seen[2].rows[5][67], '#') << "and down again";
   EXPECT_EQ(First(seen[2], 0), "Line 001");
-  EXPECT_EQ(t().Attr(left_, top_ + 19), kx::HelpBox.bg * 16 + kx::HelpBox.fg)
+  const kx::ColourPair& box = kx::Colours().HelpBox;
+  EXPECT_EQ(t().Attr(left_, top_ + 19), box.bg * 16 + box.fg)
       << "the row that came in has the window's colours";
 }
 
@@ -557,7 +559,7 @@ TEST_F(ViewerTest, TheStatusRowFrameAndConsoleStateAreAsTheCallerExpects) {
   EXPECT_EQ(status, expected);
   EXPECT_EQ(statusAttr, 0x30);
   EXPECT_EQ(topLeft, "\xDA");
-  EXPECT_EQ(frameAttr, kx::HelpBox.bg * 16 + kx::HelpBox.fg);
+  EXPECT_EQ(frameAttr, kx::Colours().HelpBox.bg * 16 + kx::Colours().HelpBox.fg);
   EXPECT_EQ(textAttr, frameAttr);
   EXPECT_NE(cursor & 0x2000, 0) << "the cursor is hidden while the file is shown";
   EXPECT_EQ(pc::WindowLeft(), 4);

@@ -329,7 +329,8 @@ TEST_F(FormTest, CurrentFieldShowsItsHelpLineOnTheBottomRow) {
   const std::string line2 = probes[1].Row(25, 1, 80);
   EXPECT_EQ(line1, " Help for row 2" + std::string(65, ' '));
   EXPECT_EQ(line2, " Help for row 3" + std::string(65, ' '));
-  EXPECT_EQ(probes[1].Attr(1, 25), uint8_t(kx::MainText.bg * 16 + kx::MainText.fg));
+  const kx::ColourPair& main = kx::Colours().MainText;
+  EXPECT_EQ(probes[1].Attr(1, 25), uint8_t(main.bg * 16 + main.fg));
   EXPECT_EQ(probes[1].cursorRow, FieldScreenRow(3));
   EXPECT_EQ(probes[1].cursorColumn, kFieldScreenColumn);
 }
@@ -400,7 +401,7 @@ TEST_F(FormTest, MissingRequiredFieldShowsThePopupAndTheFormGoesOn) {
   EXPECT_EQ(popupRows[3], "\xB3 where one is required.        \xB3");
   EXPECT_EQ(popupRows[4], "\xB3" + std::string(31, ' ') + "\xB3");
   EXPECT_NE(popupRows[5].find(" Press any key \xC4\xD9"), std::string::npos);
-  EXPECT_EQ(popupAttr, uint8_t(kx::ErrorBox.bg * 16 + kx::ErrorBox.fg));
+  EXPECT_EQ(popupAttr, uint8_t(kx::Colours().ErrorBox.bg * 16 + kx::Colours().ErrorBox.fg));
   EXPECT_EQ(std::count(tm().host.tones.begin(), tm().host.tones.end(), 750u), 1);
 }
 

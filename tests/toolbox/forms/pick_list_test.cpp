@@ -161,8 +161,8 @@ TEST_F(PickListTest, TheWindowShowsThePageTheBarAndTheScrollMarkers) {
   EXPECT_EQ(first.rows.back(), "Line 11");
   EXPECT_EQ(first.above, "\xC4") << "nothing above: the frame line";
   EXPECT_EQ(first.below, "\x1F");
-  EXPECT_EQ(first.barAttr, Attr(kx::ListBar));
-  EXPECT_EQ(first.lineAttr, Attr(kx::ListText));
+  EXPECT_EQ(first.barAttr, Attr(kx::Colours().ListBar));
+  EXPECT_EQ(first.lineAttr, Attr(kx::Colours().ListText));
 
   const Snapshot& paged = snapshots[1];
   EXPECT_EQ(paged.bar, 21);
@@ -534,7 +534,7 @@ TEST_F(PickListTest, StartUpPreparesTheModulesOwnLists) {
   kx::InitPickLists();
   EXPECT_EQ(kx::ModulePickLists[0].count, 0);
   EXPECT_EQ(kx::PickUpMarker, char(30));
-  EXPECT_EQ(kx::ModulePickLists[1].foreground, kx::ListText.fg);
+  EXPECT_EQ(kx::ModulePickLists[1].foreground, kx::Colours().ListText.fg);
 }
 
 TEST_F(PickListTest, TheMouseWheelMovesTheBarALineANotch) {

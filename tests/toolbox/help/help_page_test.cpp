@@ -162,7 +162,7 @@ TEST_F(PageTest, ShortOfMemoryLinesAndHotSpotsAreDroppedWithOneWarning) {
   const help_test::Snapshot& box = At(0);
   EXPECT_TRUE(box.Shows(" Unable to load entire help page due to low memory! ")) << box.Text();
   EXPECT_EQ(box.Row(5, 10, 23), "\xDA\xC4 Low Memory ");
-  EXPECT_EQ(box.Attr(12, 7), kx::ErrorBox.bg * 16 + kx::ErrorBox.fg);
+  EXPECT_EQ(box.Attr(12, 7), kx::Colours().ErrorBox.bg * 16 + kx::Colours().ErrorBox.fg);
   EXPECT_FALSE(host.tones.empty());
   // A hot spot that finds no room is coloured but cannot be chosen.
   kx::PreparePageLines(page, 52, 1);

@@ -180,7 +180,7 @@ TEST_F(SearchBoxes, OneMatchAndThousandsOfMatchesAreCounted) {
   const Snapshot& one = At(-1);
   EXPECT_EQ(one.Row(6, 11, 66), " Please select the help topic (1 match) or press escape ")
       << one.Text();
-  EXPECT_EQ(one.Attr(12, 6), kx::SearchBox.bg * 16 + kx::SearchBox.fg);
+  EXPECT_EQ(one.Attr(12, 6), kx::Colours().SearchBox.bg * 16 + kx::Colours().SearchBox.fg);
   EXPECT_TRUE(one.Shows("Help Search Results"));
   EXPECT_TRUE(one.Shows("Make a Selection or Press Escape to Abort"));
   EXPECT_EQ(one.Char(2, 4), 0xDA);
@@ -225,7 +225,8 @@ TEST_F(SearchBoxes, TheListComesBackAfterEachTopicUntilEsc) {
   EXPECT_EQ(At(8).video, topic.video) << "F3 does nothing inside the search";
   const Snapshot& again = At(9);
   EXPECT_EQ(again.Row(10, column, column + 11), "Saving Files") << again.Text();
-  EXPECT_EQ(again.Attr(column, 10), kx::ListBar.bg * 16 + kx::ListBar.fg) << "the bar stayed";
+  const kx::ColourPair& bar = kx::Colours().ListBar;
+  EXPECT_EQ(again.Attr(column, 10), bar.bg * 16 + bar.fg) << "the bar stayed";
   EXPECT_FALSE(kx::SearchInProgress);
   EXPECT_EQ(Now().video, before_.video);
 }

@@ -61,8 +61,11 @@ class HelpViewer : public HelpTest {
     EXPECT_EQ(now.cursorRow, before_.cursorRow);
     EXPECT_EQ(now.cursorShape, before_.cursorShape);
   }
-  uint8_t HelpAttr() const { return uint8_t(kx::HelpBox.bg * 16 + kx::HelpBox.fg); }
-  uint8_t SpotAttr() const { return uint8_t(kx::HelpBox.bg * 16 + 14); }
+  uint8_t HelpAttr() const {
+    const kx::ColourPair& box = kx::Colours().HelpBox;
+    return uint8_t(box.bg * 16 + box.fg);
+  }
+  uint8_t SpotAttr() const { return uint8_t(kx::Colours().HelpBox.bg * 16 + 14); }
 
   Snapshot before_;
 };
@@ -82,7 +85,7 @@ TEST_F(HelpViewer, TheContentsPageWithItsWindowLabelsAndHotSpots) {
   EXPECT_EQ(s.Row(11, 60, 65), std::string(6, '\xC4')) << "no [Back] without history";
   // The centred white heading, and the shadow right of the frame.
   EXPECT_EQ(s.Row(12, 15, 66), std::string(19, ' ') + "Help Contents" + std::string(20, ' '));
-  EXPECT_EQ(s.Attr(34, 12), kx::HelpBox.bg * 16 + 15);
+  EXPECT_EQ(s.Attr(34, 12), kx::Colours().HelpBox.bg * 16 + 15);
   EXPECT_EQ(s.Attr(68, 12) & 0x0F, 0x08);
   // The hot spots: the first, under the cursor, highlighted; the second yellow.
   EXPECT_EQ(s.Row(14, 15, 47), " Opening a file   Saving a file  ");
@@ -161,7 +164,7 @@ TEST_F(HelpViewer, MissingFileAndMissingTopicBoxes) {
   EXPECT_TRUE(missing.Shows("\xDA\xC4 Missing Help File \xC4")) << missing.Text();
   EXPECT_TRUE(missing.Shows(" Unable to locate the help file : \"NOHELP.HLP\" "));
   EXPECT_EQ(missing.Char(10, 5), 0xDA) << "the box stands at column 10, row 5";
-  EXPECT_EQ(missing.Attr(12, 7), kx::ErrorBox.bg * 16 + kx::ErrorBox.fg);
+  EXPECT_EQ(missing.Attr(12, 7), kx::Colours().ErrorBox.bg * 16 + kx::Colours().ErrorBox.fg);
   ExpectRestored();
 
   // A directory or a FIFO by that name is no help file either; nothing blocks on the FIFO.

@@ -59,8 +59,8 @@ int DemoBody() {
   }
   if (kx::MousePresent) kx::ShowMouse();
   // No saver starts over a pop-up: the saver's run goes straight to the event loop.
-  if (!g_saver) kx::ShowPopup(20, 9, kx::ErrorBox.fg, kx::ErrorBox.bg, "Error", "Disk not ready", "", 1, 1,
-                false);
+  const kx::ColourPair& box = kx::Colours().ErrorBox;
+  if (!g_saver) kx::ShowPopup(20, 9, box.fg, box.bg, "Error", "Disk not ready", "", 1, 1, false);
   std::string codes;
   for (;;) {
     kx::EventCode code = kx::WaitEvent(true, true, true, false);
