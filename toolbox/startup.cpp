@@ -9,18 +9,21 @@
 #include "toolbox/forms/pick_list.h"
 #include "toolbox/help/help_viewer.h"
 #include "toolbox/input/event_wait.h"
+#include "toolbox/input/help_hook.h"
 #include "toolbox/input/mouse.h"
 #include "toolbox/menus/menu_model.h"
 
 namespace kx {
 
 void StartToolbox(void (*programModules)()) {
+  // The two calls up the toolbox's floors: the event waits run the screen saver at the idle
+  // time-out, and F1 everywhere shows help.
+  EventWait().SaverHook = ScreenSaver;
+  HelpRoute().HelpHook = ShowHelp;
   InitDosUtilities();
   InitForms();
   InitPickLists();
   InitHelp();
-  InitInput();
-  InitScreenSaver();
   InitScreen();
   InitMouse();
   InitMenus();

@@ -1,13 +1,16 @@
-// The toolbox's one start-up: every module's defaults, set in one fixed order before a
-// program's main body runs. Both programs and every test fixture start the toolbox here.
+// The toolbox's one start-up. Every module's state is made afresh for each run with its
+// defaults (see the state structs of the module headers); what is left to do before a
+// program's main body runs is the work a program can see. Both programs and every test fixture
+// start the toolbox here.
 #pragma once
 
 namespace kx {
 
-// Runs the start-up of every toolbox module in order: DOS utilities, forms, pick list, help,
-// keyboard and event loop (which clears the saver hook), the screen saver (which installs
-// itself), screen and colours, mouse, menus; then `programModules`, the program's own
-// start-ups, when given; then the file picker and the file viewer.
+// Fills in the toolbox's calls up its floors (the screen saver as the event waits' SaverHook,
+// the help viewer as the help hook), then runs the start-ups that act: DOS utilities, forms,
+// pick list, help, the screen and its colours by the adapter, the mouse (driver reset, speeds
+// kept, exit routine), menus; then `programModules`, the program's own start-ups, when given;
+// then the file picker and the file viewer (its exit routine).
 void StartToolbox(void (*programModules)() = nullptr);
 
 }  // namespace kx

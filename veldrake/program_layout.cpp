@@ -1,7 +1,6 @@
 #include "veldrake/program_layout.h"
 
 #include <cstdint>
-#include <functional>
 
 #include "platform/dos/dos_file.h"
 #include "platform/dos/dos_find.h"
@@ -32,7 +31,7 @@ std::string InstalledDataDirectory(const std::string& programDirectory) {
 
 // The help hook as the toolbox set it, with the file name looked up first.
 struct HelpBesideProgram {
-  std::function<void(const std::string&, const std::string&)> inner;
+  kx::HelpRequest inner;
   std::string programDirectory;
   void operator()(const std::string& helpFile, const std::string& topic) const {
     if (inner) inner(FindDataFile(helpFile, programDirectory), topic);
@@ -42,12 +41,8 @@ struct HelpBesideProgram {
 }  // namespace
 
 void FindHelpFilesFrom(const std::string& programDirectory) {
-  // A hook wrapped by an earlier run of the program is only pointed at the new directory.
-  if (auto* wrapped = kx::HelpHook.target<HelpBesideProgram>()) {
-    wrapped->programDirectory = programDirectory;
-    return;
-  }
-  kx::HelpHook = HelpBesideProgram{kx::HelpHook, programDirectory};
+  kx::HelpRequest& hook = kx::HelpRoute().HelpHook;
+  hook = HelpBesideProgram{hook, programDirectory};
 }
 
 bool HoldsProgramData(const std::string& directory) {

@@ -191,7 +191,7 @@ int VeldrakeMain() {
   ProgramDirectory = DirectoryOfProgram();
   FindHelpFilesFrom(ProgramDirectory);
   kx::FillArea(1, 1, 80, kx::ScreenRows(), kWhite, kBlue, ' ');
-  kx::IdleHook = kx::ShowClock;
+  kx::EventWait().IdleHook = kx::ShowClock;
   kx::EnableIdleHook();
   for (const Glyph& glyph : kGlyphs) kx::LoadGlyph(glyph.code, glyph.rows, glyph.standIn);
   ShowTitleBox();

@@ -93,17 +93,19 @@ TEST_F(ProgramLayout, PickerStartsBesideTheDataOrInTheCurrentDirectory) {
   EXPECT_EQ(veldrake::PickerStartDirectory(Dos("bare/bin")), Dos("work"));
 }
 
-TEST_F(ProgramLayout, EveryHelpRequestIsLookedUpAndTheHookIsWrappedOnce) {
+TEST_F(ProgramLayout, EveryHelpRequestIsLookedUpBesideTheProgramOfItsOwnRun) {
   std::vector<std::string> asked;
-  kx::HelpHook = [&asked](const std::string& file, const std::string& topic) {
+  const kx::HelpRequest toolboxHook = [&asked](const std::string& file, const std::string& topic) {
     asked.push_back(file + "|" + topic);
   };
+  kx::HelpRoute().HelpHook = toolboxHook;
   veldrake::FindHelpFilesFrom(Dos("progdir"));
-  // A second run of the program in the same process points the same wrapper elsewhere.
+  // A second run of the program in the same process wraps the toolbox's hook of its own.
+  machine.Start();
+  kx::HelpRoute().HelpHook = toolboxHook;
   veldrake::FindHelpFilesFrom(Dos("usr/bin"));
   kx::ShowHelpThroughHook("VELDRAKE.HLP", "Contents");
   kx::ShowHelpThroughHook("NOTHERE.HLP", "Quit");
-  kx::HelpHook = nullptr;
   EXPECT_EQ(asked, (std::vector<std::string>{Dos("usr/share/veldrake") + "VELDRAKE.HLP|Contents",
                                              "NOTHERE.HLP|Quit"}));
 }

@@ -105,15 +105,17 @@ void ShowPopup(int x, int y, int fg, int bg, const std::string& title, const std
   DrawTextBox(x, y, fg, bg, title, text, footer, frameType, shadow);
   if (beep) Beep();
   FlushKeyboard();
-  if (MousePresent) ShowMouse();
+  const MouseState& mouse = Mouse();
+  const EventWaitState& idle = EventWait();
+  if (mouse.MousePresent) ShowMouse();
   for (;;) {
-    if (IdleHookEnabled && IdleHook) IdleHook();
+    if (idle.IdleHookEnabled && idle.IdleHook) idle.IdleHook();
     if (machine.KeyWaiting() || LeftButtonDown() || RightButtonDown() || AltDown() ||
         CtrlDown() || LeftShiftDown() || RightShiftDown())
       break;
     machine.IdleTimeSlice("a key or click to close a pop-up");
   }
-  if (MousePresent) HideMouse();
+  if (mouse.MousePresent) HideMouse();
   FlushKeyboard();
   WaitButtonRelease(0);
   WaitButtonRelease(1);
@@ -248,12 +250,12 @@ void ShowMessageBox(int x1, int y1, int x2, int y2, int fg, int bg, const std::s
     for (bool done = false; !done;) {
       if (changed) DrawBoxLines(view);
       FlushKeyboard();
-      if (MousePresent) ShowMouse();
+      if (Mouse().MousePresent) ShowMouse();
       bool extended = false;
       // Only the byte counts: capital G, O, P, H, I, Q, M and K scroll like the keys whose
       // scan codes they equal.
       const uint8_t c = WaitEventChar(true, true, true, false, extended);
-      if (MousePresent) HideMouse();
+      if (Mouse().MousePresent) HideMouse();
       const int top = view.top, offset = view.offset;
       switch (c) {
         case 71:  // Home

@@ -39,7 +39,7 @@ class RunGuard {
       : palette_(palette), screen_(screen), message_(message), cursorShape_(cursorShape) {}
   ~RunGuard() {
     if (dismissed_) return;
-    SaverMessage = message_;
+    EventWait().SaverMessage = message_;
     pc::TheMachine().SetDacRegisters(0, 64, palette_.data());
     RestoreScreen(screen_);
     SetCursorShape(cursorShape_);
@@ -92,45 +92,47 @@ bool FadePalette(PaletteImage& saved, int16_t pointerX, int16_t pointerY) {
 
 void ScreenSaver() {
   auto& machine = pc::TheMachine();
-  const std::string entryMessage = SaverMessage;
+  EventWaitState& settings = EventWait();
+  std::string& message = settings.SaverMessage;
+  const std::string entryMessage = message;
   PaletteImage saved{};
   ReadPalette(saved);
   SavedScreen screen;
   SaveScreen(screen);
   // Without a saved image nothing could be put back: leave the screen and palette alone.
   if (!screen.image) return;
-  if (SaverMessage.empty()) SaverMessage = kSaverFallback;
+  if (message.empty()) message = kSaverFallback;
   // A message set longer than its 80 characters would run into the rows below.
-  if (SaverMessage.size() > kSaverMessageMax) SaverMessage.resize(kSaverMessageMax);
-  const std::string text1 = kSaverMaker, text2 = kSaverProduct, text3 = SaverMessage;
+  if (message.size() > kSaverMessageMax) message.resize(kSaverMessageMax);
+  const std::string text1 = kSaverMaker, text2 = kSaverProduct, text3 = message;
 
   bool ended = false;
   const uint16_t cursorShape = GetCursorShape();
   RunGuard guard(saved, screen, entryMessage, cursorShape);
   HideCursor();
   const int16_t pointerX = MousePixelX(), pointerY = MousePixelY();
-  if (IsVgaDisplay() && SaverFade) ended = FadePalette(saved, pointerX, pointerY);
+  if (IsVgaDisplay() && settings.SaverFade) ended = FadePalette(saved, pointerX, pointerY);
 
-  std::string blank(SaverMessage.size(), ' ');
+  std::string blank(message.size(), ' ');
   if (!ended) {
     FillArea(1, 1, 80, ScreenRows(), kWhite, kBlack, ' ');
     int row = 1, col = 1;
     while (!ended) {
       ++col;
-      if (col >= 80 - int(SaverMessage.size())) {
-        col = FirstColumn(SaverMessage);
+      if (col >= 80 - int(message.size())) {
+        col = FirstColumn(message);
         ++row;
         if (row >= ScreenRows()) row = 1;  // the last row is never used
       }
-      WriteAt(col, row, SaverMessage, kWhite, kBlack);
+      WriteAt(col, row, message, kWhite, kBlack);
       DelayTicks(1);
       if (Woken(pointerX, pointerY)) {
         if (machine.KeyWaiting()) {
           const pc::KeyStroke key = machine.ReadKey();
           if (key.character == pc::ch::Tab) {
             WriteAt(col, row, blank, kWhite, kBlack);
-            SaverMessage = SaverMessage == text1 ? text2 : SaverMessage == text2 ? text3 : text1;
-            blank.assign(SaverMessage.size(), ' ');
+            message = message == text1 ? text2 : message == text2 ? text3 : text1;
+            blank.assign(message.size(), ' ');
           } else {
             ended = true;
           }
@@ -142,7 +144,7 @@ void ScreenSaver() {
     }
   }
 
-  SaverMessage = entryMessage;
+  message = entryMessage;
   WritePalette(saved);
   while (LeftButtonDown()) WaitButtonRelease(0);
   while (RightButtonDown()) WaitButtonRelease(0);
@@ -152,7 +154,5 @@ void ScreenSaver() {
   RestoreScreen(screen);
   SetCursorShape(cursorShape);
 }
-
-void InitScreenSaver() { SaverHook = ScreenSaver; }
 
 }  // namespace kx

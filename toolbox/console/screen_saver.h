@@ -29,12 +29,9 @@ void WritePalette(const PaletteImage& image);
 // key is left waiting.
 bool FadePalette(PaletteImage& saved, int16_t pointerX, int16_t pointerY);
 
-// The saver itself, called with the mouse pointer hidden. When the screen cannot be saved for
+// The saver itself, the event waits' SaverHook from StartToolbox on, called with the mouse
+// pointer hidden. When the screen cannot be saved for
 // lack of memory it shows nothing and returns at once, so that nothing is lost.
 void ScreenSaver();
-
-// Start-up: installs ScreenSaver as the event loop's SaverHook. Runs after InitInput, which
-// clears the hook.
-void InitScreenSaver();
 
 }  // namespace kx

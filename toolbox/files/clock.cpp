@@ -47,7 +47,8 @@ void ShowClock() {
 
   PollMouse();
   bool pointerHidden = false;
-  if (MousePresent && MouseRow == 1 && MouseCol >= 70 && MouseCol <= 79) {
+  const MouseState& m = Mouse();
+  if (m.MousePresent && m.MouseRow == 1 && m.MouseCol >= 70 && m.MouseCol <= 79) {
     HideMouse();
     pointerHidden = true;
   }

@@ -345,7 +345,8 @@ void Search(Picker& p, char typed) {
 }
 
 void Click(Picker& p) {
-  const int col = MouseCol, row = MouseRow;
+  const MouseState& m = Mouse();
+  const int col = m.MouseCol, row = m.MouseRow;
   const int x = p.x, y = p.y, bottom = p.y + p.height + 1;
   if (col == x + 1 && row == y) StepUp(p);
   else if (col == x + 1 && row == bottom) StepDown(p);

@@ -508,7 +508,7 @@ uint16_t ViewFile(const std::string& fileName, int x1, int y1, int x2, int y2, i
     const EventCode code = WaitWindowEvent(!anyKeyCloses, true, true, x1, y1, x2, y2, clickCol,
                                            clickRow, false, false);
     if (code == pc::ch::Esc || (code >> 8) == kRightButtonCode) break;
-    const bool wheel = WindowEventFromWheel;
+    const bool wheel = WindowEventWait().WindowEventFromWheel;
     if (Act(v, open.file, w, uint8_t(code >> 8), wheel, helpFile, helpTopic)) {
       // A wheel notch takes only itself out of the buffer, so that a quick turn scrolls in full.
       if (!wheel) {
@@ -521,7 +521,7 @@ uint16_t ViewFile(const std::string& fileName, int x1, int y1, int x2, int y2, i
     if (anyKeyCloses) break;
   }
 
-  while (MousePresent && (LeftButtonDown() || RightButtonDown())) {
+  while (Mouse().MousePresent && (LeftButtonDown() || RightButtonDown())) {
     machine.ReleaseTimeSlice("the mouse buttons to be released (ViewFile)");
   }
   pc::Window(savedLeft + 1, savedTop + 1, savedRight + 1, savedBottom + 1);

@@ -159,7 +159,7 @@ Outcome Dispatch(Run& run, EventCode code, bool exitOnFunctionKeys) {
       case scan::F10:
         return TrySave(run) ? Outcome::Saved : Outcome::GoOn;
       case kLeftButtonCode:
-        return Click(run, MouseCol, MouseRow);
+        return Click(run, Mouse().MouseCol, Mouse().MouseRow);
       case scan::Home: EditCurrentField(run, FieldKey::Home); break;
       case scan::End: EditCurrentField(run, FieldKey::End); break;
       case scan::Left: EditCurrentField(run, FieldKey::Left); break;
@@ -268,9 +268,9 @@ bool RunForm(bool exitOnFunctionKeys) {
     } else {
       SetBlockCursor();
     }
-    if (MousePresent) ShowMouse();
+    if (Mouse().MousePresent) ShowMouse();
     const EventCode code = WaitEvent(true, true, true, false);
-    if (MousePresent) HideMouse();
+    if (Mouse().MousePresent) HideMouse();
     outcome = Dispatch(run, code, exitOnFunctionKeys);
   }
 

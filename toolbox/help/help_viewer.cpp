@@ -20,7 +20,6 @@
 #include "toolbox/help/help_file.h"
 #include "toolbox/help/help_page.h"
 #include "toolbox/help/help_search.h"
-#include "toolbox/input/help_hook.h"
 #include "toolbox/input/keys.h"
 #include "toolbox/input/window_event_wait.h"
 
@@ -524,9 +523,6 @@ void ShowHelp(const std::string& fileName, const std::string& topic) {
   pc::GotoXY(savedX, savedY);
 }
 
-void InitHelp() {
-  SearchInProgress = false;
-  HelpHook = ShowHelp;
-}
+void InitHelp() { SearchInProgress = false; }
 
 }  // namespace kx

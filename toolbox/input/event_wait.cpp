@@ -5,24 +5,10 @@
 
 namespace kx {
 
-int32_t SaverTimeout = 180;
-bool SaverEnabled = true;
-int32_t IdleCount = 0;
-std::function<void()> SaverHook;
-std::function<void()> IdleHook;
-bool IdleHookEnabled = false;
-bool IdleHookAuto = true;
-std::string SaverMessage = "Press Any Key...";
-bool SaverFade = true;
-
 namespace {
 
 // An idle count needs more than this many timer ticks.
 constexpr int32_t kTicksPerIdleCount = 18;
-
-// The two tick readings of the current wait: the tick of the last count, and now.
-uint32_t lastCountTick = 0;
-uint32_t nowTick = 0;
 
 EventCode KeyCode(const pc::KeyStroke& key) {
   return key.character != 0 ? EventCode(key.character) : EventCode(key.scan << 8);
@@ -30,34 +16,27 @@ EventCode KeyCode(const pc::KeyStroke& key) {
 
 }  // namespace
 
-void InitInput() {
-  SaverTimeout = 180;
-  IdleHook = nullptr;
-  IdleHookEnabled = false;
-  IdleHookAuto = true;
-  SaverMessage = "Press Any Key...";
-  SaverFade = true;
-  // The screen saver puts itself here when it is linked in; until then idle time-outs pass.
-  SaverHook = nullptr;
-}
+EventWaitState& EventWait() { return pc::TheMachine().State<EventWaitState>(); }
 
 void ResetIdle() {
-  IdleCount = 0;
-  lastCountTick = nowTick = pc::TheMachine().Ticks();
+  EventWaitState& idle = EventWait();
+  idle.IdleCount = 0;
+  idle.lastCountTick = idle.nowTick = pc::TheMachine().Ticks();
 }
 
 void IdleTick() {
-  if (!SaverEnabled) return;
-  nowTick = pc::TheMachine().Ticks();
+  EventWaitState& idle = EventWait();
+  if (!idle.SaverEnabled) return;
+  idle.nowTick = pc::TheMachine().Ticks();
   // Signed: after the counter wraps at midnight the difference is negative and counts nothing.
   // A pass may span many ticks: each count takes the ticks of one, so none is lost.
-  while (int32_t(nowTick - lastCountTick) > kTicksPerIdleCount) {
-    lastCountTick += kTicksPerIdleCount + 1;
-    ++IdleCount;
-    if (IdleCount < SaverTimeout) continue;
-    if (MousePresent) HideMouse();
-    if (SaverHook) SaverHook();
-    if (MousePresent) ShowMouse();
+  while (int32_t(idle.nowTick - idle.lastCountTick) > kTicksPerIdleCount) {
+    idle.lastCountTick += kTicksPerIdleCount + 1;
+    ++idle.IdleCount;
+    if (idle.IdleCount < idle.SaverTimeout) continue;
+    if (Mouse().MousePresent) HideMouse();
+    if (idle.SaverHook) idle.SaverHook();
+    if (Mouse().MousePresent) ShowMouse();
     ResetIdle();
     return;
   }
@@ -66,37 +45,39 @@ void IdleTick() {
 namespace {
 
 // The tick at which the idle count reaches the time-out, for the wait to wake at.
-uint32_t SaverDueTick() {
-  int32_t counts = SaverTimeout > IdleCount ? SaverTimeout - IdleCount : 1;
-  return lastCountTick + uint32_t(counts) * (kTicksPerIdleCount + 1);
+uint32_t SaverDueTick(const EventWaitState& idle) {
+  int32_t counts = idle.SaverTimeout > idle.IdleCount ? idle.SaverTimeout - idle.IdleCount : 1;
+  return idle.lastCountTick + uint32_t(counts) * (kTicksPerIdleCount + 1);
 }
 
 void CountIdle() {
   PollMouse();
-  if (MousePrevX != MouseX || MousePrevY != MouseY) ResetIdle();
+  const MouseState& m = Mouse();
+  if (m.MousePrevX != m.MouseX || m.MousePrevY != m.MouseY) ResetIdle();
   IdleTick();
 }
 
 // The end of a pass that found nothing: the host may sleep until input arrives, the saver's
 // time-out is due or the clock's next second begins.
-void IdlePass(const char* waitingFor) {
+void IdlePass(const EventWaitState& idle, const char* waitingFor) {
   auto& machine = pc::TheMachine();
-  if (SaverEnabled) machine.WakeBy(SaverDueTick());
+  if (idle.SaverEnabled) machine.WakeBy(SaverDueTick(idle));
   machine.IdleTimeSlice(waitingFor);
 }
 
 }  // namespace
 
 EventCode WaitForEvent(const char* waitingFor, const std::function<bool(EventCode& code)>& poll) {
+  EventWaitState& idle = EventWait();
   ResetIdle();
-  SaverEnabled = SaverTimeout != 0;
+  idle.SaverEnabled = idle.SaverTimeout != 0;
   EventCode code = 0;
   bool done = false;
   while (!done) {
     CountIdle();
     done = poll(code);
-    if (IdleHookEnabled && IdleHook) IdleHook();
-    if (!done) IdlePass(waitingFor);
+    if (idle.IdleHookEnabled && idle.IdleHook) idle.IdleHook();
+    if (!done) IdlePass(idle, waitingFor);
   }
   return code;
 }
@@ -120,7 +101,8 @@ EventCode WaitEvent(bool consumeKey, bool /*unusedFlag*/, bool mouseButtons, boo
       code = TakeKeyEvent(consumeKey);
       return true;
     }
-    if (!MousePresent) return false;
+    const MouseState& m = Mouse();
+    if (!m.MousePresent) return false;
     bool done = false;
     if (mouseButtons) {
       if (RightButtonEvent(consumeKey, code)) {
@@ -131,12 +113,12 @@ EventCode WaitEvent(bool consumeKey, bool /*unusedFlag*/, bool mouseButtons, boo
         if (consumeKey) WaitButtonRelease(0);
       }
     }
-    if (mouseMoves && (MouseCol != MousePrevCol || MouseRow != MousePrevRow)) {
-      if (MouseCol > MousePrevCol) {
+    if (mouseMoves && (m.MouseCol != m.MousePrevCol || m.MouseRow != m.MousePrevRow)) {
+      if (m.MouseCol > m.MousePrevCol) {
         code = kRightEvent;
-      } else if (MouseCol < MousePrevCol) {
+      } else if (m.MouseCol < m.MousePrevCol) {
         code = kLeftEvent;
-      } else if (MouseRow < MousePrevRow) {
+      } else if (m.MouseRow < m.MousePrevRow) {
         code = kUpEvent;
       } else {
         code = kDownEvent;
@@ -161,7 +143,8 @@ EventCode PeekKeyCode() {
 }
 
 void EnableIdleHook() {
-  if (IdleHookAuto) IdleHookEnabled = true;
+  EventWaitState& idle = EventWait();
+  if (idle.IdleHookAuto) idle.IdleHookEnabled = true;
 }
 
 uint8_t ShiftFlags() { return pc::TheMachine().keyboardFlags; }

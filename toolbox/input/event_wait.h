@@ -23,28 +23,33 @@ constexpr EventCode kLeftButtonEvent = KeyEvent(kLeftButtonCode);
 constexpr EventCode kUpEvent = KeyEvent(pc::scan::Up), kDownEvent = KeyEvent(pc::scan::Down),
                     kLeftEvent = KeyEvent(pc::scan::Left), kRightEvent = KeyEvent(pc::scan::Right);
 
-// ---- Idle state, shared by every wait loop of the toolbox ----
-// Idle counts (each at least 19 timer ticks) until the saver runs; 0 switches the saver off.
-extern int32_t SaverTimeout;
-// Set at the start of every wait to (SaverTimeout != 0).
-extern bool SaverEnabled;
-// Idle counts so far in the current wait.
-extern int32_t IdleCount;
-// Called when IdleCount reaches SaverTimeout; empty does nothing.
-extern std::function<void()> SaverHook;
-// Called once per pass of a wait loop while IdleHookEnabled; empty is none.
-extern std::function<void()> IdleHook;
-extern bool IdleHookEnabled;
-// Lets EnableIdleHook switch the idle hook on.
-extern bool IdleHookAuto;
-
-// Settings of the screen saver, given their defaults by InitInput.
 constexpr std::size_t kSaverMessageMax = 80;
-extern std::string SaverMessage;  // the crawling text, at most kSaverMessageMax characters
-extern bool SaverFade;            // fade the palette out first, on a VGA
 
-// Start-up: the defaults above.
-void InitInput();
+// The idle state of a run, shared by every wait loop of the toolbox.
+struct EventWaitState {
+  // Idle counts (each at least 19 timer ticks) until the saver runs; 0 switches the saver off.
+  int32_t SaverTimeout = 180;
+  // Set at the start of every wait to (SaverTimeout != 0).
+  bool SaverEnabled = true;
+  // Idle counts so far in the current wait.
+  int32_t IdleCount = 0;
+  // Called when IdleCount reaches SaverTimeout; empty does nothing. StartToolbox puts the
+  // screen saver here.
+  std::function<void()> SaverHook;
+  // Called once per pass of a wait loop while IdleHookEnabled; empty is none. VELDRAKE puts
+  // its clock here.
+  std::function<void()> IdleHook;
+  bool IdleHookEnabled = false;
+  // Lets EnableIdleHook switch the idle hook on.
+  bool IdleHookAuto = true;
+  // Settings of the screen saver.
+  std::string SaverMessage = "Press Any Key...";  // the crawling text, at most kSaverMessageMax
+  bool SaverFade = true;                          // fade the palette out first, on a VGA
+  // The two tick readings of the current wait: the tick of the last count, and now.
+  uint32_t lastCountTick = 0;
+  uint32_t nowTick = 0;
+};
+EventWaitState& EventWait();
 
 // Idle machinery for every wait loop: ResetIdle at the start of a wait and on every pointer
 // movement, IdleTick once per pass.

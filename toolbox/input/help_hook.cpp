@@ -1,11 +1,14 @@
 #include "toolbox/input/help_hook.h"
 
+#include "platform/machine.h"
+
 namespace kx {
 
-std::function<void(const std::string& helpFile, const std::string& topic)> HelpHook;
+HelpRouteState& HelpRoute() { return pc::TheMachine().State<HelpRouteState>(); }
 
 void ShowHelpThroughHook(const std::string& helpFile, const std::string& topic) {
-  if (HelpHook) HelpHook(helpFile, topic);
+  const HelpRequest& hook = HelpRoute().HelpHook;
+  if (hook) hook(helpFile, topic);
 }
 
 }  // namespace kx

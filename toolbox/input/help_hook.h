@@ -1,5 +1,8 @@
-// F1 everywhere in the toolbox shows help through this hook; the help viewer fills it in at its
-// start-up. Until then it is empty and F1 does nothing.
+// F1 everywhere in the toolbox asks for help through ShowHelpThroughHook, which calls the help
+// hook of the run. StartToolbox (toolbox/startup.cpp) fills it in with the help viewer's
+// ShowHelp, the one call that reaches up from here to the help floor; a program may wrap it
+// afterwards (VELDRAKE looks for its help file beside the program: FindHelpFilesFrom). Empty,
+// F1 does nothing.
 #pragma once
 
 #include <functional>
@@ -7,7 +10,12 @@
 
 namespace kx {
 
-extern std::function<void(const std::string& helpFile, const std::string& topic)> HelpHook;
+using HelpRequest = std::function<void(const std::string& helpFile, const std::string& topic)>;
+
+struct HelpRouteState {
+  HelpRequest HelpHook;
+};
+HelpRouteState& HelpRoute();
 
 // Calls HelpHook when it is set.
 void ShowHelpThroughHook(const std::string& helpFile, const std::string& topic);

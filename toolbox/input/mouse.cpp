@@ -4,13 +4,7 @@
 
 namespace kx {
 
-bool MousePresent = false;
-int16_t MouseShowCount = 0;
-int16_t MouseX = 0, MouseY = 0;
-int16_t MousePrevX = 0, MousePrevY = 0;
-int16_t MouseCol = 1, MouseRow = 1;
-int16_t MousePrevCol = 1, MousePrevRow = 1;
-uint16_t SavedHorizontalSpeed = 0, SavedVerticalSpeed = 0;
+MouseState& Mouse() { return pc::TheMachine().State<MouseState>(); }
 
 namespace {
 
@@ -65,33 +59,40 @@ int16_t CellOf(int16_t pixel) { return int16_t(pixel / 8 + 1); }
 }  // namespace
 
 void InitMouse() {
-  MouseShowCount = 0;
-  MousePresent = DriverReset();
-  MouseX = MousePixelX();
-  MouseY = MousePixelY();
-  MousePrevX = MousePixelX();
-  MousePrevY = MousePixelY();
-  MouseCol = CellOf(MousePixelX());
-  MouseRow = CellOf(MousePixelY());
-  MousePrevCol = CellOf(MousePixelX());
-  MousePrevRow = CellOf(MousePixelY());
+  MouseState& m = Mouse();
+  // The reset hides the pointer: the count mirrors the driver's again.
+  m.MouseShowCount = 0;
+  m.MousePresent = DriverReset();
+  m.MouseX = MousePixelX();
+  m.MouseY = MousePixelY();
+  m.MousePrevX = MousePixelX();
+  m.MousePrevY = MousePixelY();
+  m.MouseCol = CellOf(MousePixelX());
+  m.MouseRow = CellOf(MousePixelY());
+  m.MousePrevCol = CellOf(MousePixelX());
+  m.MousePrevRow = CellOf(MousePixelY());
   const auto& d = Driver();
-  SavedHorizontalSpeed = d.installed ? d.horizontalSpeed : 0;
-  SavedVerticalSpeed = d.installed ? d.verticalSpeed : 0;
+  m.SavedHorizontalSpeed = d.installed ? d.horizontalSpeed : 0;
+  m.SavedVerticalSpeed = d.installed ? d.verticalSpeed : 0;
   pc::TheMachine().AddExitRoutine(MouseExit);
 }
 
 void ShowMouse() {
   DriverShow(+1);
-  MouseShowCount = int16_t(MouseShowCount + 1);
+  MouseState& m = Mouse();
+  m.MouseShowCount = int16_t(m.MouseShowCount + 1);
 }
 
 void HideMouse() {
   DriverShow(-1);
-  MouseShowCount = int16_t(MouseShowCount - 1);
+  MouseState& m = Mouse();
+  m.MouseShowCount = int16_t(m.MouseShowCount - 1);
 }
 
-bool MouseVisible() { return MousePresent && MouseShowCount > 0; }
+bool MouseVisible() {
+  const MouseState& m = Mouse();
+  return m.MousePresent && m.MouseShowCount > 0;
+}
 
 int16_t MousePixelX() { return DriverPosition().x; }
 int16_t MousePixelY() { return DriverPosition().y; }
@@ -99,32 +100,36 @@ bool LeftButtonDown() { return (DriverPosition().buttons & 1) != 0; }
 bool RightButtonDown() { return (DriverPosition().buttons & 2) != 0; }
 
 void PollMouse() {
-  MousePrevX = MouseX;
-  MousePrevY = MouseY;
-  MouseX = MousePixelX();
-  MouseY = MousePixelY();
-  MousePrevCol = MouseCol;
-  MousePrevRow = MouseRow;
-  MouseCol = CellOf(MouseX);
-  MouseRow = CellOf(MouseY);
+  MouseState& m = Mouse();
+  const PositionAndButtons now = DriverPosition();
+  m.MousePrevX = m.MouseX;
+  m.MousePrevY = m.MouseY;
+  m.MouseX = now.x;
+  m.MouseY = now.y;
+  m.MousePrevCol = m.MouseCol;
+  m.MousePrevRow = m.MouseRow;
+  m.MouseCol = CellOf(m.MouseX);
+  m.MouseRow = CellOf(m.MouseY);
 }
 
 void WaitButtonRelease(int button) {
-  if (!MousePresent) return;
+  MouseState& m = Mouse();
+  if (!m.MousePresent) return;
   ReleaseRecord last = DriverReleaseQuery(button);
   while (last.buttons != 0) {
     pc::TheMachine().IdleTimeSlice("the mouse button to be released");
     last = DriverReleaseQuery(button);
   }
-  MouseCol = CellOf(last.x);
-  MouseRow = CellOf(last.y);
+  m.MouseCol = CellOf(last.x);
+  m.MouseRow = CellOf(last.y);
 }
 
 void MouseExit() {
   auto& d = Driver();
   if (!d.installed) return;
-  d.horizontalSpeed = SavedHorizontalSpeed;
-  d.verticalSpeed = SavedVerticalSpeed;
+  const MouseState& m = Mouse();
+  d.horizontalSpeed = m.SavedHorizontalSpeed;
+  d.verticalSpeed = m.SavedVerticalSpeed;
   d.doubleSpeedThreshold = 0;
 }
 

@@ -7,18 +7,22 @@
 
 namespace kx {
 
-// A driver answered the reset at start-up.
-extern bool MousePresent;
-// ShowMouse calls minus HideMouse calls since start-up; mirrors the driver's own counter.
-extern int16_t MouseShowCount;
-// Pointer position in the driver's pixels (8 per cell) at the last poll, and at the poll before.
-extern int16_t MouseX, MouseY;
-extern int16_t MousePrevX, MousePrevY;
-// Text cell of the pointer (pixel / 8 + 1, 1-based), at the last poll and at the poll before.
-extern int16_t MouseCol, MouseRow;
-extern int16_t MousePrevCol, MousePrevRow;
-// The driver's mickey-per-pixel speeds at start-up, given back by MouseExit.
-extern uint16_t SavedHorizontalSpeed, SavedVerticalSpeed;
+struct MouseState {
+  // A driver answered the reset at start-up.
+  bool MousePresent = false;
+  // ShowMouse calls minus HideMouse calls since start-up; mirrors the driver's own counter.
+  int16_t MouseShowCount = 0;
+  // Pointer position in the driver's pixels (8 per cell) at the last poll, and at the poll
+  // before.
+  int16_t MouseX = 0, MouseY = 0;
+  int16_t MousePrevX = 0, MousePrevY = 0;
+  // Text cell of the pointer (pixel / 8 + 1, 1-based), at the last poll and at the poll before.
+  int16_t MouseCol = 1, MouseRow = 1;
+  int16_t MousePrevCol = 1, MousePrevRow = 1;
+  // The driver's mickey-per-pixel speeds at start-up, given back by MouseExit.
+  uint16_t SavedHorizontalSpeed = 0, SavedVerticalSpeed = 0;
+};
+MouseState& Mouse();
 
 // Start-up: resets the driver, takes the pointer position as both current and previous, keeps
 // the driver's speeds and registers MouseExit.

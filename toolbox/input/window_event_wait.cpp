@@ -7,7 +7,7 @@
 
 namespace kx {
 
-bool WindowEventFromWheel = false;
+WindowEventWaitState& WindowEventWait() { return pc::TheMachine().State<WindowEventWaitState>(); }
 
 namespace {
 
@@ -53,7 +53,7 @@ void CursorToScreenCell(int col, int row) {
 }
 
 EventCode ReadKeyCode(bool consumeKey) {
-  WindowEventFromWheel = pc::TheMachine().PeekKey().wheel;
+  WindowEventWait().WindowEventFromWheel = pc::TheMachine().PeekKey().wheel;
   return TakeKeyEvent(consumeKey);
 }
 
@@ -63,19 +63,20 @@ EventCode WaitWindowEvent(bool consumeKey, bool /*unusedFlag*/, bool mouseButton
                           int x2, int y2, int16_t& clickCol, int16_t& clickRow, bool frameButtons,
                           bool outsideCloses) {
   auto& machine = pc::TheMachine();
-  WindowEventFromWheel = false;
-  if (MousePresent) ShowMouse();
+  const MouseState& m = Mouse();
+  WindowEventWait().WindowEventFromWheel = false;
+  if (m.MousePresent) ShowMouse();
   const char* waitingFor = "a key or mouse button (WaitWindowEvent)";
   const EventCode event = WaitForEvent(waitingFor, [&](EventCode& code) {
     if (machine.KeyWaiting()) {
       code = ReadKeyCode(consumeKey);
       return true;
     }
-    if (!MousePresent || !mouseButtons) return false;
+    if (!m.MousePresent || !mouseButtons) return false;
     if (RightButtonEvent(consumeKey, code)) return true;
     if (!LeftButtonDown()) return false;
     const ClickMeaning meaning =
-        Classify(MouseCol, MouseRow, x1, y1, x2, y2, frameButtons, outsideCloses);
+        Classify(m.MouseCol, m.MouseRow, x1, y1, x2, y2, frameButtons, outsideCloses);
     if (meaning.code == 0) return false;
     code = meaning.code;
     switch (meaning.after) {
@@ -83,8 +84,8 @@ EventCode WaitWindowEvent(bool consumeKey, bool /*unusedFlag*/, bool mouseButton
         WaitButtonRelease(0);
         break;
       case After::ReportCell:
-        clickCol = MouseCol;
-        clickRow = MouseRow;
+        clickCol = m.MouseCol;
+        clickRow = m.MouseRow;
         HideMouse();
         CursorToScreenCell(clickCol, clickRow);
         ShowMouse();
@@ -97,7 +98,7 @@ EventCode WaitWindowEvent(bool consumeKey, bool /*unusedFlag*/, bool mouseButton
     }
     return true;
   });
-  if (MousePresent) HideMouse();
+  if (m.MousePresent) HideMouse();
   return event;
 }
 

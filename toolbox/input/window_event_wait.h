@@ -22,9 +22,12 @@ constexpr EventCode kFrameF3Event = EventCode(pc::scan::F3 << 8);
 constexpr uint32_t kLineRepeatTicks = 1;
 constexpr uint32_t kPageRepeatTicks = 3;
 
-// True when the last WaitWindowEvent answered a notch of the mouse wheel (as Up or Down), so
-// that a window may scroll further for it than for the key.
-extern bool WindowEventFromWheel;
+struct WindowEventWaitState {
+  // True when the last WaitWindowEvent answered a notch of the mouse wheel (as Up or Down), so
+  // that a window may scroll further for it than for the key.
+  bool WindowEventFromWheel = false;
+};
+WindowEventWaitState& WindowEventWait();
 
 // Waits for a key or (when mouseButtons) a mouse button, with the window's frame corners at
 // (x1, y1) and (x2, y2). consumeKey and unusedFlag mean what they mean to WaitEvent. A left

@@ -219,7 +219,8 @@ void OnEnter(BarRun& run) {
 }
 
 void OnClick(BarRun& run) {
-  const int col = MouseCol, row = MouseRow;
+  const MouseState& m = Mouse();
+  const int col = m.MouseCol, row = m.MouseRow;
   if (row == kBarRow) {
     for (int t = 1; t <= MenuCount; ++t) {
       const MainMenuItem& menu = Menu(t);
@@ -358,10 +359,10 @@ uint16_t RunMenuBar(bool returnOnUnused, const std::string& helpFile,
   while (!run.finished) {
     run.used = false;
     LastMenuKeyExtended = false;
-    if (MousePresent) ShowMouse();
+    if (Mouse().MousePresent) ShowMouse();
     bool extended = false;
     LastMenuKey = WaitEventChar(true, true, true, false, extended);
-    if (MousePresent) HideMouse();
+    if (Mouse().MousePresent) HideMouse();
     LastMenuKeyExtended = extended;
     Dispatch(run);
     if (!run.finished && run.returnOnUnused && !run.used) Finish(run);

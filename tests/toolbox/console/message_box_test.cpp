@@ -281,11 +281,11 @@ TEST_F(MessageBoxes, InformationBoxWaitsClearsAndPutsEverythingBack) {
   AddBoxLine("Using The Menu");
   uint8_t shownCorner = 0;
   uint16_t shapeWhileShown = 0;
-  IdleHook = [&] {
+  EventWait().IdleHook = [&] {
     shownCorner = tm.Char(40 - 8, 12);
     shapeWhileShown = GetCursorShape();
   };
-  IdleHookEnabled = true;
+  EventWait().IdleHookEnabled = true;
   tm.host.Key(13, pc::scan::Enter, 3);
   ShowMessageBox(0, 0, 0, 0, 0, 3, " Help ", "", kSingleFrame, 1, 15);
   EXPECT_EQ(shownCorner, 0xDA);
@@ -304,7 +304,7 @@ TEST_F(MessageBoxes, AClickClosesAWaitingBox) {
   tm.host.Click(1, 1, 1);
   ShowMessageBox(0, 0, 0, 0, 0, 3, "", "", kSingleFrame, 0, kBoxWait | kBoxSave);
   EXPECT_TRUE(tm.host.ScriptDone());
-  EXPECT_EQ(MouseShowCount, 0);
+  EXPECT_EQ(Mouse().MouseShowCount, 0);
   EXPECT_EQ(StoredLines().size(), 1u);  // without the clear flag the lines stay
 }
 
@@ -315,11 +315,11 @@ class Popups : public MessageBoxes {
     FillArea(1, 1, 80, 25, 15, 1, '.');
     before_ = tm.machine().video;
     SetCursorShape(0x0607);
-    IdleHook = [this] {
+    EventWait().IdleHook = [this] {
       shown_ = tm.Row(12, 11, 32);
       shapeWhileShown_ = GetCursorShape();
     };
-    IdleHookEnabled = true;
+    EventWait().IdleHookEnabled = true;
     ShowPopup(10, 10, 15, 4, "", kBreak + " File already exists! " + kBreak, "", kSingleFrame, 1,
               false);
   }
@@ -358,15 +358,15 @@ TEST_F(Popups, EndsOnAClickAfterItsRelease) {
   ShowAndWatch();
   ExpectShownAndRestored();
   EXPECT_FALSE(RightButtonDown());
-  EXPECT_EQ(MouseShowCount, 0);
+  EXPECT_EQ(Mouse().MouseShowCount, 0);
 }
 
 class PopupShiftKeys : public Popups, public ::testing::WithParamInterface<uint8_t> {};
 
 TEST_P(PopupShiftKeys, EndOnAShiftKeyAloneWithoutStartingTheSaver) {
   int saverRuns = 0;
-  SaverTimeout = 1;
-  SaverHook = [&] { ++saverRuns; };
+  EventWait().SaverTimeout = 1;
+  EventWait().SaverHook = [&] { ++saverRuns; };
   tm.host.ShiftState(GetParam(), 200);  // long past an idle count
   ShowAndWatch();
   ExpectShownAndRestored();

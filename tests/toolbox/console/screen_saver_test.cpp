@@ -148,7 +148,7 @@ TEST_F(Saver, RunsAfterTheIdleCountsAndNeverWhenOffOrWhileThePointerMoves) {
     fresh.host.Key('w', pc::ScanCodeOfCharacter('w'), 401);
     pc::Machine& m = fresh.Start();
     StartToolbox();
-    SaverTimeout = c.timeout;
+    EventWait().SaverTimeout = c.timeout;
     EXPECT_EQ(WaitEvent(true, true, true, false), 'x');
     std::optional<uint32_t> saverFrame;
     const std::array<uint8_t, 64 * 3> palette = m.palette;
@@ -181,7 +181,7 @@ TEST_F(Saver, TheMessageCrawlsAlongEveryRowButTheLast) {
     fresh.host.Key('y', pc::ScanCodeOfCharacter('y'), 2 * steps);
     fresh.Start();
     StartToolbox();
-    SaverFade = false;
+    EventWait().SaverFade = false;
     std::vector<Frame>& seen = frames;
     fresh.host.onPresent = [&](const pc::Machine& machine) {
       seen.push_back({machine.Ticks(), machine.palette, machine.video});
@@ -224,14 +224,14 @@ TEST_F(Saver, TheMessageCrawlsAlongEveryRowButTheLast) {
 
 TEST_F(Saver, MessagesUpToTheScreenWidthStayOnTheirRow) {
   pc::Machine& m = Begin();
-  SaverFade = false;
+  EventWait().SaverFade = false;
   uint32_t tick = 0;
   for (size_t length : {77u, 78u, 79u, 80u, 200u}) {
     SCOPED_TRACE(length);
     frames.clear();
     std::string message;
     for (size_t i = 0; i < length; ++i) message += char('A' + i % 26);
-    SaverMessage = message;
+    EventWait().SaverMessage = message;
     tick += 60;
     tm.host.Key('k', pc::ScanCodeOfCharacter('k'), tick);
     ScreenSaver();
@@ -242,15 +242,15 @@ TEST_F(Saver, MessagesUpToTheScreenWidthStayOnTheirRow) {
       EXPECT_EQ(crawl->text, message.substr(0, 80));
       EXPECT_LT(crawl->row, 25);
     }
-    EXPECT_EQ(SaverMessage, message);
+    EXPECT_EQ(EventWait().SaverMessage, message);
     EXPECT_EQ(Take(m), before);
   }
 }
 
 TEST_F(Saver, TabCyclesThroughTheThreeTextsAndOtherKeysEndIt) {
   pc::Machine& m = Begin();
-  SaverFade = false;
-  SaverMessage = "Hello there";
+  EventWait().SaverFade = false;
+  EventWait().SaverMessage = "Hello there";
   tm.host.Key(pc::ch::Tab, pc::scan::Tab, 20);
   tm.host.Key(pc::ch::Tab, pc::scan::Tab, 40);
   tm.host.Key(pc::ch::Tab, pc::scan::Tab, 60);
@@ -260,7 +260,7 @@ TEST_F(Saver, TabCyclesThroughTheThreeTextsAndOtherKeysEndIt) {
                                                "Ostrelin!", "Hello there"}));
   // After the third Tab the saver went on until the other key.
   EXPECT_GE(frames.back().tick, 90u);
-  EXPECT_EQ(SaverMessage, "Hello there");
+  EXPECT_EQ(EventWait().SaverMessage, "Hello there");
   EXPECT_FALSE(m.KeyWaiting());
   EXPECT_EQ(Take(m), before);
 
@@ -268,7 +268,7 @@ TEST_F(Saver, TabCyclesThroughTheThreeTextsAndOtherKeysEndIt) {
   tm.host.Key(pc::ch::Tab, pc::scan::Tab, 120);
   tm.host.Key('z', pc::ScanCodeOfCharacter('z'), 130);
   ScreenSaver();
-  EXPECT_EQ(SaverMessage, "Hello there");
+  EXPECT_EQ(EventWait().SaverMessage, "Hello there");
   EXPECT_EQ(Take(m), before);
 }
 
@@ -302,7 +302,7 @@ TEST_F(Saver, AKeyAClickOrAMovementEndsItAndIsNotPassedOn) {
     fresh.host.Key('y', pc::ScanCodeOfCharacter('y'), 165);
     pc::Machine& m = fresh.Start();
     StartToolbox();
-    SaverTimeout = 1;
+    EventWait().SaverTimeout = 1;
     EXPECT_EQ(WaitEvent(true, true, true, false), 'x');
     for (size_t i = 0; i < m.video.size(); ++i) m.video[i] = uint8_t(i * 3 + 5);
     const Snapshot saved = Take(m);
@@ -328,8 +328,8 @@ TEST_F(Saver, AKeyAClickOrAMovementEndsItAndIsNotPassedOn) {
 
 TEST_F(Saver, AnEmptyMessageShowsTheStandInAndStaysEmpty) {
   pc::Machine& m = Begin();
-  SaverFade = false;
-  SaverMessage = "";
+  EventWait().SaverFade = false;
+  EventWait().SaverMessage = "";
   tm.host.Key(pc::ch::Tab, pc::scan::Tab, 10);
   tm.host.Key(pc::ch::Tab, pc::scan::Tab, 20);
   tm.host.Key(pc::ch::Tab, pc::scan::Tab, 30);
@@ -338,7 +338,7 @@ TEST_F(Saver, AnEmptyMessageShowsTheStandInAndStaysEmpty) {
   // The stand-in is the run's message: the Tab cycle comes back to it, not to nothing.
   EXPECT_EQ(Texts(), (std::vector<std::string>{"Press any key...", "Quorvane Software!",
                                                "Ostrelin!", "Press any key..."}));
-  EXPECT_EQ(SaverMessage, "");
+  EXPECT_EQ(EventWait().SaverMessage, "");
   EXPECT_EQ(Take(m), before);
 }
 
@@ -410,7 +410,7 @@ TEST_F(Saver, WithoutAVgaOrWithTheFadeOffTheScreenGoesBlackAtOnce) {
     fresh.host.Key('k', pc::ScanCodeOfCharacter('k'), 10);
     pc::Machine& m = fresh.Start();
     StartToolbox();
-    SaverFade = !vga;
+    EventWait().SaverFade = !vga;
     m.palette[3] = 11;
     const auto video = m.video;
     const auto palette = m.palette;
@@ -430,7 +430,7 @@ TEST_F(Saver, WithoutAVgaOrWithTheFadeOffTheScreenGoesBlackAtOnce) {
 TEST_F(Saver, WithoutMemoryForTheScreenItShowsNothingAndTheWaitGoesOn) {
   pc::Machine& m = Begin();
   m.heapBudget = m.heapUsed + kSavedScreenBytes - 1;
-  SaverTimeout = 1;
+  EventWait().SaverTimeout = 1;
   tm.host.Key('k', pc::ScanCodeOfCharacter('k'), 50);
   EXPECT_EQ(WaitEvent(true, true, true, false), 'k') << "no saver ran to take the key";
   EXPECT_FALSE(FirstChange().has_value()) << "something was drawn or the palette changed";
@@ -451,10 +451,10 @@ TEST_F(Saver, AProgramEndingDuringTheSaverStillGetsItsScreenAndPaletteBack) {
     m.cursorShape = 0x0607;
     const Snapshot saved = Take(m);
     const uint32_t heapUsed = m.heapUsed;
-    SaverMessage = "";
+    EventWait().SaverMessage = "";
     EXPECT_THROW(ScreenSaver(), pc::ScriptExhausted);
     EXPECT_EQ(Take(m), saved);
-    EXPECT_EQ(SaverMessage, "");
+    EXPECT_EQ(EventWait().SaverMessage, "");
     EXPECT_EQ(m.heapUsed, heapUsed) << "the saved screen was freed";
   }
 }
@@ -481,10 +481,10 @@ TEST_F(Saver, PaletteServicesHaveNoEffectWithoutAVga) {
 
 TEST_F(Saver, StartUpInstallsTheSaverAsTheHook) {
   pc::Machine& m = Begin();
-  SaverFade = false;
-  ASSERT_TRUE(SaverHook);
+  EventWait().SaverFade = false;
+  ASSERT_TRUE(EventWait().SaverHook);
   tm.host.Key('k', pc::ScanCodeOfCharacter('k'), 5);
-  SaverHook();
+  EventWait().SaverHook();
   EXPECT_FALSE(Crawls().empty());
   EXPECT_EQ(Take(m), before);
 }

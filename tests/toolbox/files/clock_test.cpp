@@ -97,12 +97,12 @@ TEST_F(Clock, NeverDrawsOverAWindowAndComesBackWhenThePlaceIsFree) {
 
 TEST_F(Clock, RunsAsTheIdleHookOfEveryWait) {
   t.host.SetClock(2026, 12, 24, 8, 15, 0);
-  kx::IdleHook = kx::ShowClock;
-  kx::IdleHookEnabled = true;
+  kx::EventWait().IdleHook = kx::ShowClock;
+  kx::EventWait().IdleHookEnabled = true;
   // The key arrives after about three seconds; every pass of the wait updates the clock.
   std::string seen;
   t.host.Key('x', pc::ScanCodeOfCharacter('x'), 55);
-  kx::IdleHook = [&] {
+  kx::EventWait().IdleHook = [&] {
     kx::ShowClock();
     seen = Place();
   };
@@ -115,9 +115,9 @@ TEST_F(Clock, PointerOverTheClockIsShownAgainAfterTheUpdate) {
   t.host.MoveTo(75, 1);
   t.host.Key('x', pc::ScanCodeOfCharacter('x'));
   kx::WaitEvent(true, false, false, false);  // takes the pointer movement in
-  int16_t shown = kx::MouseShowCount;
+  int16_t shown = kx::Mouse().MouseShowCount;
   kx::ShowClock();
-  EXPECT_EQ(kx::MouseShowCount, shown);
+  EXPECT_EQ(kx::Mouse().MouseShowCount, shown);
   EXPECT_EQ(t.machine().mouse.showCounter, shown);
   EXPECT_EQ(Place(), "10:00:00am");
 }

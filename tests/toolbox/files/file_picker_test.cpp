@@ -50,12 +50,12 @@ class FilePicker : public FilesTest {
   void SetUp() override {
     FilesTest::SetUp();
     kx::FillArea(1, 1, 80, 25, 15, 1, ' ');
-    kx::IdleHook = [this] {
+    kx::EventWait().IdleHook = [this] {
       Screen s;
       s.video = t.machine().video;
       screens.push_back(s);
     };
-    kx::IdleHookEnabled = true;
+    kx::EventWait().IdleHookEnabled = true;
   }
 
   void Script(const std::vector<Step>& steps) {
@@ -391,14 +391,15 @@ TEST_F(FilePicker, MouseClicksSelectAndScroll) {
 TEST_F(FilePicker, F1ShowsTheCallersHelpTopic) {
   Write("hp.def", "x");
   std::vector<std::pair<std::string, std::string>> shown;
-  kx::HelpHook = [&](const std::string& file, const std::string& topic) { shown.emplace_back(file, topic); };
+  kx::HelpRoute().HelpHook = [&](const std::string& file, const std::string& topic) {
+    shown.emplace_back(file, topic);
+  };
   screens.clear();
   Script({Ext(pc::scan::F1), kEsc});
   kx::PickFile(dosDir, "*.def", 0x3F, true, chosen, 10, 5, 10, kx::kPickerDetails, "VELDRAKE.HLP",
                "Open Existing File");
   Script({Ext(pc::scan::F1), kEsc});
   kx::PickFile(dosDir, "*.def", 0x3F, true, chosen, 10, 5, 10, kx::kPickerDetails, "", "");
-  kx::HelpHook = nullptr;
   EXPECT_EQ(shown, (std::vector<std::pair<std::string, std::string>>{{"VELDRAKE.HLP", "Open Existing File"}}));
 }
 

@@ -27,12 +27,8 @@ class FilesTest : public ::testing::Test {
     t.host.caps.mouse = true;
     t.Start();
     kx::StartToolbox();
-    kx::SaverTimeout = 0;
+    kx::EventWait().SaverTimeout = 0;
     dosDir = dos::HostPathToDos(temp.path()) + "\\";
-  }
-  void TearDown() override {
-    kx::IdleHook = nullptr;
-    kx::IdleHookEnabled = false;
   }
 
   std::string Host(const std::string& relative) const { return temp.path() + "/" + relative; }

@@ -57,7 +57,6 @@ struct Seen {
 class ViewerTest : public ::testing::Test {
  protected:
   void SetUp() override { Restart(); }
-  void TearDown() override { kx::HelpHook = nullptr; }
 
   void Restart(int rows = 25) {
     machine_ = std::make_unique<testing_support::TestMachine>();
@@ -66,7 +65,7 @@ class ViewerTest : public ::testing::Test {
     t().Start();
     kx::StartToolbox();
     seen.clear();
-    kx::HelpHook = [this](const std::string&, const std::string&) { Look(); };
+    kx::HelpRoute().HelpHook = [this](const std::string&, const std::string&) { Look(); };
   }
   testing_support::TestMachine& t() { return *machine_; }
 
@@ -368,7 +367,7 @@ TEST_F(ViewerTest, TheMouseScrollsThroughTheFrameAndTheRightButtonCloses) {
   EXPECT_EQ(seen[2].top, 2);
   EXPECT_EQ(seen[3].top, 2);
   EXPECT_FALSE(kx::RightButtonDown()) << "the viewer closes once the buttons are let go";
-  EXPECT_EQ(kx::MouseShowCount, 0);
+  EXPECT_EQ(kx::Mouse().MouseShowCount, 0);
 }
 
 TEST_F(ViewerTest, AWheelNotchScrollsThreeLines) {
@@ -397,7 +396,7 @@ TEST_F(ViewerTest, AWheelNotchScrollsThreeLines) {
 TEST_F(ViewerTest, OneLineScrollsMoveTheRowsAndDrawOnlyTheNewRow) {
   const std::string file = Write("SCROLL.TXT", NumberedFile(100));
   // The probe marks a row; after a scroll the mark has moved with its row.
-  kx::HelpHook = [this](const std::string&, const std::string&) {
+  kx::HelpRoute().HelpHook = [this](const std::string&, const std::string&) {
     Look();
     t().machine().video[size_t(((top_ + 5 - 1) * 80 + 70) * 2)] = '#';
   };
@@ -423,7 +422,7 @@ TEST_F(ViewerTest, AFileThatShrinksWhileShownShowsBlankRowsAndIsIndexedAfresh) {
   const std::string file = Write("SHRINK.TXT", NumberedFile(100));
   const std::string host = dir.path() + "/SHRINK.TXT";
   bool truncated = false;
-  kx::HelpHook = [&](const std::string&, const std::string&) {
+  kx::HelpRoute().HelpHook = [&](const std::string&, const std::string&) {
     if (!truncated) {
       truncate(host.c_str(), 10 * 10);  // ten lines are left
       truncated = true;
@@ -445,7 +444,7 @@ TEST_F(ViewerTest, AFileThatShrinksWhileShownShowsBlankRowsAndIsIndexedAfresh) {
   EXPECT_EQ(seen[1].rows[10], std::string(kCols, ' '));
   // The next open sees the new size.
   t().machine().FlushKeys();
-  kx::HelpHook = [this](const std::string&, const std::string&) { Look(); };
+  kx::HelpRoute().HelpHook = [this](const std::string&, const std::string&) { Look(); };
   Probe();
   t().host.Type("\x1b");
   ASSERT_EQ(View(file), 0);
@@ -541,7 +540,7 @@ TEST_F(ViewerTest, TheStatusRowFrameAndConsoleStateAreAsTheCallerExpects) {
   uint8_t statusAttr = 0, frameAttr = 0, textAttr = 0;
   std::string topLeft;
   uint16_t cursor = 0;
-  kx::HelpHook = [&](const std::string& helpFile, const std::string& topic) {
+  kx::HelpRoute().HelpHook = [&](const std::string& helpFile, const std::string& topic) {
     status = t().Row(25);
     statusAttr = t().Attr(1, 25);
     frameAttr = t().Attr(X1, Y1);
@@ -571,7 +570,7 @@ TEST_F(ViewerTest, TheStatusRowFrameAndConsoleStateAreAsTheCallerExpects) {
 TEST_F(ViewerTest, WithoutHelpF1DoesNothingAndTheBlankFrameHasNoMarkers) {
   const std::string file = Write("PLAIN.TXT", NumberedFile(50));
   int calls = 0;
-  kx::HelpHook = [&](const std::string&, const std::string&) { ++calls; };
+  kx::HelpRoute().HelpHook = [&](const std::string&, const std::string&) { ++calls; };
   t().host.Extended(scan::F1);
   t().host.Extended(scan::Down);
   t().host.Type("\x1b");

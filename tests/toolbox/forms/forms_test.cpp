@@ -41,7 +41,6 @@ struct Probe : testing_support::ScreenCopy {
 class FormTest : public ::testing::Test {
  public:
   void SetUp() override { Restart(); }
-  void TearDown() override { kx::HelpHook = nullptr; }
 
   // A fresh machine with the toolbox started, for the next case of a table whose cases may
   // leave input unread.
@@ -51,8 +50,8 @@ class FormTest : public ::testing::Test {
     tm().host.caps.mouse = true;
     tm().Start();
     kx::StartToolbox();
-    kx::SaverTimeout = 0;
-    kx::HelpHook = [this](const std::string& file, const std::string& topic) {
+    kx::EventWait().SaverTimeout = 0;
+    kx::HelpRoute().HelpHook = [this](const std::string& file, const std::string& topic) {
       pc::Machine& m = tm().machine();
       probes.push_back({{m.video}, file, topic, m.cursorShape, m.cursorColumn + 1, m.cursorRow + 1});
     };
@@ -375,8 +374,8 @@ TEST_F(FormTest, CheckBoxTogglesNoThenYesAndDeleteEmptiesIt) {
 TEST_F(FormTest, MissingRequiredFieldShowsThePopupAndTheFormGoesOn) {
   std::vector<std::string> popupRows;
   uint8_t popupAttr = 0;
-  kx::IdleHookEnabled = true;
-  kx::IdleHook = [&] {
+  kx::EventWait().IdleHookEnabled = true;
+  kx::EventWait().IdleHook = [&] {
     if (popupRows.empty() && tm().Row(5).find("Missing field") != std::string::npos) {
       for (int r = 5; r <= 10; ++r) popupRows.push_back(tm().Row(r, 5, 37));
       popupAttr = tm().Attr(6, 6);
@@ -459,7 +458,7 @@ TEST_F(FormTest, FrameTitleAndBottomLineAreDrawnAndTheScreenComesBack) {
   pc::GotoXY(5, 6);
   tm().machine().cursorShape = 0x0E0F;
   const std::string before = tm().Dump();
-  const int mouseShows = kx::MouseShowCount;
+  const int mouseShows = kx::Mouse().MouseShowCount;
   Open("Prefix ");
   Add("A", 8);
   Look();
@@ -477,7 +476,7 @@ TEST_F(FormTest, FrameTitleAndBottomLineAreDrawnAndTheScreenComesBack) {
   EXPECT_EQ(pc::WindowBottom(), 19);
   EXPECT_EQ(pc::WhereX(), 5);
   EXPECT_EQ(pc::WhereY(), 6);
-  EXPECT_EQ(kx::MouseShowCount, mouseShows);
+  EXPECT_EQ(kx::Mouse().MouseShowCount, mouseShows);
 }
 
 TEST_F(FormTest, LongBottomLinePrefixIsCutTo80Characters) {

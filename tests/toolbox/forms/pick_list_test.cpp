@@ -35,10 +35,7 @@ struct Snapshot {
 class PickListTest : public ::testing::Test {
  protected:
   void SetUp() override { Restart(); }
-  void TearDown() override {
-    kx::FreePickList(list);
-    kx::HelpHook = nullptr;
-  }
+  void TearDown() override { kx::FreePickList(list); }
 
   void Restart(bool mouse = true) {
     if (machine_) kx::FreePickList(list);
@@ -371,7 +368,7 @@ TEST_F(PickListTest, FunctionKeysCallTheirActionsAndF1ShowsHelp) {
       calls.push_back("F" + std::to_string(k + 2) + "@" + std::to_string(line));
     };
   }
-  kx::HelpHook = [&](const std::string& file, const std::string& topic) {
+  kx::HelpRoute().HelpHook = [&](const std::string& file, const std::string& topic) {
     calls.push_back(file + "|" + topic);
   };
   t().host.Extended(scan::Down);
@@ -384,7 +381,9 @@ TEST_F(PickListTest, FunctionKeysCallTheirActionsAndF1ShowsHelp) {
   calls.clear();
   Restart();
   Fill(2);
-  kx::HelpHook = [&](const std::string& file, const std::string&) { calls.push_back(file); };
+  kx::HelpRoute().HelpHook = [&](const std::string& file, const std::string&) {
+    calls.push_back(file);
+  };
   t().host.Extended(scan::F1);
   t().host.Type("\x1b");
   Run();
@@ -476,7 +475,7 @@ TEST_F(PickListTest, WhenMemoryRunsOutTheNoticeIsShownOnceAndTheListShowsWhatFit
   // Room for two lines above the reserve.
   t().machine().heapBudget = t().machine().heapUsed + kx::kPickItemReserve + 2 * kx::kPickItemBytes;
   std::string popupTitle, popupText;
-  kx::IdleHook = [&] {
+  kx::EventWait().IdleHook = [&] {
     if (popupTitle.empty() && t().Row(5).find("Memory Error") != std::string::npos) {
       popupTitle = t().Row(5);
       popupText = t().Row(7);
@@ -492,7 +491,7 @@ TEST_F(PickListTest, WhenMemoryRunsOutTheNoticeIsShownOnceAndTheListShowsWhatFit
   EXPECT_NE(popupTitle.find(" Memory Error "), std::string::npos) << t().Dump();
   EXPECT_NE(popupText.find(" Not enough memory to load complete list! "), std::string::npos);
   EXPECT_EQ(list.count, 2);
-  kx::IdleHookEnabled = false;
+  kx::EventWait().IdleHookEnabled = false;
   t().host.Type("\r");
   EXPECT_EQ(Run(), "a");
 }

@@ -99,8 +99,8 @@ TEST_F(EventWait, ARightClickEndsTheWaitOnlyOnceTheButtonIsReleased) {
   EXPECT_TRUE(extended);
   EXPECT_TRUE(t.host.ScriptDone());
   EXPECT_FALSE(kx::RightButtonDown());
-  EXPECT_EQ(kx::MouseCol, 31);  // where it was let go
-  EXPECT_EQ(kx::MouseRow, 13);
+  EXPECT_EQ(kx::Mouse().MouseCol, 31);  // where it was let go
+  EXPECT_EQ(kx::Mouse().MouseRow, 13);
   EXPECT_FALSE(m.KeyWaiting());
 }
 
@@ -130,7 +130,7 @@ TEST_F(EventWait, ButtonsAreIgnoredWhenNotAskedForAndWithoutADriver) {
     fresh.host.caps.mouse = mouse;
     fresh.Start();
     kx::StartToolbox();
-    EXPECT_EQ(kx::MousePresent, mouse);
+    EXPECT_EQ(kx::Mouse().MousePresent, mouse);
     EXPECT_EQ(kx::WaitEvent(true, true, /*mouseButtons=*/!mouse, false), 'q');
   }
 }
@@ -166,8 +166,8 @@ TEST_F(EventWait, PointerMovementGivesCursorCodesWithHorizontalWinning) {
     kx::StartToolbox();
     EXPECT_EQ(kx::WaitEvent(true, true, true, true), c.code);
     // The next movement is measured from where this one ended.
-    EXPECT_EQ(kx::MousePrevCol, c.col);
-    EXPECT_EQ(kx::MousePrevRow, c.row);
+    EXPECT_EQ(kx::Mouse().MousePrevCol, c.col);
+    EXPECT_EQ(kx::Mouse().MousePrevRow, c.row);
   }
 }
 
@@ -202,39 +202,39 @@ TEST_F(EventWait, TheSaverRunsAtTheIdleTimeOut) {
     auto& m = fresh.Start();
     kx::StartToolbox();
     EXPECT_EQ(Wait(), 'x');  // the first key is there at once
-    kx::SaverTimeout = c.timeout;
+    kx::EventWait().SaverTimeout = c.timeout;
     std::vector<uint32_t> runs;
-    kx::SaverHook = [&] { runs.push_back(m.Ticks()); };
+    kx::EventWait().SaverHook = [&] { runs.push_back(m.Ticks()); };
     uint32_t start = m.Ticks();
     EXPECT_EQ(Wait(), 'x');
     ASSERT_EQ(runs.size(), c.runs);
     for (size_t i = 0; i < runs.size(); ++i) {
       EXPECT_EQ(runs[i] - (i ? runs[i - 1] : start), uint32_t(19 * c.timeout)) << i;
     }
-    EXPECT_EQ(kx::SaverEnabled, c.timeout != 0);
+    EXPECT_EQ(kx::EventWait().SaverEnabled, c.timeout != 0);
   }
 }
 
 TEST_F(EventWait, ThePointerIsHiddenWhileTheSaverRuns) {
   auto& m = Start(true);
   t.host.Type("x");
-  kx::SaverTimeout = 1;
+  kx::EventWait().SaverTimeout = 1;
   kx::ShowMouse();
   int countInSaver = 99;
-  kx::SaverHook = [&] { countInSaver = m.mouse.showCounter; };
+  kx::EventWait().SaverHook = [&] { countInSaver = m.mouse.showCounter; };
   t.host.Key('x', 0x2D, 30);
   Wait();
   Wait();
   EXPECT_EQ(countInSaver, 0);
-  EXPECT_EQ(kx::MouseShowCount, 1);
+  EXPECT_EQ(kx::Mouse().MouseShowCount, 1);
   EXPECT_TRUE(kx::MouseVisible());
 }
 
 TEST_F(EventWait, PointerMovementResetsTheIdleCount) {
   Start(true);
-  kx::SaverTimeout = 2;  // 38 ticks
+  kx::EventWait().SaverTimeout = 2;  // 38 ticks
   int runs = 0;
-  kx::SaverHook = [&] { ++runs; };
+  kx::EventWait().SaverHook = [&] { ++runs; };
   for (int i = 1; i <= 6; ++i) t.host.MoveTo(10 + i, 10, uint32_t(30 * i));
   t.host.Key('x', 0x2D, 200);
   EXPECT_EQ(Wait(), 'x');
@@ -246,13 +246,13 @@ TEST_F(EventWait, NoIdleTimeIsCountedAfterTheTickCounterWrapsAtMidnight) {
   t.host.Key('x', 0x2D, 200);
   t.host.Key('y', 0x15, 300);
   auto& m = Start(false);
-  kx::SaverTimeout = 1;
+  kx::EventWait().SaverTimeout = 1;
   int runs = 0;
-  kx::SaverHook = [&] { ++runs; };
+  kx::EventWait().SaverHook = [&] { ++runs; };
   EXPECT_EQ(Wait(), 'x');
   EXPECT_LT(m.Ticks(), 1000u) << "the counter should have wrapped";
   EXPECT_EQ(runs, 0);
-  EXPECT_EQ(kx::IdleCount, 0);
+  EXPECT_EQ(kx::EventWait().IdleCount, 0);
   // The next wait starts counting afresh from the wrapped counter.
   EXPECT_EQ(Wait(), 'y');
   EXPECT_EQ(runs, 5);
@@ -261,13 +261,13 @@ TEST_F(EventWait, NoIdleTimeIsCountedAfterTheTickCounterWrapsAtMidnight) {
 TEST_F(EventWait, TheIdleHookIsCalledOncePerPassWhileEnabled) {
   Start(false);
   int calls = 0;
-  kx::IdleHook = [&] { ++calls; };
+  kx::EventWait().IdleHook = [&] { ++calls; };
   t.host.Key('x', 0x2D, 40);
   EXPECT_EQ(Wait(), 'x');
   EXPECT_EQ(calls, 0) << "not enabled yet";
 
   kx::EnableIdleHook();
-  EXPECT_TRUE(kx::IdleHookEnabled);
+  EXPECT_TRUE(kx::EventWait().IdleHookEnabled);
   t.host.Key('y', 0x15, 80);
   int presentsBefore = t.host.presents;
   EXPECT_EQ(Wait(), 'y');
@@ -275,27 +275,27 @@ TEST_F(EventWait, TheIdleHookIsCalledOncePerPassWhileEnabled) {
   EXPECT_GT(passesThatWaited, 30);
   EXPECT_EQ(calls, passesThatWaited + 1);  // the last pass returns without waiting
 
-  kx::IdleHookEnabled = false;
-  kx::IdleHookAuto = false;
+  kx::EventWait().IdleHookEnabled = false;
+  kx::EventWait().IdleHookAuto = false;
   kx::EnableIdleHook();
-  EXPECT_FALSE(kx::IdleHookEnabled);
+  EXPECT_FALSE(kx::EventWait().IdleHookEnabled);
 }
 
-TEST_F(EventWait, StartUpSetsTheDefaults) {
+TEST_F(EventWait, EveryRunStartsWithTheDefaults) {
   Start(false);
-  kx::SaverTimeout = 7;
-  kx::SaverMessage = "x";
-  kx::SaverFade = false;
-  kx::IdleHookEnabled = true;
-  kx::IdleHookAuto = false;
-  kx::IdleHook = [] {};
-  kx::InitInput();
-  EXPECT_EQ(kx::SaverTimeout, 180);
-  EXPECT_EQ(kx::SaverMessage, "Press Any Key...");
-  EXPECT_TRUE(kx::SaverFade);
-  EXPECT_FALSE(kx::IdleHookEnabled);
-  EXPECT_TRUE(kx::IdleHookAuto);
-  EXPECT_FALSE(kx::IdleHook);
+  kx::EventWait().SaverTimeout = 7;
+  kx::EventWait().SaverMessage = "x";
+  kx::EventWait().SaverFade = false;
+  kx::EventWait().IdleHookEnabled = true;
+  kx::EventWait().IdleHookAuto = false;
+  kx::EventWait().IdleHook = [] {};
+  Start(false);  // the next run
+  EXPECT_EQ(kx::EventWait().SaverTimeout, 180);
+  EXPECT_EQ(kx::EventWait().SaverMessage, "Press Any Key...");
+  EXPECT_TRUE(kx::EventWait().SaverFade);
+  EXPECT_FALSE(kx::EventWait().IdleHookEnabled);
+  EXPECT_TRUE(kx::EventWait().IdleHookAuto);
+  EXPECT_FALSE(kx::EventWait().IdleHook);
 }
 
 TEST_F(EventWait, ShiftStateComesFromTheKeyboardFlagsByte) {
@@ -330,14 +330,14 @@ TEST_F(EventWait, AltHeldAloneIsSeenWhileTheProgramWaits) {
   EXPECT_TRUE(kx::AltDown());
 }
 
-TEST(HelpHook, ShowsHelpOnlyOnceTheViewerHasFilledItIn) {
-  kx::HelpHook = nullptr;
+TEST(HelpRoute, ShowsHelpOnlyOnceTheHookIsFilledIn) {
+  TestMachine t;
+  t.Start();
   kx::ShowHelpThroughHook("A.HLP", "Topic");  // nothing to call: nothing happens
   std::string seen;
-  kx::HelpHook = [&](const std::string& file, const std::string& topic) {
+  kx::HelpRoute().HelpHook = [&](const std::string& file, const std::string& topic) {
     seen = file + "|" + topic;
   };
   kx::ShowHelpThroughHook("VELDRAKE.HLP", "Menus");
   EXPECT_EQ(seen, "VELDRAKE.HLP|Menus");
-  kx::HelpHook = nullptr;
 }

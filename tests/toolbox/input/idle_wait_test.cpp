@@ -24,10 +24,10 @@ TEST(IdleWait, PassesSpanningManyTicksCountEveryTickTowardsTheSaver) {
   t.host.Key('a', pc::ScanCodeOfCharacter('a'), 400);
   auto& m = t.Start();
   kx::StartToolbox();
-  kx::SaverTimeout = 5;
+  kx::EventWait().SaverTimeout = 5;
   std::vector<uint32_t> saverTicks;
-  kx::SaverHook = [&] { saverTicks.push_back(m.Ticks()); };
-  kx::IdleHook = [&] { t.host.AdvanceTicks(49); };  // the wait itself adds one more
+  kx::EventWait().SaverHook = [&] { saverTicks.push_back(m.Ticks()); };
+  kx::EventWait().IdleHook = [&] { t.host.AdvanceTicks(49); };  // the wait itself adds one more
   kx::EnableIdleHook();
   uint32_t start = m.Ticks();
   EXPECT_EQ(kx::WaitEvent(true, true, true, false), 'a');
@@ -49,11 +49,11 @@ TEST(IdleWait, TheWaitNeverSleepsPastTheSaversTimeOut) {
   t.host.SetClock(2026, 6, 1, 9, 30, 0);
   auto& m = t.Start();
   kx::StartToolbox();
-  kx::SaverTimeout = 3;  // 57 ticks, about three seconds: past several whole seconds
+  kx::EventWait().SaverTimeout = 3;  // 57 ticks, about three seconds: past several whole seconds
   uint32_t fired = 0, passTick = 0;
   bool first = true;
   std::vector<uint32_t> targets;
-  kx::IdleHook = [&] {
+  kx::EventWait().IdleHook = [&] {
     // The previous pass asked for its wait at the tick its hook saw (before the time-out).
     if (!first && (fired == 0 || passTick < fired)) {
       targets.push_back(passTick + t.host.lastWaitTicks);
@@ -61,7 +61,7 @@ TEST(IdleWait, TheWaitNeverSleepsPastTheSaversTimeOut) {
     first = false;
     passTick = m.Ticks();
   };
-  kx::SaverHook = [&] {
+  kx::EventWait().SaverHook = [&] {
     fired = m.Ticks();
     t.host.Key(27, pc::scan::Esc);
   };

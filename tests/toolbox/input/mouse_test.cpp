@@ -28,12 +28,12 @@ void PumpUntil(pc::Machine& m, Ready ready) {
 TEST(Mouse, ShowCountMirrorsTheDriverCounter) {
   TestMachine t;
   auto& m = StartWithMouse(t, true);
-  EXPECT_TRUE(kx::MousePresent);
+  EXPECT_TRUE(kx::Mouse().MousePresent);
   EXPECT_FALSE(kx::MouseVisible());
   kx::ShowMouse();
   kx::ShowMouse();
   kx::HideMouse();
-  EXPECT_EQ(kx::MouseShowCount, 1);
+  EXPECT_EQ(kx::Mouse().MouseShowCount, 1);
   EXPECT_EQ(m.mouse.showCounter, 1);
   EXPECT_TRUE(kx::MouseVisible());
   kx::HideMouse();
@@ -49,15 +49,15 @@ TEST(Mouse, StartUpResetsTheDriverAndTakesThePointerAsNotMoved) {
   m.MouseInput(83, 41, 0);
   kx::InitMouse();
   EXPECT_EQ(m.mouse.showCounter, 0);
-  EXPECT_EQ(kx::MouseShowCount, 0);
-  EXPECT_EQ(kx::MouseX, 83);
-  EXPECT_EQ(kx::MousePrevX, 83);
-  EXPECT_EQ(kx::MouseY, 41);
-  EXPECT_EQ(kx::MousePrevY, 41);
-  EXPECT_EQ(kx::MouseCol, 11);
-  EXPECT_EQ(kx::MousePrevCol, 11);
-  EXPECT_EQ(kx::MouseRow, 6);
-  EXPECT_EQ(kx::MousePrevRow, 6);
+  EXPECT_EQ(kx::Mouse().MouseShowCount, 0);
+  EXPECT_EQ(kx::Mouse().MouseX, 83);
+  EXPECT_EQ(kx::Mouse().MousePrevX, 83);
+  EXPECT_EQ(kx::Mouse().MouseY, 41);
+  EXPECT_EQ(kx::Mouse().MousePrevY, 41);
+  EXPECT_EQ(kx::Mouse().MouseCol, 11);
+  EXPECT_EQ(kx::Mouse().MousePrevCol, 11);
+  EXPECT_EQ(kx::Mouse().MouseRow, 6);
+  EXPECT_EQ(kx::Mouse().MousePrevRow, 6);
 }
 
 TEST(Mouse, PollTurnsPixelsIntoOneBasedCells) {
@@ -74,10 +74,10 @@ TEST(Mouse, PollTurnsPixelsIntoOneBasedCells) {
   for (const Case& c : cases) {
     m.MouseInput(c.x, c.y, 0);
     kx::PollMouse();
-    EXPECT_EQ(kx::MouseX, c.x);
-    EXPECT_EQ(kx::MouseY, c.y);
-    EXPECT_EQ(kx::MouseCol, c.col) << c.x << "," << c.y;
-    EXPECT_EQ(kx::MouseRow, c.row) << c.x << "," << c.y;
+    EXPECT_EQ(kx::Mouse().MouseX, c.x);
+    EXPECT_EQ(kx::Mouse().MouseY, c.y);
+    EXPECT_EQ(kx::Mouse().MouseCol, c.col) << c.x << "," << c.y;
+    EXPECT_EQ(kx::Mouse().MouseRow, c.row) << c.x << "," << c.y;
   }
 }
 
@@ -88,17 +88,17 @@ TEST(Mouse, PollKeepsThePreviousPositionAndTwoPollsWithoutMovementAgree) {
   kx::PollMouse();
   m.MouseInput(200, 96, 0);
   kx::PollMouse();
-  EXPECT_EQ(kx::MousePrevX, 40);
-  EXPECT_EQ(kx::MousePrevY, 16);
-  EXPECT_EQ(kx::MousePrevCol, 6);
-  EXPECT_EQ(kx::MousePrevRow, 3);
-  EXPECT_EQ(kx::MouseCol, 26);
-  EXPECT_EQ(kx::MouseRow, 13);
+  EXPECT_EQ(kx::Mouse().MousePrevX, 40);
+  EXPECT_EQ(kx::Mouse().MousePrevY, 16);
+  EXPECT_EQ(kx::Mouse().MousePrevCol, 6);
+  EXPECT_EQ(kx::Mouse().MousePrevRow, 3);
+  EXPECT_EQ(kx::Mouse().MouseCol, 26);
+  EXPECT_EQ(kx::Mouse().MouseRow, 13);
   kx::PollMouse();
-  EXPECT_EQ(kx::MousePrevX, kx::MouseX);
-  EXPECT_EQ(kx::MousePrevY, kx::MouseY);
-  EXPECT_EQ(kx::MousePrevCol, kx::MouseCol);
-  EXPECT_EQ(kx::MousePrevRow, kx::MouseRow);
+  EXPECT_EQ(kx::Mouse().MousePrevX, kx::Mouse().MouseX);
+  EXPECT_EQ(kx::Mouse().MousePrevY, kx::Mouse().MouseY);
+  EXPECT_EQ(kx::Mouse().MousePrevCol, kx::Mouse().MouseCol);
+  EXPECT_EQ(kx::Mouse().MousePrevRow, kx::Mouse().MouseRow);
 }
 
 TEST(Mouse, ButtonsAreReadFromTheDriver) {
@@ -137,11 +137,11 @@ TEST(Mouse, WaitButtonReleaseWaitsForBothButtonsAndTakesTheCellOfTheAskedRelease
       EXPECT_TRUE(t.host.ScriptDone());
       EXPECT_FALSE(kx::LeftButtonDown() || kx::RightButtonDown());
       bool askedWentFirst = asked == firstReleased;
-      EXPECT_EQ(kx::MouseCol, askedWentFirst ? 10 : 20);
-      EXPECT_EQ(kx::MouseRow, askedWentFirst ? 5 : 7);
+      EXPECT_EQ(kx::Mouse().MouseCol, askedWentFirst ? 10 : 20);
+      EXPECT_EQ(kx::Mouse().MouseRow, askedWentFirst ? 5 : 7);
       // The previous cell is not touched.
-      EXPECT_EQ(kx::MousePrevCol, 3);
-      EXPECT_EQ(kx::MousePrevRow, 3);
+      EXPECT_EQ(kx::Mouse().MousePrevCol, 3);
+      EXPECT_EQ(kx::Mouse().MousePrevRow, 3);
       // The query took the release records, as the driver hands them out.
       EXPECT_EQ(m.mouse.releases[asked].count, 0);
     }
@@ -152,7 +152,7 @@ TEST(Mouse, WithoutADriverTheMouseIsAbsentAndNothingWaits) {
   TestMachine t;
   t.host.stallLimitTicks = 10;
   auto& m = StartWithMouse(t, false);
-  EXPECT_FALSE(kx::MousePresent);
+  EXPECT_FALSE(kx::Mouse().MousePresent);
   m.mouse.buttons = 3;  // nothing answers, whatever the record holds
   m.mouse.x = 100;
   EXPECT_FALSE(kx::LeftButtonDown());
@@ -160,11 +160,11 @@ TEST(Mouse, WithoutADriverTheMouseIsAbsentAndNothingWaits) {
   EXPECT_EQ(kx::MousePixelX(), 0);
   kx::PollMouse();
   kx::PollMouse();
-  EXPECT_EQ(kx::MouseCol, kx::MousePrevCol);
+  EXPECT_EQ(kx::Mouse().MouseCol, kx::Mouse().MousePrevCol);
   kx::WaitButtonRelease(0);  // returns at once: no time passes
   EXPECT_EQ(t.host.presents, 0);
   kx::ShowMouse();
-  EXPECT_EQ(kx::MouseShowCount, 1);
+  EXPECT_EQ(kx::Mouse().MouseShowCount, 1);
   EXPECT_FALSE(kx::MouseVisible());
 }
 

@@ -130,7 +130,7 @@ TEST(WindowEventWait, AClickInsideMovesTheTextCursorToItsCellWhateverTheConsoleW
     EXPECT_EQ(w.code, kInside);
     EXPECT_EQ(t.machine().cursorColumn, 11);  // 0-based screen cell of (12, 7)
     EXPECT_EQ(t.machine().cursorRow, 6);
-    EXPECT_EQ(kx::MouseShowCount, 0) << "the pointer is shown only while waiting";
+    EXPECT_EQ(kx::Mouse().MouseShowCount, 0) << "the pointer is shown only while waiting";
   }
 }
 
@@ -276,7 +276,7 @@ TEST(WindowEventWait, ButtonsAreIgnoredWithoutADriverOrWhenNotAskedFor) {
     EXPECT_EQ(kx::WaitWindowEvent(true, true, /*mouseButtons=*/!mouse, X1, Y1, X2, Y2, col, row,
                                   true, true),
               'q');
-    EXPECT_EQ(kx::MouseShowCount, 0);
+    EXPECT_EQ(kx::Mouse().MouseShowCount, 0);
   }
 }
 
@@ -285,14 +285,14 @@ TEST(WindowEventWait, ThePointerIsShownWhileWaitingAndTheIdleMachineryRuns) {
   t.host.Key('x', 0x2D, 100);
   StartWithMouse(t);
   auto& m = t.machine();
-  kx::SaverTimeout = 2;  // 38 ticks an idle time-out
+  kx::EventWait().SaverTimeout = 2;  // 38 ticks an idle time-out
   int saverRuns = 0, pointerHiddenInSaver = 0;
-  kx::SaverHook = [&] {
+  kx::EventWait().SaverHook = [&] {
     ++saverRuns;
     if (m.mouse.showCounter == 0) ++pointerHiddenInSaver;
   };
   int hookCalls = 0, pointerShownInHook = 0;
-  kx::IdleHook = [&] {
+  kx::EventWait().IdleHook = [&] {
     ++hookCalls;
     if (m.mouse.showCounter > 0) ++pointerShownInHook;
   };

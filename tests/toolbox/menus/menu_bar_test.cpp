@@ -55,18 +55,16 @@ class MenuBar : public ::testing::Test {
     t.host.caps.mouse = true;
     m = &t.Start();
     kx::StartToolbox();
-    kx::SaverTimeout = 0;
+    kx::EventWait().SaverTimeout = 0;
     // The idle hook runs on every pass of the wait, so it sees the screen of each wait.
-    kx::IdleHook = [this] { seen = {{m->video}, m->cursorShape, kx::MenuDropped}; };
-    kx::IdleHookEnabled = true;
-    kx::HelpHook = [this](const std::string& file, const std::string& topic) {
+    kx::EventWait().IdleHook = [this] { seen = {{m->video}, m->cursorShape, kx::MenuDropped}; };
+    kx::EventWait().IdleHookEnabled = true;
+    kx::HelpRoute().HelpHook = [this](const std::string& file, const std::string& topic) {
       helpShown.emplace_back(file, topic);
     };
     // A desktop for the drop-downs to cover and give back.
     kx::FillArea(1, 1, 80, 25, 15, 1, '.');
   }
-  // The hooks hold this fixture; no later test may reach them.
-  void TearDown() override { kx::HelpHook = nullptr; }
 
   void DeclareEditorMenus() {
     kx::AddMenu("&File Menu");

@@ -34,11 +34,11 @@ std::string Hex(unsigned code) {
 int DemoBody() {
   kx::StartToolbox();
   if (g_saver) {
-    kx::SaverTimeout = 1;
-    kx::SaverHook = [] {
+    kx::EventWait().SaverTimeout = 1;
+    kx::EventWait().SaverHook = [] {
       kx::ScreenSaver();
-      kx::SaverTimeout = 0;  // once: the test then types at its own pace
-      kx::SaverEnabled = false;
+      kx::EventWait().SaverTimeout = 0;  // once: the test then types at its own pace
+      kx::EventWait().SaverEnabled = false;
     };
   }
   int rows = kx::ScreenRows();
@@ -57,7 +57,7 @@ int DemoBody() {
     machine.Sound(440);
     machine.NoSound();
   }
-  if (kx::MousePresent) kx::ShowMouse();
+  if (kx::Mouse().MousePresent) kx::ShowMouse();
   // No saver starts over a pop-up: the saver's run goes straight to the event loop.
   const kx::ColourPair& box = kx::Colours().ErrorBox;
   if (!g_saver) kx::ShowPopup(20, 9, box.fg, box.bg, "Error", "Disk not ready", "", 1, 1, false);
