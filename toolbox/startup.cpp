@@ -11,7 +11,6 @@
 #include "toolbox/input/event_wait.h"
 #include "toolbox/input/help_hook.h"
 #include "toolbox/input/mouse.h"
-#include "toolbox/menus/menu_model.h"
 
 namespace kx {
 
@@ -26,7 +25,6 @@ void StartToolbox(void (*programModules)()) {
   InitHelp();
   InitScreen();
   InitMouse();
-  InitMenus();
   if (programModules != nullptr) programModules();
   InitFilePicker();
   InitViewer();

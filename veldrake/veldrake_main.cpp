@@ -104,8 +104,9 @@ void DeclareMenus() {
 }
 
 uint16_t ShortCut(uint16_t command) {
-  if (!kx::LastMenuKeyExtended) return command;
-  switch (kx::LastMenuKey) {
+  const kx::MenuState& menus = kx::Menus();
+  if (!menus.LastMenuKeyExtended) return command;
+  switch (menus.LastMenuKey) {
     case kAltQ:
     case kAltX: return QuitCommand;
     case kAltO: return OpenCommand;
@@ -195,7 +196,8 @@ int VeldrakeMain() {
   kx::EnableIdleHook();
   for (const Glyph& glyph : kGlyphs) kx::LoadGlyph(glyph.code, glyph.rows, glyph.standIn);
   ShowTitleBox();
-  kx::MenuStatusLine = (kx::MenuStatusLine + " F1 = Help.").substr(0, 80);
+  std::string& statusLine = kx::Menus().MenuStatusLine;
+  statusLine = (statusLine + " F1 = Help.").substr(0, 80);
   DeclareMenus();
   NewFileCreated = false;
 

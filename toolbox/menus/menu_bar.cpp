@@ -28,12 +28,9 @@ constexpr char kSeparatorLeftJoin = char(0xC3);
 constexpr char kSeparatorRightJoin = char(0xB4);
 constexpr char kSubmenuMarker = char(0x10);
 
-// Copies of the current call's help arguments.
-std::string StoredHelpFile;
-std::string StoredHelpTopic;
-
 // One call of RunMenuBar.
 struct BarRun {
+  MenuState& menus = Menus();
   bool returnOnUnused = false;
   uint16_t result = 0;
   int menu = 1;             // current menu
@@ -44,7 +41,7 @@ struct BarRun {
   bool used = false;
 };
 
-MainMenuItem& Menu(int number) { return MainMenus[size_t(number - 1)]; }
+MainMenuItem& Menu(int number) { return Menus().MainMenus[size_t(number - 1)]; }
 
 MenuItem* ItemOf(MainMenuItem& menu, int number) {
   if (number < 1 || number > menu.itemCount) return nullptr;
@@ -67,7 +64,8 @@ void DrawBar() {
   const ColourState& scheme = Colours();
   FillArea(1, kBarRow, kScreenColumns, kBarRow, scheme.MainText.fg, scheme.MainText.bg, ' ');
   int counter = 1;
-  for (int t = 1; t <= MenuCount; ++t) {
+  const MenuState& menus = Menus();
+  for (int t = 1; t <= menus.MenuCount; ++t) {
     MainMenuItem& menu = Menu(t);
     if (menu.title.empty()) continue;
     menu.column = uint8_t(counter + 1);
@@ -84,7 +82,7 @@ void DrawBar() {
     }
     counter += 2;
   }
-  WriteBottomLine(MenuStatusLine);
+  WriteBottomLine(menus.MenuStatusLine);
 }
 
 // Draws menu `number`'s drop-down with item `highlighted` in the selection colours. After a
@@ -161,7 +159,7 @@ bool OpenMenu(BarRun& run, int number) {
   run.lastHighlighted = 0;
   DrawDropDown(run, number, run.item, true);
   ShowItemHelpLine(number, run.item);
-  MenuDropped = true;
+  run.menus.MenuDropped = true;
   return true;
 }
 
@@ -197,24 +195,25 @@ void ShowUsingTheMenu() {
       "   ESC or right mouse button",
       "",
   };
-  MenuDropped = true;
+  MenuState& menus = Menus();
+  menus.MenuDropped = true;
   ClearBoxLines();  // lines left pending by others would join the box
   for (const char* line : kLines) AddBoxLine(line);
   const ColourPair& box = Colours().HelpBox;
   ShowMessageBox(0, 0, 0, 0, box.fg, box.bg, "Using The Menu", "Press ESC when done",
                  kSingleFrame, 1, kBoxWait | kBoxClear | kBoxSave);
-  MenuDropped = false;
+  menus.MenuDropped = false;
 }
 
 void OnEscape(BarRun& run) {
-  run.result = MenuDropped ? 0 : kMenuBarEscape;
+  run.result = run.menus.MenuDropped ? 0 : kMenuBarEscape;
   Finish(run);
 }
 
 void OnEnter(BarRun& run) {
-  if (!MenuDropped) return;
+  if (!run.menus.MenuDropped) return;
   run.used = true;
-  LastMenuKey = 0;
+  run.menus.LastMenuKey = 0;
   ChooseItem(run);
 }
 
@@ -222,18 +221,18 @@ void OnClick(BarRun& run) {
   const MouseState& m = Mouse();
   const int col = m.MouseCol, row = m.MouseRow;
   if (row == kBarRow) {
-    for (int t = 1; t <= MenuCount; ++t) {
+    for (int t = 1; t <= run.menus.MenuCount; ++t) {
       const MainMenuItem& menu = Menu(t);
       if (menu.column <= col && col <= menu.column + int(menu.title.size()) - 2) {
         if (!OpenMenu(run, t)) return;
         run.used = true;
-        LastMenuKey = 0;
+        run.menus.LastMenuKey = 0;
         return;
       }
     }
   }
-  if (!MenuDropped) return;
-  LastMenuKey = 0;
+  if (!run.menus.MenuDropped) return;
+  run.menus.LastMenuKey = 0;
   const ItemArea& area = Menu(run.menu).itemArea;
   if (col < area.left || col > area.right || row < area.top || row > area.bottom) return;
   run.used = true;
@@ -259,10 +258,10 @@ int StepItem(MainMenuItem& menu, int item, int step) {
 }
 
 void OnNavigation(BarRun& run, uint8_t scan) {
-  if (!MenuDropped) {
+  if (!run.menus.MenuDropped) {
     if (scan != pc::scan::F1) return;
-    if (!StoredHelpFile.empty() && !StoredHelpTopic.empty())
-      ShowHelpThroughHook(StoredHelpFile, StoredHelpTopic);
+    if (!run.menus.StoredHelpFile.empty() && !run.menus.StoredHelpTopic.empty())
+      ShowHelpThroughHook(run.menus.StoredHelpFile, run.menus.StoredHelpTopic);
     else
       ShowUsingTheMenu();
     return;
@@ -272,8 +271,8 @@ void OnNavigation(BarRun& run, uint8_t scan) {
   switch (scan) {
     case pc::scan::F1:
       if (const MenuItem* item = ItemOf(Menu(run.menu), run.item);
-          item && !StoredHelpFile.empty())
-        ShowHelpThroughHook(StoredHelpFile, item->helpTopic);
+          item && !run.menus.StoredHelpFile.empty())
+        ShowHelpThroughHook(run.menus.StoredHelpFile, item->helpTopic);
       break;
     case pc::scan::Up:
       run.item = StepItem(Menu(run.menu), run.item, -1);
@@ -282,8 +281,8 @@ void OnNavigation(BarRun& run, uint8_t scan) {
       run.item = StepItem(Menu(run.menu), run.item, +1);
       break;
     default:  // Left or Right
-      run.menu = scan == pc::scan::Left ? (run.menu == 1 ? MenuCount : run.menu - 1)
-                                   : (run.menu == MenuCount ? 1 : run.menu + 1);
+      run.menu = scan == pc::scan::Left ? (run.menu == 1 ? run.menus.MenuCount : run.menu - 1)
+                                   : (run.menu == run.menus.MenuCount ? 1 : run.menu + 1);
       run.item = 1;
       RedrawSavedScreen(run.base);
       run.lastHighlighted = 0;
@@ -295,17 +294,17 @@ void OnNavigation(BarRun& run, uint8_t scan) {
 }
 
 void OnLetter(BarRun& run) {
-  const uint8_t code = LastMenuKey;
+  const uint8_t code = run.menus.LastMenuKey;
   // A title answers to its letter's Alt scan code whatever the key was, so a typed character
   // with the same code opens it too.
-  for (int t = 1; t <= MenuCount; ++t) {
+  for (int t = 1; t <= run.menus.MenuCount; ++t) {
     const uint8_t scan = LetterScanCode(TitleHotLetter(Menu(t).title));
     if (scan == 0 || scan != code) continue;
     run.used = OpenMenu(run, t);
     return;
   }
   // Items answer to typed characters only: a key without one (End, PgDn) is no letter.
-  if (!MenuDropped || LastMenuKeyExtended) return;
+  if (!run.menus.MenuDropped || run.menus.LastMenuKeyExtended) return;
   const char key = UpperCase(std::string(1, char(code)))[0];
   MainMenuItem& menu = Menu(run.menu);
   for (int i = 1; i <= menu.itemCount; ++i) {
@@ -324,8 +323,8 @@ void OnLetter(BarRun& run) {
 }
 
 void Dispatch(BarRun& run) {
-  const uint8_t code = LastMenuKey;
-  const bool extended = LastMenuKeyExtended;
+  const uint8_t code = run.menus.LastMenuKey;
+  const bool extended = run.menus.LastMenuKeyExtended;
   if (code == pc::ch::Esc) {
     OnEscape(run);
   } else if (code == pc::ch::Enter) {
@@ -344,26 +343,27 @@ void Dispatch(BarRun& run) {
 
 uint16_t RunMenuBar(bool returnOnUnused, const std::string& helpFile,
                     const std::string& helpTopic) {
-  StoredHelpFile = helpFile.substr(0, kHelpArgumentMax);
-  StoredHelpTopic.clear();
-  if (!StoredHelpFile.empty()) StoredHelpTopic = helpTopic.substr(0, kHelpArgumentMax);
+  BarRun run;
+  MenuState& menus = run.menus;
+  menus.StoredHelpFile = helpFile.substr(0, kHelpArgumentMax);
+  menus.StoredHelpTopic.clear();
+  if (!menus.StoredHelpFile.empty()) menus.StoredHelpTopic = helpTopic.substr(0, kHelpArgumentMax);
 
   DrawBar();
-  BarRun run;
   run.returnOnUnused = returnOnUnused;
   SaveScreen(run.base);
-  MenuDropped = false;
+  menus.MenuDropped = false;
   const uint16_t shape = GetCursorShape();
   HideCursor();
 
   while (!run.finished) {
     run.used = false;
-    LastMenuKeyExtended = false;
+    menus.LastMenuKeyExtended = false;
     if (Mouse().MousePresent) ShowMouse();
     bool extended = false;
-    LastMenuKey = WaitEventChar(true, true, true, false, extended);
+    menus.LastMenuKey = WaitEventChar(true, true, true, false, extended);
     if (Mouse().MousePresent) HideMouse();
-    LastMenuKeyExtended = extended;
+    menus.LastMenuKeyExtended = extended;
     Dispatch(run);
     if (!run.finished && run.returnOnUnused && !run.used) Finish(run);
     FlushKeyboard();

@@ -5,13 +5,6 @@
 
 namespace kx {
 
-std::array<MainMenuItem, kMaxMenus> MainMenus;
-uint8_t MenuCount = 0;
-std::string MenuStatusLine;
-uint8_t LastMenuKey = 0;
-bool LastMenuKeyExtended = false;
-bool MenuDropped = false;
-
 namespace {
 
 constexpr int kBarWidthLimit = 81;  // one more than the column of the last title's last character
@@ -22,35 +15,31 @@ std::string CutTo(const std::string& text, std::size_t max) {
 
 }  // namespace
 
-void InitMenus() {
-  for (MainMenuItem& menu : MainMenus) menu = MainMenuItem{};
-  MenuCount = 0;
-  MenuStatusLine = " Press ALT+Highlighted Character or left click on menu";
-  LastMenuKey = 0;
-  LastMenuKeyExtended = false;
-  MenuDropped = false;
-}
+MenuState& Menus() { return pc::TheMachine().State<MenuState>(); }
 
 void AddMenu(const std::string& title) {
   auto& machine = pc::TheMachine();
-  if (MenuCount + 1 > kMaxMenus)
-    machine.FatalToolboxError("Invalid MainMenuItem (# Too High) : " + LongToText(MenuCount + 1));
-  ++MenuCount;
+  MenuState& menus = Menus();
+  uint8_t& count = menus.MenuCount;
+  if (count + 1 > kMaxMenus)
+    machine.FatalToolboxError("Invalid MainMenuItem (# Too High) : " + LongToText(count + 1));
+  ++count;
   // Earlier titles count as stored (with their '&'), the new one as passed, so a title that
   // still lacks its '&' is measured one character shorter than it will be stored.
   std::size_t width = 1 + title.size();
-  for (int i = 0; i < MenuCount - 1; ++i) width += MainMenus[size_t(i)].title.size() + 1;
+  for (int i = 0; i < count - 1; ++i) width += menus.MainMenus[size_t(i)].title.size() + 1;
   if (width > kBarWidthLimit)
     machine.FatalToolboxError("Main menu ItemNames are too long - can not fit on one line!");
   std::string stored = title;
   if (stored.find('&') == std::string::npos) stored.insert(0, 1, '&');
-  MainMenus[size_t(MenuCount - 1)].title = CutTo(stored, kMenuTitleMax);
+  menus.MainMenus[size_t(count - 1)].title = CutTo(stored, kMenuTitleMax);
 }
 
 void AddMenuItem(int menu, const std::string& text, uint16_t command, const std::string& helpLine,
                  bool hasSubmenu, const std::string& helpTopic) {
-  if (menu < 1 || menu > MenuCount) return;
-  MainMenuItem& owner = MainMenus[size_t(menu - 1)];
+  MenuState& menus = Menus();
+  if (menu < 1 || menu > menus.MenuCount) return;
+  MainMenuItem& owner = menus.MainMenus[size_t(menu - 1)];
   if (owner.itemCount >= kMaxMenuItems) return;
   std::string given = CutTo(text, kMenuItemArgumentMax);
 

@@ -57,21 +57,25 @@ struct MainMenuItem {
   ItemArea itemArea;    // set each time the drop-down is drawn; used for mouse hits
 };
 
-// Title n is MainMenus[n - 1].
-extern std::array<MainMenuItem, kMaxMenus> MainMenus;
-// Titles declared, 0-10.
-extern uint8_t MenuCount;
-// Shown on the bottom row while the bar waits and no item is highlighted; at most 80.
-extern std::string MenuStatusLine;
-
-// State of the running bar: the key code of the last event read (a character, or a scan code
-// when LastMenuKeyExtended), and whether a drop-down is open.
-extern uint8_t LastMenuKey;
-extern bool LastMenuKeyExtended;
-extern bool MenuDropped;
-
-// Start-up: empty titles without items, no menus, the status line's start-up text.
-void InitMenus();
+// The menu bar of a run, shared by the model and the bar (menu_bar.h). A run starts with empty
+// titles without items, no menus and the status line's start-up text.
+struct MenuState {
+  // Title n is MainMenus[n - 1].
+  std::array<MainMenuItem, kMaxMenus> MainMenus;
+  // Titles declared, 0-10.
+  uint8_t MenuCount = 0;
+  // Shown on the bottom row while the bar waits and no item is highlighted; at most 80.
+  std::string MenuStatusLine = " Press ALT+Highlighted Character or left click on menu";
+  // State of the running bar: the key code of the last event read (a character, or a scan
+  // code when LastMenuKeyExtended), and whether a drop-down is open.
+  uint8_t LastMenuKey = 0;
+  bool LastMenuKeyExtended = false;
+  bool MenuDropped = false;
+  // Copies of the current RunMenuBar call's help arguments.
+  std::string StoredHelpFile;
+  std::string StoredHelpTopic;
+};
+MenuState& Menus();
 
 // Appends a title; its number is the new MenuCount. A title without '&' gets one in front.
 // An 11th title, or titles too wide for the top row, end the program (a programming error).

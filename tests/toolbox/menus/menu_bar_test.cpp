@@ -57,7 +57,9 @@ class MenuBar : public ::testing::Test {
     kx::StartToolbox();
     kx::EventWait().SaverTimeout = 0;
     // The idle hook runs on every pass of the wait, so it sees the screen of each wait.
-    kx::EventWait().IdleHook = [this] { seen = {{m->video}, m->cursorShape, kx::MenuDropped}; };
+    kx::EventWait().IdleHook = [this] {
+      seen = {{m->video}, m->cursorShape, kx::Menus().MenuDropped};
+    };
     kx::EventWait().IdleHookEnabled = true;
     kx::HelpRoute().HelpHook = [this](const std::string& file, const std::string& topic) {
       helpShown.emplace_back(file, topic);
@@ -116,12 +118,12 @@ TEST_F(MenuBar, DrawsTheBarAndStatusLineAndEscWithNothingOpenGives27) {
   m->cursorShape = 0x0607;
   EXPECT_EQ(Run({kEsc}), kx::kMenuBarEscape);
   EXPECT_EQ(t.Row(1), " File Menu  Help" + std::string(64, ' '));
-  EXPECT_EQ(kx::MainMenus[0].column, 2);
-  EXPECT_EQ(kx::MainMenus[1].column, 13);
+  EXPECT_EQ(kx::Menus().MainMenus[0].column, 2);
+  EXPECT_EQ(kx::Menus().MainMenus[1].column, 13);
   EXPECT_EQ(t.Row(25), kStatus + std::string(80 - kStatus.size(), ' '));
   ExpectNothingOpen();
-  EXPECT_EQ(kx::LastMenuKey, 27);
-  EXPECT_FALSE(kx::LastMenuKeyExtended);
+  EXPECT_EQ(kx::Menus().LastMenuKey, 27);
+  EXPECT_FALSE(kx::Menus().LastMenuKeyExtended);
   // Hidden while the bar waits, given back when it returns.
   EXPECT_TRUE(seen.cursorShape & 0x2000);
   EXPECT_EQ(m->cursorShape, 0x0607);
@@ -143,7 +145,7 @@ TEST_F(MenuBar, DropDownHasAFrameAShadowJoinedSeparatorsAndTheHelpLine) {
   EXPECT_EQ(seen.Attr(34, 2), 0x1F);  // the desktop above the shadow
   const std::string help = " Create a NEW Printer Definition File";
   EXPECT_EQ(seen.Row(25), help + std::string(80 - help.size(), ' '));
-  const kx::ItemArea& area = kx::MainMenus[0].itemArea;
+  const kx::ItemArea& area = kx::Menus().MainMenus[0].itemArea;
   EXPECT_EQ(std::vector<int>({area.left, area.top, area.right, area.bottom}),
             std::vector<int>({3, 3, 32, 6}));
   // Esc with a drop-down open closes it and leaves the bar and status line.
@@ -207,7 +209,7 @@ TEST_P(MenuBarChoice, ReturnsTheChosenCommand) {
   Start();
   DeclareEditorMenus();
   EXPECT_EQ(Run(GetParam().steps), GetParam().result) << t.Dump();
-  EXPECT_EQ(kx::LastMenuKey, GetParam().key);
+  EXPECT_EQ(kx::Menus().LastMenuKey, GetParam().key);
   ExpectNothingOpen();
 }
 
@@ -256,7 +258,7 @@ TEST_F(MenuBar, AKeyWithoutACharacterIsNoItemHotLetter) {
   Start();
   DeclareEditorMenus();
   EXPECT_EQ(Run({Alt('F'), Ext(pc::scan::PgDn), Ext(pc::scan::End), kEsc}, false), 0);
-  EXPECT_EQ(kx::LastMenuKey, 27);
+  EXPECT_EQ(kx::Menus().LastMenuKey, 27);
 }
 
 // ---- Events handed back to the caller ----
@@ -274,8 +276,8 @@ TEST_P(MenuBarUnused, ReturnsZeroWithTheKeyAndClosesTheMenu) {
   Start();
   DeclareEditorMenus();
   EXPECT_EQ(Run(GetParam().steps), 0);
-  EXPECT_EQ(kx::LastMenuKey, GetParam().key);
-  EXPECT_EQ(kx::LastMenuKeyExtended, GetParam().extended);
+  EXPECT_EQ(kx::Menus().LastMenuKey, GetParam().key);
+  EXPECT_EQ(kx::Menus().LastMenuKeyExtended, GetParam().extended);
   ExpectNothingOpen();
   EXPECT_EQ(t.Row(25, 1, int(kStatus.size())), kStatus);
 }
@@ -301,7 +303,7 @@ TEST_F(MenuBar, AClickOnASeparatorClosesTheMenuWithZero) {
   Start();
   DeclareEditorMenus();
   EXPECT_EQ(Run({Alt('F'), ClickAt(10, 5), kEnter}, false), 0);
-  EXPECT_EQ(kx::LastMenuKey, 0);
+  EXPECT_EQ(kx::Menus().LastMenuKey, 0);
   ExpectNothingOpen();
 }
 
@@ -311,8 +313,8 @@ TEST_F(MenuBar, F1ShowsTheCallersTopicWithNothingOpenAndTheItemsTopicWhenOpen) {
   Start();
   DeclareEditorMenus();
   EXPECT_EQ(Run({kF1}), 0);  // not used by the menu, so handed back
-  EXPECT_EQ(kx::LastMenuKey, 59);
-  EXPECT_TRUE(kx::LastMenuKeyExtended);
+  EXPECT_EQ(kx::Menus().LastMenuKey, 59);
+  EXPECT_TRUE(kx::Menus().LastMenuKeyExtended);
   EXPECT_EQ(Run({Alt('F'), kDown, kF1, kEsc}), 0);
   EXPECT_EQ(helpShown, (std::vector<std::pair<std::string, std::string>>{
                            {"VELDRAKE.HLP", "Contents"}, {"VELDRAKE.HLP", "Open Existing File"}}));
@@ -337,7 +339,7 @@ TEST_P(MenuBarUsingTheMenu, F1WithoutAHelpFileOrTopicShowsTheBox) {
   DeclareEditorMenus();
   EXPECT_EQ(Run({kF1, kEsc}, true, GetParam().first, GetParam().second), 0);
   EXPECT_TRUE(helpShown.empty());
-  EXPECT_EQ(kx::LastMenuKey, 59);
+  EXPECT_EQ(kx::Menus().LastMenuKey, 59);
   // The box as it waited: 20 lines centred on a 25-row screen, in the help-box colours.
   EXPECT_TRUE(seen.menuDropped);
   EXPECT_NE(seen.Row(2).find("Using The Menu"), std::string::npos) << seen.Row(2);
@@ -351,7 +353,7 @@ TEST_P(MenuBarUsingTheMenu, F1WithoutAHelpFileOrTopicShowsTheBox) {
   EXPECT_EQ(seen.Attr(int(left) + 2, 4), 0x30);
   // Closed again: the screen is back, and the menu is not open.
   ExpectNothingOpen();
-  EXPECT_FALSE(kx::MenuDropped);
+  EXPECT_FALSE(kx::Menus().MenuDropped);
 }
 
 INSTANTIATE_TEST_SUITE_P(Menus, MenuBarUsingTheMenu,
@@ -399,8 +401,8 @@ TEST_F(MenuBar, ATitleColumnIsWhereItsFirstCharacterIsDrawn) {
   EXPECT_EQ(t.Attr(2, 1), 0x30);
   EXPECT_EQ(t.Attr(3, 1), 0x3E);
   EXPECT_EQ(t.Attr(4, 1), 0x3E);
-  EXPECT_EQ(kx::MainMenus[0].column, 2);
-  EXPECT_EQ(kx::MainMenus[1].column, 7);
+  EXPECT_EQ(kx::Menus().MainMenus[0].column, 2);
+  EXPECT_EQ(kx::Menus().MainMenus[1].column, 7);
 }
 
 TEST_F(MenuBar, ASubmenuItemShowsItsMarkerAndIsNotChosen) {
@@ -433,8 +435,8 @@ TEST_F(MenuBar, WithoutMemoryForTheBaseScreenNoDropDownOpens) {
   DeclareEditorMenus();
   m->heapBudget = m->heapUsed + 7999;
   EXPECT_EQ(Run({Alt('F')}), 0);
-  EXPECT_EQ(kx::LastMenuKey, 0x21);
-  EXPECT_TRUE(kx::LastMenuKeyExtended);
+  EXPECT_EQ(kx::Menus().LastMenuKey, 0x21);
+  EXPECT_TRUE(kx::Menus().LastMenuKeyExtended);
   EXPECT_EQ(t.host.tones, (std::vector<unsigned>{100, 200, 0}));
   ExpectNothingOpen();
 }

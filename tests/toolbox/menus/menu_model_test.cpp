@@ -74,21 +74,21 @@ class MenuModel : public ::testing::Test {
   TestMachine t;
 };
 
-TEST_F(MenuModel, StartUpClearsTheTableAndSetsTheStatusLine) {
+TEST_F(MenuModel, EveryRunStartsWithAClearTableAndTheStatusLine) {
   kx::AddMenu("&File");
   kx::AddMenuItem(1, "&New", 101, "", false, "");
-  kx::MainMenus[0].column = 7;
-  kx::LastMenuKey = 5;
-  kx::MenuDropped = true;
-  kx::InitMenus();
-  EXPECT_EQ(kx::MenuCount, 0);
-  EXPECT_EQ(kx::MainMenus[0].title, "");
-  EXPECT_EQ(kx::MainMenus[0].itemCount, 0);
-  EXPECT_EQ(kx::MainMenus[0].items[0], nullptr);
-  EXPECT_EQ(kx::MainMenus[0].column, 0);
-  EXPECT_EQ(kx::LastMenuKey, 0);
-  EXPECT_FALSE(kx::MenuDropped);
-  EXPECT_EQ(kx::MenuStatusLine, " Press ALT+Highlighted Character or left click on menu");
+  kx::Menus().MainMenus[0].column = 7;
+  kx::Menus().LastMenuKey = 5;
+  kx::Menus().MenuDropped = true;
+  SetUp();  // the next run
+  EXPECT_EQ(kx::Menus().MenuCount, 0);
+  EXPECT_EQ(kx::Menus().MainMenus[0].title, "");
+  EXPECT_EQ(kx::Menus().MainMenus[0].itemCount, 0);
+  EXPECT_EQ(kx::Menus().MainMenus[0].items[0], nullptr);
+  EXPECT_EQ(kx::Menus().MainMenus[0].column, 0);
+  EXPECT_EQ(kx::Menus().LastMenuKey, 0);
+  EXPECT_FALSE(kx::Menus().MenuDropped);
+  EXPECT_EQ(kx::Menus().MenuStatusLine, " Press ALT+Highlighted Character or left click on menu");
 }
 
 TEST_F(MenuModel, TitlesKeepOrGainTheirAmpersandAndAreCutToThirty) {
@@ -96,11 +96,11 @@ TEST_F(MenuModel, TitlesKeepOrGainTheirAmpersandAndAreCutToThirty) {
   kx::AddMenu("Help");
   kx::AddMenu("Vie&w");
   kx::AddMenu(std::string(35, 'x'));  // wide, but the bar still has room
-  EXPECT_EQ(kx::MenuCount, 4);
-  EXPECT_EQ(kx::MainMenus[0].title, "&File Menu");
-  EXPECT_EQ(kx::MainMenus[1].title, "&Help");
-  EXPECT_EQ(kx::MainMenus[2].title, "Vie&w");
-  EXPECT_EQ(kx::MainMenus[3].title, "&" + std::string(29, 'x'));
+  EXPECT_EQ(kx::Menus().MenuCount, 4);
+  EXPECT_EQ(kx::Menus().MainMenus[0].title, "&File Menu");
+  EXPECT_EQ(kx::Menus().MainMenus[1].title, "&Help");
+  EXPECT_EQ(kx::Menus().MainMenus[2].title, "Vie&w");
+  EXPECT_EQ(kx::Menus().MainMenus[3].title, "&" + std::string(29, 'x'));
 }
 
 TEST_F(MenuModel, TheWidthTestMeasuresANewTitleAsPassed) {
@@ -108,8 +108,8 @@ TEST_F(MenuModel, TheWidthTestMeasuresANewTitleAsPassed) {
   kx::AddMenu("&" + std::string(29, 'B'));
   // 1 + 31 + 31 + 18 = 81 fits, though it is stored with 19 characters.
   kx::AddMenu(std::string(18, 'C'));
-  EXPECT_EQ(kx::MenuCount, 3);
-  EXPECT_EQ(kx::MainMenus[2].title, "&" + std::string(18, 'C'));
+  EXPECT_EQ(kx::Menus().MenuCount, 3);
+  EXPECT_EQ(kx::Menus().MainMenus[2].title, "&" + std::string(18, 'C'));
 }
 
 // ---- Items ----
@@ -130,8 +130,8 @@ TEST_P(MenuItemStorage, StoresTextHotLetterAndKind) {
   const ItemCase& c = GetParam();
   kx::AddMenu("&File");
   kx::AddMenuItem(1, c.given, 104, " help line", false, "Topic");
-  ASSERT_EQ(kx::MainMenus[0].itemCount, 1);
-  const kx::MenuItem& item = *kx::MainMenus[0].items[0];
+  ASSERT_EQ(kx::Menus().MainMenus[0].itemCount, 1);
+  const kx::MenuItem& item = *kx::Menus().MainMenus[0].items[0];
   EXPECT_EQ(item.text, c.text);
   EXPECT_EQ(item.selectable, c.selectable);
   EXPECT_EQ(item.command, c.command);
@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MenuModel, HelpLinesAndTopicsAreCutToEighty) {
   kx::AddMenu("&File");
   kx::AddMenuItem(1, "&New", 101, std::string(90, 'h'), true, std::string(85, 't'));
-  const kx::MenuItem& item = *kx::MainMenus[0].items[0];
+  const kx::MenuItem& item = *kx::Menus().MainMenus[0].items[0];
   EXPECT_EQ(item.helpLine, std::string(80, 'h'));
   EXPECT_EQ(item.helpTopic, std::string(80, 't'));
   EXPECT_TRUE(item.hasSubmenu);
@@ -176,7 +176,7 @@ TEST_F(MenuModel, HelpLinesAndTopicsAreCutToEighty) {
 TEST_F(MenuModel, ASeparatorIgnoresTheSubmenuFlag) {
   kx::AddMenu("&File");
   kx::AddMenuItem(1, "-", 302, "line", true, "topic");
-  EXPECT_FALSE(kx::MainMenus[0].items[0]->hasSubmenu);
+  EXPECT_FALSE(kx::Menus().MainMenus[0].items[0]->hasSubmenu);
 }
 
 TEST_F(MenuModel, ItemsAreAccountedOnTheHeapAndExtraOnesAreRefused) {
@@ -188,10 +188,10 @@ TEST_F(MenuModel, ItemsAreAccountedOnTheHeapAndExtraOnesAreRefused) {
   kx::AddMenuItem(0, "Nowhere", 900, "", false, "");
   kx::AddMenuItem(3, "Undeclared", 901, "", false, "");
   kx::AddMenuItem(11, "Past the table", 902, "", false, "");
-  EXPECT_EQ(kx::MainMenus[0].itemCount, 20);
-  EXPECT_EQ(kx::MainMenus[0].items[19]->command, 20);
-  EXPECT_EQ(kx::MainMenus[1].itemCount, 0);
-  EXPECT_EQ(kx::MainMenus[2].itemCount, 0);
+  EXPECT_EQ(kx::Menus().MainMenus[0].itemCount, 20);
+  EXPECT_EQ(kx::Menus().MainMenus[0].items[19]->command, 20);
+  EXPECT_EQ(kx::Menus().MainMenus[1].itemCount, 0);
+  EXPECT_EQ(kx::Menus().MainMenus[2].itemCount, 0);
   EXPECT_EQ(machine.heapUsed - before, 20u * 281u);
 }
 
