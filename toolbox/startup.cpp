@@ -5,8 +5,6 @@
 #include "toolbox/files/dos_utilities.h"
 #include "toolbox/files/file_picker.h"
 #include "toolbox/files/text_viewer.h"
-#include "toolbox/forms/forms.h"
-#include "toolbox/forms/pick_list.h"
 #include "toolbox/help/help_viewer.h"
 #include "toolbox/input/event_wait.h"
 #include "toolbox/input/help_hook.h"
@@ -20,8 +18,6 @@ void StartToolbox(void (*programModules)()) {
   EventWait().SaverHook = ScreenSaver;
   HelpRoute().HelpHook = ShowHelp;
   InitDosUtilities();
-  InitForms();
-  InitPickLists();
   InitHelp();
   InitScreen();
   InitMouse();

@@ -17,8 +17,7 @@
 
 namespace kx {
 
-FormState Form;
-char PasswordChar = '#';
+FormsState& Forms() { return pc::TheMachine().State<FormsState>(); }
 
 namespace {
 
@@ -43,14 +42,15 @@ struct Run {
   int position = 1;  // cursor position in the current field, counted in input positions
 };
 
-FormItem& Item(int index) { return Form.items[size_t(index)]; }
+FormItem& Item(int index) { return Forms().Form.items[size_t(index)]; }
 
-int FieldScreenColumn(const FormItem& item) { return Form.left + item.fieldColumn; }
-int FieldScreenRow(const FormItem& item) { return Form.top + item.fieldRow; }
+int FieldScreenColumn(const FormItem& item) { return Forms().Form.left + item.fieldColumn; }
+int FieldScreenRow(const FormItem& item) { return Forms().Form.top + item.fieldRow; }
 
 void DrawField(const FormItem& item) {
-  WriteAt(FieldScreenColumn(item), FieldScreenRow(item), FieldCells(item, PasswordChar),
-          Form.fieldForeground, Form.fieldBackground);
+  const FormsState& forms = Forms();
+  WriteAt(FieldScreenColumn(item), FieldScreenRow(item), FieldCells(item, forms.PasswordChar),
+          forms.Form.fieldForeground, forms.Form.fieldBackground);
 }
 
 void PlaceCursorAtCell(const FormItem& item, int cell) {
@@ -58,7 +58,8 @@ void PlaceCursorAtCell(const FormItem& item, int cell) {
 }
 
 void PlaceCursor(const Run& run) {
-  if (Form.itemCount == 0) return;
+  const FormState& form = Forms().Form;
+  if (form.itemCount == 0) return;
   const FormItem& item = Item(run.current);
   PlaceCursorAtCell(item, CursorCell(item, run.position));
 }
@@ -80,14 +81,16 @@ void EnterField(Run& run, int index) {
 }
 
 void MoveToField(Run& run, int step) {
-  if (Form.itemCount == 0) return;
-  EnterField(run, (run.current + step + Form.itemCount) % Form.itemCount);
+  const FormState& form = Forms().Form;
+  if (form.itemCount == 0) return;
+  EnterField(run, (run.current + step + form.itemCount) % form.itemCount);
 }
 
 // True when the form may end saved; otherwise the user is told which field is missing and
 // that field becomes current.
 bool TrySave(Run& run) {
-  for (int i = 0; i < Form.itemCount; ++i) {
+  const FormState& form = Forms().Form;
+  for (int i = 0; i < form.itemCount; ++i) {
     if (!Item(i).required || !Item(i).text.empty()) continue;
     const std::string text = std::string(1, kLineBreak) + " You have not supplied a value " +
                              kLineBreak + " where one is required. " + kLineBreak;
@@ -103,7 +106,8 @@ bool TrySave(Run& run) {
 enum class Outcome { GoOn, Saved, Abandoned };
 
 Outcome Click(Run& run, int x, int y) {
-  for (int i = 0; i < Form.itemCount; ++i) {
+  const FormState& form = Forms().Form;
+  for (int i = 0; i < form.itemCount; ++i) {
     const FormItem& item = Item(i);
     const int first = FieldScreenColumn(item);
     if (y != FieldScreenRow(item) || x < first || x >= first + item.width) continue;
@@ -113,10 +117,10 @@ Outcome Click(Run& run, int x, int y) {
     RedrawCurrentField(run);
     break;
   }
-  if (y == Form.bottom && x >= Form.right - 26 && x <= Form.right - 16) {
+  if (y == form.bottom && x >= form.right - 26 && x <= form.right - 16) {
     return TrySave(run) ? Outcome::Saved : Outcome::GoOn;
   }
-  if (y == Form.bottom && x >= Form.right - 13 && x <= Form.right - 2) return Outcome::Abandoned;
+  if (y == form.bottom && x >= form.right - 13 && x <= form.right - 2) return Outcome::Abandoned;
   return Outcome::GoOn;
 }
 
@@ -126,17 +130,19 @@ bool IsExitFunctionKey(uint8_t scanCode) {
 }
 
 void EditCurrentField(Run& run, FieldKey key) {
-  if (Form.itemCount == 0) return;
+  const FormState& form = Forms().Form;
+  if (form.itemCount == 0) return;
   EditField(Item(run.current), run.position, key);
   RedrawCurrentField(run);
 }
 
 // One event of the form's loop.
 Outcome Dispatch(Run& run, EventCode code, bool exitOnFunctionKeys) {
+  FormState& form = Forms().Form;
   bool extended = false;
   const uint8_t key = EventByte(code, extended);
   if (extended && exitOnFunctionKeys && IsExitFunctionKey(key)) {
-    Form.exitKey = key;
+    form.exitKey = key;
     return Outcome::Abandoned;
   }
   if (key == pc::ch::Tab || key == pc::ch::Enter || (extended && key == scan::Down)) {
@@ -150,9 +156,9 @@ Outcome Dispatch(Run& run, EventCode code, bool exitOnFunctionKeys) {
   } else if (extended) {
     switch (key) {
       case scan::F1:
-        if (!Form.helpFile.empty()) {
-          ShowHelpThroughHook(Form.helpFile,
-                              Form.itemCount > 0 ? Item(run.current).helpTopic : std::string());
+        if (!form.helpFile.empty()) {
+          ShowHelpThroughHook(form.helpFile,
+                              form.itemCount > 0 ? Item(run.current).helpTopic : std::string());
           PlaceCursor(run);
         }
         break;
@@ -167,12 +173,12 @@ Outcome Dispatch(Run& run, EventCode code, bool exitOnFunctionKeys) {
       case scan::Delete: EditCurrentField(run, FieldKey::Delete); break;
       case scan::Insert:          // the keyboard keeps the Insert state; the cursor shape shows it
       case scan::ScrollLock:
-        if (Form.itemCount > 0) RedrawCurrentField(run);
+        if (form.itemCount > 0) RedrawCurrentField(run);
         break;
       default:
         break;
     }
-  } else if (Form.itemCount > 0) {
+  } else if (form.itemCount > 0) {
     TypeIntoField(Item(run.current), run.position, key, InsertOn());
     RedrawCurrentField(run);
   }
@@ -181,43 +187,40 @@ Outcome Dispatch(Run& run, EventCode code, bool exitOnFunctionKeys) {
 
 }  // namespace
 
-void InitForms() {
-  Form = FormState{};
-  PasswordChar = '#';
-}
-
 void OpenForm(int left, int top, int right, int bottom, const std::string& title,
               const std::string& bottomLinePrefix, int frameType, int frameForeground,
               int frameBackground, int fieldForeground, int fieldBackground,
               const std::string& helpFile) {
-  Form = FormState{};
-  Form.isOpen = true;
-  Form.left = ToByte(left);
-  Form.top = ToByte(top);
-  Form.right = ToByte(right);
-  Form.bottom = ToByte(bottom);
-  Form.title = Cut(title, kFormTextMax);
-  Form.bottomLine = Cut(bottomLinePrefix + kSaveAbortText, kFormTextMax);
-  Form.frameStyle = ToByte(frameType);
-  Form.frameForeground = ToByte(frameForeground);
-  Form.frameBackground = ToByte(frameBackground);
-  Form.fieldForeground = ToByte(fieldForeground);
-  Form.fieldBackground = ToByte(fieldBackground);
-  Form.helpFile = Cut(helpFile, kFieldTextMax);
+  FormState& form = Forms().Form;
+  form = FormState{};
+  form.isOpen = true;
+  form.left = ToByte(left);
+  form.top = ToByte(top);
+  form.right = ToByte(right);
+  form.bottom = ToByte(bottom);
+  form.title = Cut(title, kFormTextMax);
+  form.bottomLine = Cut(bottomLinePrefix + kSaveAbortText, kFormTextMax);
+  form.frameStyle = ToByte(frameType);
+  form.frameForeground = ToByte(frameForeground);
+  form.frameBackground = ToByte(frameBackground);
+  form.fieldForeground = ToByte(fieldForeground);
+  form.fieldBackground = ToByte(fieldBackground);
+  form.helpFile = Cut(helpFile, kFieldTextMax);
 }
 
 void AddFormField(const std::string& label, const std::string& initialText, int labelColumn,
                   int labelRow, int fieldColumn, int fieldRow, int width, char fillChar,
                   const std::string& helpLine, const std::string& picture, bool required,
                   const std::string& helpTopic) {
-  if (!Form.isOpen) {
+  FormState& form = Forms().Form;
+  if (!form.isOpen) {
     SoundFiveBells();
     return;
   }
-  if (Form.itemCount >= kMaxFormItems) {
+  if (form.itemCount >= kMaxFormItems) {
     pc::TheMachine().FatalToolboxError("There are too many form items!");
   }
-  FormItem& item = Form.items[Form.itemCount++];
+  FormItem& item = form.items[form.itemCount++];
   item = FormItem{};
   item.label = Cut(label, kFormTextMax);
   item.initialText = Cut(initialText, kFormTextMax);
@@ -234,11 +237,12 @@ void AddFormField(const std::string& label, const std::string& initialText, int 
 }
 
 bool RunForm(bool exitOnFunctionKeys) {
-  if (!Form.isOpen) {
+  FormState& form = Forms().Form;
+  if (!form.isOpen) {
     SoundFiveBells();
     return false;
   }
-  Form.exitKey = 0;
+  form.exitKey = 0;
 
   const int windowLeft = pc::WindowLeft(), windowTop = pc::WindowTop();
   const int windowRight = pc::WindowRight(), windowBottom = pc::WindowBottom();
@@ -248,19 +252,19 @@ bool RunForm(bool exitOnFunctionKeys) {
   SaveScreen(saved);
   const uint16_t shape = GetCursorShape();
 
-  DrawTitledFrame(Form.left, Form.top, Form.right, Form.bottom, Form.frameForeground,
-                  Form.frameBackground, Form.title, Form.bottomLine, Form.frameStyle, 1);
-  for (int i = 0; i < Form.itemCount; ++i) {
+  DrawTitledFrame(form.left, form.top, form.right, form.bottom, form.frameForeground,
+                  form.frameBackground, form.title, form.bottomLine, form.frameStyle, 1);
+  for (int i = 0; i < form.itemCount; ++i) {
     FormItem& item = Item(i);
-    WriteAt(Form.left + item.labelColumn, Form.top + item.labelRow, item.label,
-            Form.frameForeground, Form.frameBackground);
+    WriteAt(form.left + item.labelColumn, form.top + item.labelRow, item.label,
+            form.frameForeground, form.frameBackground);
     item.text = item.initialText;
     DrawField(item);
   }
   ShowCursor();
 
   Run run;
-  if (Form.itemCount > 0) EnterField(run, 0);
+  if (form.itemCount > 0) EnterField(run, 0);
   Outcome outcome = Outcome::GoOn;
   while (outcome == Outcome::GoOn) {
     if (InsertOn()) {
@@ -282,13 +286,15 @@ bool RunForm(bool exitOnFunctionKeys) {
 }
 
 std::string GetFieldText(int n) {
-  if (n < 1 || n > Form.itemCount) return std::string();
-  return FilledPicture(Form.items[size_t(n - 1)]);
+  const FormState& form = Forms().Form;
+  if (n < 1 || n > form.itemCount) return std::string();
+  return FilledPicture(form.items[size_t(n - 1)]);
 }
 
 bool FieldChanged(int n) {
-  if (n < 1 || n > Form.itemCount) return false;
-  const FormItem& item = Form.items[size_t(n - 1)];
+  const FormState& form = Forms().Form;
+  if (n < 1 || n > form.itemCount) return false;
+  const FormItem& item = form.items[size_t(n - 1)];
   return item.text != item.initialText;
 }
 

@@ -44,12 +44,13 @@ struct FormState {
   std::array<FormItem, kMaxFormItems> items{};  // fields 1..itemCount at items[0..]
 };
 
-extern FormState Form;
-// Shown for every typed character of a "P" (password) field.
-extern char PasswordChar;
-
-// Start-up: no form is open; PasswordChar is "#".
-void InitForms();
+// The forms of a run: none is open at the start.
+struct FormsState {
+  FormState Form;
+  // Shown for every typed character of a "P" (password) field.
+  char PasswordChar = '#';
+};
+FormsState& Forms();
 
 // Clears the whole form and opens it; the bottom line becomes the prefix followed by
 // "Press F10 to Save, ESC To Abort", cut to 80 characters.
@@ -69,8 +70,8 @@ void AddFormField(const std::string& label, const std::string& initialText, int 
 // Runs the form from the fields' initial texts. True when saved (F10 or its spot on the
 // bottom line, with every required field filled); false when abandoned (Esc, the right
 // button, "ESC To Abort") or, with exitOnFunctionKeys, ended by F2-F9 or the keys of scan
-// codes 69 and 70 (their scan code is left in Form.exitKey). Without an open form: five
-// bells and false.
+// codes 69 and 70 (their scan code is left in Forms().Form.exitKey). Without an open form:
+// five bells and false.
 bool RunForm(bool exitOnFunctionKeys);
 
 // Field n's picture with its input positions filled from its text in order, ending before the

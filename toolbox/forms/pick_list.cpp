@@ -13,9 +13,13 @@
 
 namespace kx {
 
-char PickUpMarker = char(30);
-char PickDownMarker = char(31);
-std::array<PickList, 2> ModulePickLists;
+PickListState::PickListState() {
+  // In the colours a run starts with, the screen's choice not yet made, as ever.
+  const ColourPair start = ColourState{}.ListText;
+  for (PickList& list : ModulePickLists) SetPickColours(list, start.fg, start.bg);
+}
+
+PickListState& PickLists() { return pc::TheMachine().State<PickListState>(); }
 
 namespace {
 
@@ -83,15 +87,17 @@ void DrawPage(const PickList& list) {
 
 void DrawBarAndMarkers(const PickList& list) {
   DrawLine(list, list.row, true);
+  const PickListState& marks = PickLists();
   const bool above = list.top > 1;
   const bool below = int(list.count) - int(list.height) >= int(list.top);
   if (list.firstRow > 1) {
-    WriteAt(list.column, list.firstRow - 1, std::string(1, above ? PickUpMarker : list.markerChar),
-            list.foreground, list.background);
+    WriteAt(list.column, list.firstRow - 1,
+            std::string(1, above ? marks.PickUpMarker : list.markerChar), list.foreground,
+            list.background);
   }
   if (list.firstRow + list.height <= ScreenRows()) {
     WriteAt(list.column, list.firstRow + list.height,
-            std::string(1, below ? PickDownMarker : list.markerChar), list.foreground,
+            std::string(1, below ? marks.PickDownMarker : list.markerChar), list.foreground,
             list.background);
   }
 }
@@ -235,12 +241,6 @@ bool AfterCallerAction(PickList& list) {
 }
 
 }  // namespace
-
-void InitPickLists() {
-  PickUpMarker = char(30);
-  PickDownMarker = char(31);
-  for (PickList& list : ModulePickLists) InitPickList(list);
-}
 
 void InitPickList(PickList& list) {
   list.onMarkChange = nullptr;

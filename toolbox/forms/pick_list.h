@@ -56,15 +56,15 @@ struct PickList {
   size_t sortedCount = 0;
 };
 
-// The characters drawn above and below the list when it can scroll that way.
-extern char PickUpMarker;    // 30
-extern char PickDownMarker;  // 31
-
-// Two lists of the module's own, for callers that keep none.
-extern std::array<PickList, 2> ModulePickLists;
-
-// Start-up: the markers' defaults, and the module's own lists set up empty.
-void InitPickLists();
+struct PickListState {
+  // The characters drawn above and below the list when it can scroll that way.
+  char PickUpMarker = char(30);
+  char PickDownMarker = char(31);
+  // Two lists of the module's own, for callers that keep none: empty, as InitPickList sets up.
+  std::array<PickList, 2> ModulePickLists;
+  PickListState();
+};
+PickListState& PickLists();
 
 // Clears the record: no actions, no lines, position 1, colours from ListText. Lines that the
 // record still holds are not given back to the heap (see FreePickList).

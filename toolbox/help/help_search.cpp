@@ -42,10 +42,10 @@ void SearchHelp(const std::string& fileName) {
   // place of any form whose F1 led here, and that one is given back as it was, with what the
   // user had typed into it.
   struct Searching {
-    FormState saved = Form;
+    FormState saved = Forms().Form;
     Searching() { SearchInProgress = true; }
     ~Searching() {
-      Form = std::move(saved);
+      Forms().Form = std::move(saved);
       SearchInProgress = false;
     }
   } searching;

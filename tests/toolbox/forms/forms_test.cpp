@@ -425,7 +425,7 @@ TEST_F(FormTest, EscAndTheRightButtonAbandon) {
       Key(27, scan::Esc);
     }
     EXPECT_FALSE(kx::RunForm(false));
-    EXPECT_EQ(kx::Form.exitKey, 0);
+    EXPECT_EQ(kx::Forms().Form.exitKey, 0);
     EXPECT_EQ(kx::GetFieldText(1), "abc");  // readable after an abandoned run too
   }
 }
@@ -481,7 +481,7 @@ TEST_F(FormTest, FrameTitleAndBottomLineAreDrawnAndTheScreenComesBack) {
 
 TEST_F(FormTest, LongBottomLinePrefixIsCutTo80Characters) {
   Open(std::string(70, 'p'));
-  EXPECT_EQ(kx::Form.bottomLine, std::string(70, 'p') + "Press F10 ");
+  EXPECT_EQ(kx::Forms().Form.bottomLine, std::string(70, 'p') + "Press F10 ");
 }
 
 // ---- The mouse in fields ----
@@ -540,7 +540,7 @@ TEST_F(FormTest, FunctionKeysEndTheFormWhenAsked) {
     Ext(key);
     Keys("c");  // never reached
     EXPECT_FALSE(kx::RunForm(true));
-    EXPECT_EQ(kx::Form.exitKey, key);
+    EXPECT_EQ(kx::Forms().Form.exitKey, key);
     EXPECT_EQ(kx::GetFieldText(1), "ab");
     Restart();
 
@@ -550,7 +550,7 @@ TEST_F(FormTest, FunctionKeysEndTheFormWhenAsked) {
     Ext(key);   // ignored without the option
     Keys("c");
     EXPECT_TRUE(RunSaved(false));
-    EXPECT_EQ(kx::Form.exitKey, 0);
+    EXPECT_EQ(kx::Forms().Form.exitKey, 0);
     EXPECT_EQ(kx::GetFieldText(1), "abc");
     Restart();
   }
@@ -561,7 +561,7 @@ TEST_F(FormTest, F1AndF10AreNotExitKeys) {
   Add("A", 8, "", 2, false, "topic");
   Look();
   EXPECT_TRUE(RunSaved(true));
-  EXPECT_EQ(kx::Form.exitKey, 0);
+  EXPECT_EQ(kx::Forms().Form.exitKey, 0);
   ASSERT_EQ(probes.size(), 1u);
   EXPECT_EQ(probes[0].topic, "topic");
 }
@@ -611,7 +611,7 @@ TEST_F(FormTest, OpenFormClearsThePreviousForm) {
   Add("A", 8, "abc");
   ASSERT_TRUE(RunSaved());
   Open();
-  EXPECT_EQ(kx::Form.itemCount, 0);
+  EXPECT_EQ(kx::Forms().Form.itemCount, 0);
   EXPECT_EQ(kx::GetFieldText(1), "");
 }
 
@@ -630,7 +630,7 @@ TEST_F(FormTest, FormWithoutFieldsStillSavesAndAbandons) {
 TEST_F(FormTest, WithoutAnOpenFormAddAndRunOnlySoundFiveBells) {
   Add("A", 8);
   EXPECT_EQ(std::count(tm().host.tones.begin(), tm().host.tones.end(), 750u), 5);
-  EXPECT_EQ(kx::Form.itemCount, 0);
+  EXPECT_EQ(kx::Forms().Form.itemCount, 0);
   tm().host.tones.clear();
   const std::string before = tm().Dump();
   EXPECT_FALSE(kx::RunForm(false));

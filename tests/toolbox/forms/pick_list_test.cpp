@@ -527,13 +527,13 @@ TEST_F(PickListTest, SetPickColoursPaintsTheLines) {
   EXPECT_EQ(snapshots.at(0).lineAttr, 0x3E);
 }
 
-TEST_F(PickListTest, StartUpPreparesTheModulesOwnLists) {
-  kx::AddPickItem(kx::ModulePickLists[0], "left over");
-  kx::PickUpMarker = '^';
-  kx::InitPickLists();
-  EXPECT_EQ(kx::ModulePickLists[0].count, 0);
-  EXPECT_EQ(kx::PickUpMarker, char(30));
-  EXPECT_EQ(kx::ModulePickLists[1].foreground, kx::Colours().ListText.fg);
+TEST_F(PickListTest, EveryRunStartsWithTheModulesOwnListsEmpty) {
+  kx::AddPickItem(kx::PickLists().ModulePickLists[0], "left over");
+  kx::PickLists().PickUpMarker = '^';
+  Restart();  // the next run
+  EXPECT_EQ(kx::PickLists().ModulePickLists[0].count, 0);
+  EXPECT_EQ(kx::PickLists().PickUpMarker, char(30));
+  EXPECT_EQ(kx::PickLists().ModulePickLists[1].foreground, kx::Colours().ListText.fg);
 }
 
 TEST_F(PickListTest, TheMouseWheelMovesTheBarALineANotch) {

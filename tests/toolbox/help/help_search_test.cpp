@@ -275,8 +275,8 @@ TEST_F(SearchFromHelp, ASearchFromAFormsHelpLeavesThatFormAsItWas) {
   Ext(scan::F10);                          // 7: saved
   EXPECT_TRUE(kx::RunForm(false));
   EXPECT_TRUE(At(3).Shows("Search The Help")) << At(3).Text();
-  EXPECT_EQ(kx::Form.itemCount, 2);
-  EXPECT_EQ(kx::Form.title, " Outer ");
+  EXPECT_EQ(kx::Forms().Form.itemCount, 2);
+  EXPECT_EQ(kx::Forms().Form.title, " Outer ");
   EXPECT_EQ(kx::GetFieldText(1), "xne");
   EXPECT_EQ(kx::GetFieldText(2), "ywo");
 }
