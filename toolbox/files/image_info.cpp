@@ -1,5 +1,6 @@
 #include "toolbox/files/image_info.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -143,15 +144,16 @@ std::string WaveSummary(dos::File& f) {
   for (int chunk = 0; chunk < kMostWaveChunks; ++chunk) {
     uint8_t header[8];
     const bool whole = ReadAt(f, at, header, 8);
+    const uint32_t size = Le32(header + 4);
     if (std::memcmp(header, "fmt ", 4) == 0) {
-      // A chunk cut short reads as zero past the file's end, as the fixed headers do.
-      uint8_t format[16];
-      ReadAt(f, at + 8, format, 16);
+      // Past the chunk's end (an old format without its bits, or the file's end, as with the
+      // fixed headers) the fields read as zero.
+      uint8_t format[16] = {};
+      ReadAt(f, at + 8, format, std::min<uint32_t>(size, sizeof format));
       return Summary(Le32(format + 4), Le16(format + 14), std::to_string(Le16(format + 2)));
     }
     if (!whole) return {};
     // Chunks are padded to an even length.
-    const uint32_t size = Le32(header + 4);
     at += 8 + uint64_t(size) + (size & 1);
   }
   return {};

@@ -274,6 +274,11 @@ TEST_F(ImageInfo, WaveFromItsFormatChunk) {
                                     Chunk("bext", std::string(602, ' ')) + Format(1, 48000, 24)),
        "(48000*24*1)"},
       {"LATE.WAV", Riff("WAVE", Chunk("data", std::string(3, '\0')) + Format(2, 11025, 8)), "(11025*8*2)"},
+      // A format chunk without the bits, and an empty one: no bytes of the chunk that follows
+      // are taken for their fields.
+      {"OLD.WAV", Riff("WAVE", Chunk("fmt ", Le16(2) + Le16(1) + Le32(22050) + Le32(11025) + Le16(256)) +
+                                   Chunk("data", "\x10\x20")), "(22050*0*1)"},
+      {"FEW.WAV", Riff("WAVE", Chunk("fmt ", "") + Chunk("data", std::string(16, '\x11'))), "(0*0*0)"},
       // Other RIFF files, and a WAVE without a format.
       {"A.AVI", Riff("AVI ", Chunk("LIST", "hdrl" + Chunk("avih", std::string(56, '\0')))), ""},
       {"NOFMT.WAV", Riff("WAVE", Chunk("data", std::string(40, '\0'))), ""},
