@@ -85,22 +85,20 @@ uint32_t GifTableBits(dos::File& f, const uint8_t* head) {
   return (screen & 7u) + 1;
 }
 
-// The first value of one TIFF directory entry of a byte, short or long type: in the entry's own
-// four bytes when it fits there, else where they point. False when the value lies outside the file;
-// `known` is false for other types, which the caller leaves at their default.
-bool TiffValue(dos::File& f, const ByteOrder& order, const uint8_t* entry, uint32_t& value,
-               bool& known) {
+// Sets `field` to the first value of a TIFF directory entry of a byte, short or long type: from
+// the entry's own four bytes when its values fit there, else from where they point. Other types
+// leave it as it was. False when the value lies outside the file.
+bool ReadTiffValue(dos::File& f, const ByteOrder& order, const uint8_t* entry, uint32_t& field) {
   const uint32_t type = order.U16(entry + 2), count = order.U32(entry + 4);
   const uint32_t bytes = type == kTiffByte ? 1 : type == kTiffShort ? 2 : type == kTiffLong ? 4 : 0;
-  known = bytes != 0 && count != 0;
-  if (!known) return true;
+  if (bytes == 0 || count == 0) return true;
   uint8_t far[4];
   const uint8_t* p = entry + 8;
   if (uint64_t(count) * bytes > 4) {
     if (!ReadAt(f, order.U32(entry + 8), far, bytes)) return false;
     p = far;
   }
-  value = bytes == 1 ? p[0] : bytes == 2 ? order.U16(p) : order.U32(p);
+  field = bytes == 1 ? p[0] : bytes == 2 ? order.U16(p) : order.U32(p);
   return true;
 }
 
@@ -118,21 +116,22 @@ std::string TiffSummary(dos::File& f, const ByteOrder& order) {
   }
   // TIFF's own defaults: one sample of one bit.
   uint32_t width = 0, height = 0, bits = 1, samples = 1;
+  // One size per sample; a pixel's samples are of one size in the files that are read.
+  struct Wanted {
+    uint32_t tag;
+    uint32_t* field;
+    bool read;
+  } wanted[] = {{kTagWidth, &width, false}, {kTagHeight, &height, false},
+                {kTagBitsPerSample, &bits, false}, {kTagSamplesPerPixel, &samples, false}};
   for (uint32_t i = 0; i < entries; ++i) {
     const uint8_t* e = table.data() + i * kTiffEntryBytes;
-    uint32_t* field = nullptr;
-    switch (order.U16(e)) {
-      case kTagWidth: field = &width; break;
-      case kTagHeight: field = &height; break;
-      // One size per sample; a pixel's samples are of one size in the files that are read.
-      case kTagBitsPerSample: field = &bits; break;
-      case kTagSamplesPerPixel: field = &samples; break;
-      default: continue;
+    for (Wanted& w : wanted) {
+      // A tag given again is not read again: a directory of one tag thousands of times over
+      // costs one read for it.
+      if (w.tag != order.U16(e) || w.read) continue;
+      w.read = true;
+      if (!ReadTiffValue(f, order, e, *w.field)) return {};
     }
-    uint32_t value = 0;
-    bool known = false;
-    if (!TiffValue(f, order, e, value, known)) return {};
-    if (known) *field = value;
   }
   return Summary(width, height, ColourCount(uint64_t(bits) * samples));
 }

@@ -236,6 +236,10 @@ TEST_F(ImageInfo, TiffInBothByteOrders) {
       {"WIDEBE.TIF", be.File({be.Long(256, 70000), be.Long(257, 4000000000u)}), "(70000*4000000000*2)"},
       {"GAP.TIF", le.File({le.Short(256, 300), le.Short(257, 200)}, 20), "(300*200*2)"},
       {"NODIR.TIF", le.File({}), "(0*0*2)"},
+      // A tag given again counts the first time only.
+      {"TWICE.TIF", le.File({le.Short(256, 300), le.Short(256, 400), le.Short(257, 200),
+                             le.Short(258, 8), le.Entry(258, 3, 3, 0xFFFFFFF0)}),
+       "(300*200*256)"},
       // A type that holds no size is left at the default.
       {"ODD.TIF", le.File({le.Entry(256, 5, 1, 300), le.Short(257, 200)}), "(0*200*2)"},
   });
