@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tests/platform/terminal/vterm_screen.h"
+#include "tests/support/process_watch.h"
 
 namespace pc {
 namespace {
@@ -76,9 +77,9 @@ class PtyProgram {
     close(slave_);
   }
 
-  // Reads what the program writes until `done` holds (or 10 seconds pass).
+  // Reads what the program writes until `done` holds (or the deadline passes).
   bool WaitFor(const std::function<bool()>& done) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + testing_support::kWaitDeadline;
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       ReadSome(20);
@@ -98,7 +99,7 @@ class PtyProgram {
   // Waits for the program's end, reading the rest of its output; the wait status.
   int WaitForExit() {
     int status = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + testing_support::kWaitDeadline;
     while (waitpid(pid_, &status, WNOHANG) == 0) {
       if (std::chrono::steady_clock::now() > deadline) return -1;
       ReadSome(20);
@@ -114,10 +115,13 @@ class PtyProgram {
     int status = 0;
     return waitpid(pid_, &status, WNOHANG) == 0;
   }
-  // Reads for a while, so that what the program would do with input has happened.
-  void Settle(int millis) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
-    while (std::chrono::steady_clock::now() < until) ReadSome(20);
+  // Reads what the program writes until it has read everything sent and waits for more: what
+  // it would do with that input has happened.
+  void WaitIdle() {
+    EXPECT_TRUE(testing_support::WaitUntilIdle(pid_, slave_, -1, [&] {
+      while (ReadSome(0)) {
+      }
+    })) << "the program never waited for input with everything read";
   }
   // The window changes size: the terminal tells the program (SIGWINCH) and shows the new size.
   void Resize(int rows, int columns) {
@@ -317,7 +321,7 @@ TEST(TerminalEndToEnd, TooSmallAWindowHoldsTheProgramAndDropsItsInput) {
     }
     // Keys, a click and an Esc that would end the program go nowhere while it cannot be seen.
     program.Send("q" "\x1bx" "\x1b[<0;5;3M\x1b[<0;5;3m" "\x1b");
-    program.Settle(200);
+    program.WaitIdle();
     ASSERT_TRUE(program.Running());
   }
   program.Resize(30, 80);
@@ -338,7 +342,7 @@ TEST(TerminalEndToEnd, StartedInTheUsualTwentyFourRowsItWaitsForTheTwentyFifth) 
             "Please make this window at least 80 columns by 25 rows.");
   program.Send(" ");  // would close the pop-up unseen
   program.Send("\x1b");
-  program.Settle(200);
+  program.WaitIdle();
   ASSERT_TRUE(program.Running());
   program.Resize(25, 80);
   ASSERT_TRUE(program.WaitForText(9, "Disk not ready"));  // the pop-up still waits
@@ -359,7 +363,7 @@ TEST(TerminalEndToEnd, AKeyEndsAHoldWhoseReleaseWasLost) {
     ASSERT_TRUE(program.WaitFor(
         [&] { return program.screen.Text(9, 0, 80).find("Disk") == std::string::npos; }));
     program.Send(hold);
-    program.Settle(100);
+    program.WaitIdle();
     program.Send("a");
     program.Send("\x1b");
     int status = program.WaitForExit();
