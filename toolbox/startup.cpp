@@ -2,8 +2,6 @@
 
 #include "toolbox/console/screen.h"
 #include "toolbox/console/screen_saver.h"
-#include "toolbox/files/dos_utilities.h"
-#include "toolbox/files/file_picker.h"
 #include "toolbox/files/text_viewer.h"
 #include "toolbox/help/help_viewer.h"
 #include "toolbox/input/event_wait.h"
@@ -17,12 +15,10 @@ void StartToolbox(void (*programModules)()) {
   // time-out, and F1 everywhere shows help.
   EventWait().SaverHook = ScreenSaver;
   HelpRoute().HelpHook = ShowHelp;
-  InitDosUtilities();
   InitHelp();
   InitScreen();
   InitMouse();
   if (programModules != nullptr) programModules();
-  InitFilePicker();
   InitViewer();
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/dos/dos_time.h"
+#include "platform/machine.h"
 #include "toolbox/console/screen.h"
 #include "toolbox/files/file_details.h"
 #include "toolbox/input/mouse.h"
@@ -10,9 +11,7 @@
 
 namespace kx {
 
-uint8_t ClockColumn = 0;
-uint8_t ClockRow = 0;
-bool ClockSeconds = true;
+ClockState& Clock() { return pc::TheMachine().State<ClockState>(); }
 
 namespace {
 
@@ -24,11 +23,11 @@ int FieldValue(const std::string& field) {
 }
 
 // The place is free for the clock: blank, or showing a time (its own, or one left there).
-bool PlaceIsFree(const std::string& text) {
+bool PlaceIsFree(const std::string& text, bool seconds) {
   if (TrimSpaces(text).empty()) return true;
   if (text.size() < 6) return false;
   return FieldValue(text.substr(0, 2)) <= 23 && text[2] == ':' &&
-         FieldValue(text.substr(3, 2)) <= 59 && (!ClockSeconds || text[5] == ':');
+         FieldValue(text.substr(3, 2)) <= 59 && (!seconds || text[5] == ':');
 }
 
 }  // namespace
@@ -40,9 +39,10 @@ void ShowClock() {
   if (hour > 12) hour -= 12;
   if (hour == 0) hour = 12;
 
-  if (ClockColumn == 0 || ClockRow == 0) {
-    ClockRow = 1;
-    ClockColumn = ClockSeconds ? 70 : 73;
+  ClockState& clock = Clock();
+  if (clock.ClockColumn == 0 || clock.ClockRow == 0) {
+    clock.ClockRow = 1;
+    clock.ClockColumn = clock.ClockSeconds ? 70 : 73;
   }
 
   PollMouse();
@@ -53,20 +53,14 @@ void ShowClock() {
     pointerHidden = true;
   }
 
-  const int width = ClockSeconds ? 10 : 7;
-  if (PlaceIsFree(ReadScreenText(ClockColumn, ClockRow, width))) {
+  const int width = clock.ClockSeconds ? 10 : 7;
+  if (PlaceIsFree(ReadScreenText(clock.ClockColumn, clock.ClockRow, width), clock.ClockSeconds)) {
     std::string text = PadString(LongToText(hour), -2) + ":" + ZeroPad(uint16_t(minute), 2);
-    if (ClockSeconds) text += ":" + ZeroPad(uint16_t(second), 2);
-    WritePlane(ClockColumn, ClockRow, text + suffix, 0);
+    if (clock.ClockSeconds) text += ":" + ZeroPad(uint16_t(second), 2);
+    WritePlane(clock.ClockColumn, clock.ClockRow, text + suffix, 0);
   }
 
   if (pointerHidden) ShowMouse();
-}
-
-void ResetClock() {
-  ClockColumn = 0;
-  ClockRow = 0;
-  ClockSeconds = true;
 }
 
 }  // namespace kx

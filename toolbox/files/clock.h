@@ -6,16 +6,16 @@
 
 namespace kx {
 
-// Where the clock stands; 0 means it places itself on its first call (row 1, the last ten
-// columns, or seven without seconds). A program may set them before the first call.
-extern uint8_t ClockColumn;
-extern uint8_t ClockRow;
-extern bool ClockSeconds;
+struct ClockState {
+  // Where the clock stands; 0 means it places itself on its first call (row 1, the last ten
+  // columns, or seven without seconds). A program may set them before the first call.
+  uint8_t ClockColumn = 0;
+  uint8_t ClockRow = 0;
+  bool ClockSeconds = true;
+};
+ClockState& Clock();
 
 // Draws the time when its place is blank or already shows a time.
 void ShowClock();
-
-// The clock's defaults, as the DOS utilities' start-up sets them.
-void ResetClock();
 
 }  // namespace kx

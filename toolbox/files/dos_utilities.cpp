@@ -3,7 +3,6 @@
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_path.h"
 #include "platform/machine.h"
-#include "toolbox/files/clock.h"
 
 namespace kx {
 
@@ -68,7 +67,5 @@ DirEntry GetDirEntry(const std::string& name) {
   if (dos::FindFirst(name, dos::AnyFile, rec) != dos::Ok) return DirEntry{};
   return rec.entry;
 }
-
-void InitDosUtilities() { ResetClock(); }
 
 }  // namespace kx

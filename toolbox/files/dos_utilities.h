@@ -29,7 +29,4 @@ int64_t DiskFreeOf(const std::string& directory);
 // The entry a find-first gives for the name; an empty record (no name) when there is none.
 DirEntry GetDirEntry(const std::string& name);
 
-// Start-up: the clock's defaults (seconds shown, placed on its first call).
-void InitDosUtilities();
-
 }  // namespace kx

@@ -23,10 +23,7 @@
 
 namespace kx {
 
-bool PickerRemember = true;
-std::string LastPickedPath;
-int32_t PickerRememberedTop = 1, PickerRememberedCursor = 0;
-char PickerUpMark = char(0x1E), PickerDownMark = char(0x1F);
+FilePickerState& FilePicker() { return pc::TheMachine().State<FilePickerState>(); }
 
 namespace {
 
@@ -36,9 +33,6 @@ constexpr int kNameWidth = 12;
 constexpr char kFrameLine = char(0xC4);
 constexpr char kLineCode = char(0x8D);
 constexpr int kPanelColumn = 45;
-
-// The entry last read for the details panel or the status line; what the caller gets back.
-DirEntry LastReadEntry;
 
 struct Picker {
   // The call.
@@ -194,9 +188,11 @@ void DrawList(const Picker& p) {
     if (e != nullptr) WriteAt(p.listColumn, p.y + line, Shown(*e), EntryColour(*e), bg);
     else WriteAt(p.listColumn, p.y + line, StringOfChar(' ', kNameWidth), fg, bg);
   }
-  WriteAt(p.x + 1, p.y, std::string(1, p.top > 1 ? PickerUpMark : kFrameLine), fg, bg);
+  const FilePickerState& marks = FilePicker();
+  WriteAt(p.x + 1, p.y, std::string(1, p.top > 1 ? marks.PickerUpMark : kFrameLine), fg, bg);
   WriteAt(p.x + 1, p.y + p.height + 1,
-          std::string(1, p.top + p.height - 1 < p.Total() ? PickerDownMark : kFrameLine), fg, bg);
+          std::string(1, p.top + p.height - 1 < p.Total() ? marks.PickerDownMark : kFrameLine),
+          fg, bg);
   if (const PickerEntry* e = p.EntryAt(p.Current())) {
     WriteAt(p.listColumn, p.y + int(p.cursor), Shown(*e), scheme.SelectBar.fg, scheme.SelectBar.bg);
   }
@@ -220,7 +216,8 @@ PickerEntry Highlighted(const Picker& p) {
 // The highlighted line, with its directory entry read into LastReadEntry (none for a drive).
 PickerEntry ReadHighlighted(const Picker& p) {
   PickerEntry e = Highlighted(p);
-  LastReadEntry = e.kind == kPickerDrive ? DirEntry{} : GetDirEntry(p.directory + e.name);
+  FilePicker().LastReadEntry =
+      e.kind == kPickerDrive ? DirEntry{} : GetDirEntry(p.directory + e.name);
   return e;
 }
 
@@ -237,7 +234,7 @@ void ShowDetails(Picker& p) {
   put(18, PadString(std::to_string(p.files), 25));
 
   const auto [kind, name] = ReadHighlighted(p);
-  const DirEntry& d = LastReadEntry;
+  const DirEntry& d = FilePicker().LastReadEntry;
   const std::string stamp = FormatTimeStamp(uint32_t(d.date) << 16 | d.time);
   const std::string blank21 = StringOfChar(' ', 21), blank25 = StringOfChar(' ', 25);
   if (kind == kPickerFile) {
@@ -268,13 +265,12 @@ void ShowStatusLine(const Picker& p) {
   else if (kind == kPickerFile) text = " File " + p.directory + name;
   else text = " Drive " + name;
   if (text.size() >= 40) ShortenPath(text, 39);
+  const DirEntry& d = FilePicker().LastReadEntry;
   if (kind == kPickerFile) {
-    text = PadString(text, 40) + " " + PadString(FormatThousands(LastReadEntry.size), -10) + " bytes";
+    text = PadString(text, 40) + " " + PadString(FormatThousands(d.size), -10) + " bytes";
   }
   text = PadString(text, 57);
-  if (kind != kPickerDrive) {
-    text += " " + FormatTimeStamp(uint32_t(LastReadEntry.date) << 16 | LastReadEntry.time);
-  }
+  if (kind != kPickerDrive) text += " " + FormatTimeStamp(uint32_t(d.date) << 16 | d.time);
   const ColourPair& main = Colours().MainText;
   WriteAt(1, ScreenRows(), PadString(text, 80).substr(0, 80), main.fg, main.bg);
 }
@@ -297,8 +293,9 @@ void Steps(Picker& p, long n, bool down) {
 }
 
 void RememberPlace(long top, long cursor) {
-  PickerRememberedTop = int32_t(top);
-  PickerRememberedCursor = int32_t(cursor);
+  FilePickerState& picker = FilePicker();
+  picker.PickerRememberedTop = int32_t(top);
+  picker.PickerRememberedCursor = int32_t(cursor);
 }
 
 void Select(Picker& p) {
@@ -366,7 +363,7 @@ void Click(Picker& p) {
 void Cancel(Picker& p) {
   p.done = p.leave = true;
   p.chosenPath.clear();
-  PickerRememberedCursor = 0;
+  FilePicker().PickerRememberedCursor = 0;
 }
 
 void Act(Picker& p, EventCode event) {
@@ -423,9 +420,10 @@ void RunPass(Picker& p) {
   DrawWindow(p);
   p.top = 1;
   p.cursor = 1;
-  if (PickerRemember && PickerRememberedCursor != 0) {
-    p.top = PickerRememberedTop;
-    p.cursor = PickerRememberedCursor;
+  const FilePickerState& picker = FilePicker();
+  if (picker.PickerRemember && picker.PickerRememberedCursor != 0) {
+    p.top = picker.PickerRememberedTop;
+    p.cursor = picker.PickerRememberedCursor;
     // A place the list no longer has (files went away, the window is smaller) starts at the top.
     if (p.top < 1 || p.cursor < 1 || p.cursor > p.height || p.Current() > long(p.list.size())) {
       p.top = p.cursor = 1;
@@ -468,8 +466,10 @@ std::string PickFile(const std::string& startDirectory, const std::string& mask,
   p.directory = startDirectory.empty() ? "\\" : startDirectory;
   // The remembered directory, while it is there: one that was removed would otherwise end
   // every later call with an empty list.
-  if (PickerRemember && !LastPickedPath.empty() && DirectoryThere(DirectoryOf(LastPickedPath))) {
-    p.directory = DirectoryOf(LastPickedPath);
+  FilePickerState& picker = FilePicker();
+  const std::string& last = picker.LastPickedPath;
+  if (picker.PickerRemember && !last.empty() && DirectoryThere(DirectoryOf(last))) {
+    p.directory = DirectoryOf(last);
   }
   if (p.directory.back() != '\\') p.directory += '\\';
   // Too long a start is taken back to the deepest directory of it that fits.
@@ -507,20 +507,10 @@ std::string PickFile(const std::string& startDirectory, const std::string& mask,
 
   RestoreScreen(screen);
   std::string result = UpperCase(p.chosenPath);
-  if (!result.empty()) LastPickedPath = result.substr(0, kPathMax);
-  chosen = LastReadEntry;
+  if (!result.empty()) picker.LastPickedPath = result.substr(0, kPathMax);
+  chosen = picker.LastReadEntry;
   SetCursorShape(cursorShape);
   return result;
-}
-
-void InitFilePicker() {
-  PickerRemember = true;
-  LastPickedPath.clear();
-  PickerRememberedTop = 1;
-  PickerRememberedCursor = 0;
-  PickerUpMark = char(0x1E);
-  PickerDownMark = char(0x1F);
-  LastReadEntry = DirEntry{};
 }
 
 }  // namespace kx

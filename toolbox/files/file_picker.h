@@ -29,15 +29,21 @@ constexpr uint32_t kPickerEntryBytes = 1 + 13 + 4;
 // Lines are added while more than this is free; below it the list stops where it is.
 constexpr uint32_t kPickerListReserve = 16402;
 
-// Reopen in the directory of LastPickedPath, at the remembered place in the list.
-extern bool PickerRemember;
-// The last path PickFile returned, upper-cased.
-extern std::string LastPickedPath;
-// The list place of the last file chosen; cursor 0 means none is remembered. Wider than the
-// 16 bits of old, so that a place far down a long directory is kept as it was.
-extern int32_t PickerRememberedTop, PickerRememberedCursor;
-// Scroll marks on the top and bottom frame lines.
-extern char PickerUpMark, PickerDownMark;
+// The picker of a run: nothing remembered at the start.
+struct FilePickerState {
+  // Reopen in the directory of LastPickedPath, at the remembered place in the list.
+  bool PickerRemember = true;
+  // The last path PickFile returned, upper-cased.
+  std::string LastPickedPath;
+  // The list place of the last file chosen; cursor 0 means none is remembered. Wider than the
+  // 16 bits of old, so that a place far down a long directory is kept as it was.
+  int32_t PickerRememberedTop = 1, PickerRememberedCursor = 0;
+  // Scroll marks on the top and bottom frame lines.
+  char PickerUpMark = char(0x1E), PickerDownMark = char(0x1F);
+  // The entry last read for the details panel or the status line; what the caller gets back.
+  DirEntry LastReadEntry;
+};
+FilePickerState& FilePicker();
 
 // The full path of the file chosen (upper-cased), or empty when the user escaped or nothing
 // matched. `attrMask`: bit 10h lists subdirectories, 08h is ignored, the rest select files by
@@ -45,8 +51,5 @@ extern char PickerUpMark, PickerDownMark;
 std::string PickFile(const std::string& startDirectory, const std::string& mask, uint8_t attrMask,
                      bool drivesAllowed, DirEntry& chosen, int x, int y, int height,
                      uint8_t layout, const std::string& helpFile, const std::string& helpTopic);
-
-// Start-up: the defaults above, nothing remembered.
-void InitFilePicker();
 
 }  // namespace kx

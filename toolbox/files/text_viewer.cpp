@@ -22,12 +22,8 @@
 
 namespace kx {
 
-std::string ViewerStatusText;
-uint8_t ViewerStatusColour = 0x30;
-
 namespace {
 
-const char* const kDefaultStatus = " Cursor Up/Dn/Lt/Rt, Page Up/Dn, Home/End";
 constexpr uint8_t kUpMarker = 30, kDownMarker = 31, kFrameLine = 196;
 constexpr uint16_t kMaxLines = 65535;
 constexpr uint32_t kIndexBlock = 64 * 1024;
@@ -454,10 +450,6 @@ void LineOffsets::Keep(size_t n) {
 ViewerState& Viewer() { return pc::TheMachine().State<ViewerState>(); }
 
 void InitViewer() {
-  ViewerStatusText = kDefaultStatus;
-  ViewerStatusColour = 0x30;
-  ViewerState& v = Viewer();
-  v = ViewerState{};
   pc::TheMachine().AddExitRoutine([] { FreeIndex(Viewer()); });
 }
 
@@ -477,9 +469,9 @@ uint16_t ViewFile(const std::string& fileName, int x1, int y1, int x2, int y2, i
   x2 = std::clamp(x2, x1 + 2 * inset, pc::kColumns);
   y2 = std::clamp(y2, y1 + 2 * inset, screenRows);
 
-  std::string status = ViewerStatusText.substr(0, kViewerStatusMax);
+  std::string status = v.ViewerStatusText.substr(0, kViewerStatusMax);
   status.resize(size_t(pc::kColumns), ' ');
-  WriteAt(1, screenRows, status, ViewerStatusColour % 16, ViewerStatusColour / 16);
+  WriteAt(1, screenRows, status, v.ViewerStatusColour % 16, v.ViewerStatusColour / 16);
 
   const int savedLeft = pc::WindowLeft(), savedTop = pc::WindowTop();
   const int savedRight = pc::WindowRight(), savedBottom = pc::WindowBottom();

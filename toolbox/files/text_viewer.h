@@ -23,10 +23,6 @@ constexpr uint32_t kViewerEntryBytes = 8;
 // Lines a wheel notch scrolls.
 constexpr int kViewerWheelLines = 3;
 
-// The status row drawn on the screen's last row while a file is shown.
-extern std::string ViewerStatusText;   // at most kViewerStatusMax characters
-extern uint8_t ViewerStatusColour;     // attribute: background * 16 + foreground
-
 // Byte offsets in a file, held in one block that is filled as a file is read: only the part
 // that is written ever takes memory.
 class LineOffsets {
@@ -55,6 +51,9 @@ class LineOffsets {
 
 // What the viewer keeps between calls, for the program run.
 struct ViewerState {
+  // The status row drawn on the screen's last row while a file is shown.
+  std::string ViewerStatusText = " Cursor Up/Dn/Lt/Rt, Page Up/Dn, Home/End";  // at most 80
+  uint8_t ViewerStatusColour = 0x30;  // attribute: background * 16 + foreground
   // Offsets of the first byte of each line, then the end of the last line.
   LineOffsets LineIndex;
   bool indexBuilt = false;
@@ -66,7 +65,7 @@ struct ViewerState {
 };
 ViewerState& Viewer();
 
-// Start-up: the status row's defaults, no index; the index is given back when the program ends.
+// Start-up: the index is given back when the program ends.
 void InitViewer();
 
 // Shows `fileName` in the window with frame corners (x1, y1) and (x2, y2). frameType 0, 1, 2 as

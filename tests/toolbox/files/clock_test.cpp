@@ -32,18 +32,18 @@ TEST_F(Clock, TwelveHourTimeInTheTopRightCorner) {
   };
   for (const auto& c : cases) {
     t.host.SetClock(2026, 12, 24, c.hour, c.minute, c.second);
-    kx::ResetClock();
+    kx::Clock() = kx::ClockState{};  // not placed yet
     kx::ShowClock();
-    EXPECT_EQ(kx::ClockRow, 1);
-    EXPECT_EQ(kx::ClockColumn, 70);
+    EXPECT_EQ(kx::Clock().ClockRow, 1);
+    EXPECT_EQ(kx::Clock().ClockColumn, 70);
     EXPECT_EQ(Place(), c.withSeconds);
     EXPECT_EQ(t.Row(1, 80, 80), " ");
 
     kx::FillArea(1, 1, 80, 1, 15, 1, ' ');
-    kx::ResetClock();
-    kx::ClockSeconds = false;
+    kx::Clock() = kx::ClockState{};  // not placed yet
+    kx::Clock().ClockSeconds = false;
     kx::ShowClock();
-    EXPECT_EQ(kx::ClockColumn, 73);
+    EXPECT_EQ(kx::Clock().ClockColumn, 73);
     EXPECT_EQ(Place(73, 79), c.withoutSeconds);
     EXPECT_EQ(Place(70, 72), "   ");
     kx::FillArea(1, 1, 80, 1, 15, 1, ' ');
@@ -54,16 +54,16 @@ TEST_F(Clock, WritesCharactersOnlyAndKeepsItsPlace) {
   for (int c = 1; c <= 80; ++c) kx::WriteAt(c, 1, " ", c % 16, 7 - c % 8);
   std::string before;
   for (int c = 1; c <= 80; ++c) before += char(t.Attr(c, 1));
-  kx::ClockColumn = 20;
-  kx::ClockRow = 5;
+  kx::Clock().ClockColumn = 20;
+  kx::Clock().ClockRow = 5;
   t.host.SetClock(2026, 12, 24, 15, 4, 3);
   kx::ShowClock();
   EXPECT_EQ(t.Row(5, 20, 29), " 3:04:03pm");
   EXPECT_EQ(Place(), std::string(10, ' '));
   kx::ShowClock();  // later calls stay where the program put it
-  EXPECT_EQ(kx::ClockColumn, 20);
-  kx::ClockColumn = 70;
-  kx::ClockRow = 1;
+  EXPECT_EQ(kx::Clock().ClockColumn, 20);
+  kx::Clock().ClockColumn = 70;
+  kx::Clock().ClockRow = 1;
   kx::ShowClock();
   for (int c = 1; c <= 80; ++c) EXPECT_EQ(t.Attr(c, 1), uint8_t(before[size_t(c - 1)])) << c;
 }

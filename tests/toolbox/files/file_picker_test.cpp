@@ -267,7 +267,7 @@ TEST_F(FilePicker, EnterChoosesAFileAndThePlaceIsRemembered) {
   // Into DEFS, down to HP.DEF.
   std::string path = Pick({kDown, kEnter, kDown, kDown, kEnter});
   EXPECT_EQ(path, dosDir + "DEFS\\HP.DEF");
-  EXPECT_EQ(kx::LastPickedPath, path);
+  EXPECT_EQ(kx::FilePicker().LastPickedPath, path);
   EXPECT_EQ(chosen.name, "HP.DEF");
   // The next call opens DEFS again, on the same entry, whatever the start directory.
   EXPECT_EQ(Pick({kEsc}, "C:\\"), "");
@@ -279,7 +279,7 @@ TEST_F(FilePicker, EnterChoosesAFileAndThePlaceIsRemembered) {
   // ".." leads back to the parent.
   EXPECT_EQ(Pick({kEnter, kDown, kEnter, kDown, kDown, kEnter}), dosDir + "DEFS\\HP.DEF");
   // Without remembering, the start directory holds.
-  kx::PickerRemember = false;
+  kx::FilePicker().PickerRemember = false;
   Write("top.def", "x");
   EXPECT_EQ(Pick({kDown, kDown, kEnter}), dosDir + "TOP.DEF");
 }
@@ -386,7 +386,7 @@ TEST_F(FilePicker, MouseClicksSelectAndScroll) {
   // A click on the third line chooses it at once.
   EXPECT_EQ(Pick({ClickAt(10, 6)}), dosDir + "F02.DEF");
   // The frame's arrows step, its edges page; a click below the drawn lines does nothing.
-  kx::PickerRemember = false;
+  kx::FilePicker().PickerRemember = false;
   Pick({ClickAt(6, 23), ClickAt(6, 23), kLaterEsc});
   EXPECT_EQ(Highlight(Last()).second, "f02.def");
   Pick({ClickAt(12, 23), kLaterEsc});
@@ -476,7 +476,7 @@ TEST_F(FilePicker, HostileNamesAreShownAsDosNamesOnly) {
     listed.push_back(rec.entry.name);
   }
   ASSERT_GE(listed.size(), fixed.size());
-  kx::PickerRemember = false;
+  kx::FilePicker().PickerRemember = false;
   for (size_t i = 0; i < listed.size(); ++i) {
     std::vector<Step> keys(i + 1, kDown);
     keys.push_back(kEnter);
@@ -648,7 +648,7 @@ TEST_F(FilePicker, PlacesDeeperThanTheLongestPathAreRefusedNotCut) {
   Write(rel + "/ABCDE.DEF", "x");                    // 255: fits
   Write(rel + "/ABCDEF.DEF", "x");                   // 256
   Write(rel + "/FITS.DEF", "x");
-  kx::PickerRemember = false;
+  kx::FilePicker().PickerRemember = false;
   auto names = [](const Screen& s) {
     std::string shown;
     for (int r = 4; r <= 8; ++r) shown += kx::TrimSpaces(s.Row(r, 7, 18)) + "|";
