@@ -15,7 +15,6 @@ void StartToolbox(void (*programModules)()) {
   // time-out, and F1 everywhere shows help.
   EventWait().SaverHook = ScreenSaver;
   HelpRoute().HelpHook = ShowHelp;
-  InitHelp();
   InitScreen();
   InitMouse();
   if (programModules != nullptr) programModules();

@@ -7,8 +7,8 @@
 namespace kx {
 
 // Fills in the toolbox's calls up its floors (the screen saver as the event waits' SaverHook,
-// the help viewer as the help hook), then runs the start-ups that act: help, the screen and its
-// colours by the adapter, the mouse (driver reset, speeds kept, exit routine); then
+// the help viewer as the help hook), then runs the start-ups that act: the screen and its colours
+// by the adapter, the mouse (driver reset, speeds kept, exit routine); then
 // `programModules`, the program's own start-ups, when given; then the file viewer (its exit
 // routine).
 void StartToolbox(void (*programModules)() = nullptr);

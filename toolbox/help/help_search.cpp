@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/dos/dos.h"
+#include "platform/machine.h"
 #include "toolbox/console/boxes.h"
 #include "toolbox/console/colours.h"
 #include "toolbox/console/message_box.h"
@@ -18,7 +19,7 @@
 
 namespace kx {
 
-bool SearchInProgress = false;
+HelpSearchState& HelpSearch() { return pc::TheMachine().State<HelpSearchState>(); }
 
 namespace {
 
@@ -34,7 +35,7 @@ void SorryBox(const std::string& text) {
 
 void SearchHelp(const std::string& fileName) {
   const ColourState& scheme = Colours();
-  if (SearchInProgress) {
+  if (HelpSearch().SearchInProgress) {
     SorryBox(" You are currently performing a search! ");
     return;
   }
@@ -43,10 +44,10 @@ void SearchHelp(const std::string& fileName) {
   // user had typed into it.
   struct Searching {
     FormState saved = Forms().Form;
-    Searching() { SearchInProgress = true; }
+    Searching() { HelpSearch().SearchInProgress = true; }
     ~Searching() {
       Forms().Form = std::move(saved);
-      SearchInProgress = false;
+      HelpSearch().SearchInProgress = false;
     }
   } searching;
   OpenForm(2, 3, 78, 8, "Search The Help", "Enter search term and ", kSingleFrame,

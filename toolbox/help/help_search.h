@@ -6,8 +6,11 @@
 
 namespace kx {
 
-// Set while a search runs: the help windows it opens offer no search of their own.
-extern bool SearchInProgress;
+struct HelpSearchState {
+  // Set while a search runs: the help windows it opens offer no search of their own.
+  bool SearchInProgress = false;
+};
+HelpSearchState& HelpSearch();
 
 // Asks for a term, searches `fileName` and lets the user open the topics found.
 void SearchHelp(const std::string& fileName);

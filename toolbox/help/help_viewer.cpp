@@ -217,7 +217,8 @@ class Viewer {
                     w_.title.substr(0, size_t(std::max(0, w_.width - 1))), kHelpFooter,
                     kSingleFrame, 1);
     WriteAt(w_.left + 3, w_.bottom, " F2=Contents ", box.fg, box.bg);
-    if (!SearchInProgress) WriteAt(w_.left + 18, w_.bottom, " F3=Search ", box.fg, box.bg);
+    if (!HelpSearch().SearchInProgress)
+      WriteAt(w_.left + 18, w_.bottom, " F3=Search ", box.fg, box.bg);
     if (c_.returning) KeepWithinPage();
     DrawTextArea();
     if (!c_.returning) {
@@ -448,7 +449,7 @@ class Viewer {
       case pc::scan::F1: ShowHelpOnHelp(); return;
       case pc::scan::F2: Follow(kContentsTopic); return;
       case pc::scan::F3:
-        if (!SearchInProgress) SearchHelp(c_.fileName);
+        if (!HelpSearch().SearchInProgress) SearchHelp(c_.fileName);
         return;
       case pc::scan::Tab: ShiftTab(); return;  // Shift-Tab: the Tab key without a character
       case kFrameBackEvent >> 8: Back(); return;
@@ -522,7 +523,5 @@ void ShowHelp(const std::string& fileName, const std::string& topic) {
   }
   pc::GotoXY(savedX, savedY);
 }
-
-void InitHelp() { SearchInProgress = false; }
 
 }  // namespace kx

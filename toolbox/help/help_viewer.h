@@ -21,7 +21,4 @@ constexpr uint32_t kHistoryReserve = 17000;
 // A missing file or topic is reported in a box and nothing else is shown.
 void ShowHelp(const std::string& fileName, const std::string& topic);
 
-// Start-up: no search is running.
-void InitHelp();
-
 }  // namespace kx

@@ -233,7 +233,7 @@ TEST_F(HelpFuzz, TheViewerWalksRandomFilesWithRandomKeysAndGivesEverythingBack) 
     } catch (const pc::ScriptExhausted& e) {
       FAIL() << "the help waited for more than the script gave: " << e.what();
     }
-    EXPECT_FALSE(kx::SearchInProgress);
+    EXPECT_FALSE(kx::HelpSearch().SearchInProgress);
     EXPECT_EQ(machine.heapUsed, usedBefore) << "every record was given back";
     EXPECT_EQ(machine.video, blank) << "the screen is as it was";
     machine.heapBudget = budget;

@@ -122,26 +122,25 @@ TEST_F(SearchBoxes, TheFormAndTheBoxesOfASearchThatFindsNothing) {
   EXPECT_TRUE(none.Shows(" No matches found! "));
   EXPECT_EQ(none.Char(5, 5), 0xDA);
   EXPECT_FALSE(none.Shows("Searching...")) << "the searching box is gone";
-  EXPECT_FALSE(kx::SearchInProgress);
+  EXPECT_FALSE(kx::HelpSearch().SearchInProgress);
   EXPECT_EQ(Now().video, before_.video);
 }
 
 TEST_F(SearchBoxes, EscInTheFormEndsTheSearch) {
   Esc();
   kx::SearchHelp("search.hlp");
-  EXPECT_FALSE(kx::SearchInProgress);
+  EXPECT_FALSE(kx::HelpSearch().SearchInProgress);
   EXPECT_EQ(host.atAction.size(), 1u);
   EXPECT_EQ(Now().video, before_.video);
 }
 
 TEST_F(SearchBoxes, ASearchInsideASearchIsRefused) {
-  kx::SearchInProgress = true;
+  kx::HelpSearch().SearchInProgress = true;
   Type('k');
   kx::SearchHelp("search.hlp");
   EXPECT_TRUE(At(0).Shows(" Sorry ")) << At(0).Text();
   EXPECT_TRUE(At(0).Shows(" You are currently performing a search! "));
-  EXPECT_TRUE(kx::SearchInProgress) << "the running search keeps its flag";
-  kx::SearchInProgress = false;
+  EXPECT_TRUE(kx::HelpSearch().SearchInProgress) << "the running search keeps its flag";
 }
 
 TEST_F(SearchBoxes, AnEmptyNameOrAFileThatCannotBeOpened) {
@@ -149,7 +148,7 @@ TEST_F(SearchBoxes, AnEmptyNameOrAFileThatCannotBeOpened) {
   Type('k');
   kx::SearchHelp("");
   EXPECT_TRUE(At(-1).Shows(" INTERNAL ERROR: FileName is not set! ")) << At(-1).Text();
-  EXPECT_FALSE(kx::SearchInProgress);
+  EXPECT_FALSE(kx::HelpSearch().SearchInProgress);
 
   Term("word");
   Type('k');
@@ -157,7 +156,7 @@ TEST_F(SearchBoxes, AnEmptyNameOrAFileThatCannotBeOpened) {
   const Snapshot& error = At(-1);
   EXPECT_TRUE(error.Shows("Error!")) << error.Text();
   EXPECT_TRUE(error.Shows(" Unable to open the help file! "));
-  EXPECT_FALSE(kx::SearchInProgress);
+  EXPECT_FALSE(kx::HelpSearch().SearchInProgress);
   EXPECT_EQ(Now().video, before_.video) << "no searching box is left behind";
 
   // A new search runs afterwards.
@@ -199,7 +198,7 @@ TEST_F(SearchBoxes, OneMatchAndThousandsOfMatchesAreCounted) {
   kx::SearchHelp("many.hlp");
   EXPECT_TRUE(At(-1).Shows("Please select a help topic (1,234 matches) or press escape"))
       << At(-1).Text();
-  EXPECT_FALSE(kx::SearchInProgress);
+  EXPECT_FALSE(kx::HelpSearch().SearchInProgress);
 }
 
 TEST_F(SearchBoxes, TheListComesBackAfterEachTopicUntilEsc) {
@@ -227,7 +226,7 @@ TEST_F(SearchBoxes, TheListComesBackAfterEachTopicUntilEsc) {
   EXPECT_EQ(again.Row(10, column, column + 11), "Saving Files") << again.Text();
   const kx::ColourPair& bar = kx::Colours().ListBar;
   EXPECT_EQ(again.Attr(column, 10), bar.bg * 16 + bar.fg) << "the bar stayed";
-  EXPECT_FALSE(kx::SearchInProgress);
+  EXPECT_FALSE(kx::HelpSearch().SearchInProgress);
   EXPECT_EQ(Now().video, before_.video);
 }
 

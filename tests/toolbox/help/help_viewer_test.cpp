@@ -366,11 +366,10 @@ TEST_F(HelpViewer, F1ShowsHelpOnHelpAndThePageStays) {
 }
 
 TEST_F(HelpViewer, TheSearchLabelIsMissingAndF3DeadInsideASearch) {
-  kx::SearchInProgress = true;
+  kx::HelpSearch().SearchInProgress = true;
   Ext(scan::F3);
   Esc();
   Show("Contents");
-  kx::SearchInProgress = false;
   EXPECT_FALSE(At(0).Shows("F3=Search")) << At(0).Text();
   EXPECT_TRUE(At(0).Shows(" F2=Contents "));
   EXPECT_EQ(At(1).video, At(0).video);
