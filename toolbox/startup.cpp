@@ -10,14 +10,13 @@
 
 namespace kx {
 
-void StartToolbox(void (*programModules)()) {
+void StartToolbox() {
   // The two calls up the toolbox's floors: the event waits run the screen saver at the idle
   // time-out, and F1 everywhere shows help.
   EventWait().SaverHook = ScreenSaver;
   HelpRoute().HelpHook = ShowHelp;
   InitScreen();
   InitMouse();
-  if (programModules != nullptr) programModules();
   InitViewer();
 }
 

@@ -11,7 +11,7 @@
 
 namespace veldrake {
 
-bool NewFileCreated = false;
+CodesFormState& CodesForm() { return pc::TheMachine().State<CodesFormState>(); }
 
 namespace {
 
@@ -56,7 +56,7 @@ using FieldTexts = std::array<std::string, kFieldCount>;
 
 std::string Label(int field) {
   std::string label = kFields[field - 1].label;
-  if (IsCodeField(field) && !TextFormFits(FieldText(StoredDefinition, field))) {
+  if (IsCodeField(field) && !TextFormFits(FieldText(DefinitionFile().StoredDefinition, field))) {
     label.back() = kCutCodeMark;
   }
   return label;
@@ -80,16 +80,18 @@ std::string CodesFormLabel(int field) {
 }
 
 void RunCodesForm() {
+  const DefinitionFileState& definition = DefinitionFile();
+  bool& newFileCreated = CodesForm().NewFileCreated;
   DefinitionToText();
   FieldTexts texts;
   for (int field = 1; field <= kFieldCount; ++field) {
-    texts[size_t(field - 1)] = FieldText(CurrentDefinition, field);
+    texts[size_t(field - 1)] = FieldText(definition.CurrentDefinition, field);
   }
   for (;;) {
     OpenCodesForm(texts);
     if (!kx::RunForm(false)) {
-      if (NewFileCreated) {
-        int error = DeleteDefinitionFile(CurrentFileName);
+      if (newFileCreated) {
+        int error = DeleteDefinitionFile(definition.CurrentFileName);
         if (error != 0) pc::TheMachine().RunError(error);
       }
       break;
@@ -98,11 +100,11 @@ void RunCodesForm() {
       texts[size_t(field - 1)] = kx::GetFieldText(field);
     }
     DefinitionFromForm();
-    int error = SaveDefinitionFile(CurrentFileName);
+    int error = SaveDefinitionFile(definition.CurrentFileName);
     if (error == 0) break;
-    ShowFileError("Cannot save", CurrentFileName, error);
+    ShowFileError("Cannot save", definition.CurrentFileName, error);
   }
-  NewFileCreated = false;
+  newFileCreated = false;
 }
 
 }  // namespace veldrake

@@ -1,21 +1,12 @@
 #include "veldrake/credit_boxes.h"
 
+#include "platform/machine.h"
 #include "toolbox/console/message_box.h"
 #include "toolbox/console/strings.h"
 
 namespace veldrake {
 
-std::string MakerName;
-std::string AuthorName;
-std::string ProgramYears;
-std::string YearText;
-std::string DistributorName;
-std::string DistributorAddress1;
-std::string DistributorAddress2;
-std::string DistributorPhone;
-std::string DistributorFax;
-std::string DistributorNetMail;
-uint8_t ProgramInformationBottomRow = 21;
+CreditState& Credits() { return pc::TheMachine().State<CreditState>(); }
 
 namespace {
 
@@ -25,7 +16,6 @@ constexpr int kBoxLeft = 18;
 constexpr int kBoxRight = 62;
 constexpr int kAboutTop = 3;
 constexpr int kInformationTop = 4;
-constexpr int kInformationBottom = 21;
 constexpr size_t kAboutLineMax = 80;
 constexpr int kRuleWidth = 43;
 
@@ -37,20 +27,6 @@ std::string CutToLine(const std::string& text) { return text.substr(0, kAboutLin
 
 }  // namespace
 
-void InitCredits() {
-  MakerName = "Quillmere Software";
-  AuthorName = "Corwen Ashvale";
-  ProgramYears = "1993-1995";
-  YearText = "1995";
-  DistributorName = "Fenwicket Data Services";
-  DistributorAddress1 = "Unit 5, Tallowmere Yard";
-  DistributorAddress2 = "Brackwater BW9 5ZZ";
-  DistributorPhone = "555-0142";
-  DistributorFax = "555-0143";
-  DistributorNetMail = "9:555/142";
-  ProgramInformationBottomRow = kInformationBottom;
-}
-
 void ShowAboutBox(const std::string& heading, const std::string& secondLine,
                   const std::string& thirdLine, bool full) {
   kx::ClearBoxLines();
@@ -59,17 +35,18 @@ void ShowAboutBox(const std::string& heading, const std::string& secondLine,
   if (!thirdLine.empty()) kx::AddBoxLine(kCentre + CutToLine(thirdLine));
   kx::AddBoxLine("");
   if (full) {
+    const CreditState& credits = Credits();
     kx::AddBoxLine(kCentre + Rule());
     kx::AddBoxLine(kCentre + "Created with the help of {F10}Kestrix");
     kx::AddBoxLine(kCentre + "the text-mode toolbox for DOS programs");
     kx::AddBoxLine("");
     kx::AddBoxLine(kCentre + "{F15}Available from:");
-    kx::AddBoxLine(kCentre + DistributorName);
-    kx::AddBoxLine(kCentre + DistributorAddress1);
-    kx::AddBoxLine(kCentre + DistributorAddress2);
-    kx::AddBoxLine(kCentre + "Phone   : " + DistributorPhone);
-    kx::AddBoxLine(kCentre + "Fax/Data: " + DistributorFax);
-    kx::AddBoxLine(kCentre + "FidoNet : " + DistributorNetMail);
+    kx::AddBoxLine(kCentre + credits.DistributorName);
+    kx::AddBoxLine(kCentre + credits.DistributorAddress1);
+    kx::AddBoxLine(kCentre + credits.DistributorAddress2);
+    kx::AddBoxLine(kCentre + "Phone   : " + credits.DistributorPhone);
+    kx::AddBoxLine(kCentre + "Fax/Data: " + credits.DistributorFax);
+    kx::AddBoxLine(kCentre + "FidoNet : " + credits.DistributorNetMail);
   }
   int lines = 0;
   const kx::BoxLine* first = kx::MessageBox().BoxLinesHead.get();
@@ -81,12 +58,13 @@ void ShowAboutBox(const std::string& heading, const std::string& secondLine,
 void ShowProgramInformation(const std::string& programName, const std::string& author,
                             const std::string& version, const std::string& maker,
                             const std::string& yearText, bool closing) {
+  CreditState& credits = Credits();
   kx::ClearBoxLines();
   kx::AddBoxLine("");
   kx::AddBoxLine(kCentre + "{F14}" + programName + " {F00}by " + author);
   if (!version.empty()) {
     kx::AddBoxLine(kCentre + version);
-    ++ProgramInformationBottomRow;
+    ++credits.ProgramInformationBottomRow;
   }
   // The circled C of the loaded glyphs 252 and 253.
   kx::AddBoxLine(kCentre + "\xFC\xFD " + yearText + " " + maker);
@@ -97,22 +75,22 @@ void ShowProgramInformation(const std::string& programName, const std::string& a
   kx::AddBoxLine("");
   kx::AddBoxLine(kCentre + Rule());
   kx::AddBoxLine("{F15}Available from:");
-  kx::AddBoxLine(DistributorName);
-  kx::AddBoxLine(DistributorAddress1);
-  kx::AddBoxLine(DistributorAddress2);
-  kx::AddBoxLine("Phone   : " + DistributorPhone);
-  kx::AddBoxLine("Fax/Data: " + DistributorFax);
-  kx::AddBoxLine("FidoNet : " + DistributorNetMail);
+  kx::AddBoxLine(credits.DistributorName);
+  kx::AddBoxLine(credits.DistributorAddress1);
+  kx::AddBoxLine(credits.DistributorAddress2);
+  kx::AddBoxLine("Phone   : " + credits.DistributorPhone);
+  kx::AddBoxLine("Fax/Data: " + credits.DistributorFax);
+  kx::AddBoxLine("FidoNet : " + credits.DistributorNetMail);
   const std::string title = "Program Information";
   if (closing) {
-    kx::ShowMessageBox(kBoxLeft, kInformationTop, kBoxRight, ProgramInformationBottomRow, kBlack,
-                       kCyan, title, title, 0, 1, kx::kBoxClear);
+    kx::ShowMessageBox(kBoxLeft, kInformationTop, kBoxRight, credits.ProgramInformationBottomRow,
+                       kBlack, kCyan, title, title, 0, 1, kx::kBoxClear);
   } else {
-    kx::ShowMessageBox(kBoxLeft, kInformationTop, kBoxRight, ProgramInformationBottomRow, kBlack,
-                       kCyan, title, "Press any key", 0, 1,
+    kx::ShowMessageBox(kBoxLeft, kInformationTop, kBoxRight, credits.ProgramInformationBottomRow,
+                       kBlack, kCyan, title, "Press any key", 0, 1,
                        kx::kBoxWait | kx::kBoxClear | kx::kBoxSave);
   }
-  ProgramInformationBottomRow = kInformationBottom;
+  credits.ProgramInformationBottomRow = kInformationBottom;
 }
 
 }  // namespace veldrake

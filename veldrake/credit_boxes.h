@@ -7,23 +7,25 @@
 
 namespace veldrake {
 
-// Program settings: who made the editor, and who distributes its toolbox.
-extern std::string MakerName;
-extern std::string AuthorName;
-extern std::string ProgramYears;  // the years of the program, for the About box
-extern std::string YearText;      // for the title box and the program-information box
-extern std::string DistributorName;
-extern std::string DistributorAddress1;
-extern std::string DistributorAddress2;
-extern std::string DistributorPhone;
-extern std::string DistributorFax;
-extern std::string DistributorNetMail;
+// The bottom row of the program-information box without a version line.
+constexpr uint8_t kInformationBottom = 21;
 
-// The bottom row of the program-information box: 21, one more while a version line is in it.
-extern uint8_t ProgramInformationBottomRow;
-
-// Start-up: the settings above take their defaults.
-void InitCredits();
+struct CreditState {
+  // Program settings: who made the editor, and who distributes its toolbox.
+  std::string MakerName = "Quillmere Software";
+  std::string AuthorName = "Corwen Ashvale";
+  std::string ProgramYears = "1993-1995";  // the years of the program, for the About box
+  std::string YearText = "1995";  // for the title box and the program-information box
+  std::string DistributorName = "Fenwicket Data Services";
+  std::string DistributorAddress1 = "Unit 5, Tallowmere Yard";
+  std::string DistributorAddress2 = "Brackwater BW9 5ZZ";
+  std::string DistributorPhone = "555-0142";
+  std::string DistributorFax = "555-0143";
+  std::string DistributorNetMail = "9:555/142";
+  // The bottom row of the program-information box: one more while a version line is in it.
+  uint8_t ProgramInformationBottomRow = kInformationBottom;
+};
+CreditState& Credits();
 
 // Heading, second and third line (each cut to 80 characters; empty ones left out), then with
 // `full` the toolbox credits; shown at columns 18-62 from row 3, waiting for a key.

@@ -8,20 +8,9 @@
 
 namespace veldrake {
 
-PrinterDefinition CurrentDefinition;
-std::string CurrentFileName;
-PrinterDefinition StoredDefinition;
+DefinitionFileState& DefinitionFile() { return pc::TheMachine().State<DefinitionFileState>(); }
 
 namespace {
-
-// The file the last CreateDefinitionFile of this run made, until it is loaded, saved or
-// deleted: abandoning it deletes that file and nothing else its name may hold by then.
-struct CreatedFile {
-  std::string path;
-  dos::FileIdentity id;
-};
-
-CreatedFile& Created() { return pc::TheMachine().State<CreatedFile>(); }
 
 using TextMember = ShortString<kCodeMax> PrinterDefinition::*;
 
@@ -124,32 +113,35 @@ std::string EditableText(const PrinterDefinition& definition, int field) {
 }
 
 void DefinitionToText() {
+  PrinterDefinition& current = DefinitionFile().CurrentDefinition;
   for (int field = 1; field <= kFieldCount; ++field) {
-    if (IsCodeField(field)) SetFieldText(CurrentDefinition, field, EditableText(CurrentDefinition, field));
+    if (IsCodeField(field)) SetFieldText(current, field, EditableText(current, field));
   }
 }
 
 void DefinitionFromForm() {
+  DefinitionFileState& state = DefinitionFile();
   for (int field = 1; field <= kFieldCount; ++field) {
     std::string text = kx::GetFieldText(field);
-    if (text == EditableText(StoredDefinition, field)) {
+    if (text == EditableText(state.StoredDefinition, field)) {
       // Left as shown: a code whose text form was cut for the screen keeps its whole bytes.
-      CopyField(CurrentDefinition, StoredDefinition, field);
+      CopyField(state.CurrentDefinition, state.StoredDefinition, field);
       continue;
     }
     if (IsCodeField(field)) TextToEscape(text);
-    SetFieldText(CurrentDefinition, field, text);
+    SetFieldText(state.CurrentDefinition, field, text);
   }
 }
 
 int CreateDefinitionFile(const std::string& path) {
-  CurrentDefinition = PrinterDefinition{};
-  StoredDefinition = CurrentDefinition;
-  Created().path.clear();
+  DefinitionFileState& state = DefinitionFile();
+  state.CurrentDefinition = PrinterDefinition{};
+  state.StoredDefinition = state.CurrentDefinition;
+  state.createdPath.clear();
   dos::File file;
   int error = dos::Create(path, file);
   if (error != dos::Ok) return error;
-  if (dos::GetFileIdentity(file, Created().id) == dos::Ok) Created().path = path;
+  if (dos::GetFileIdentity(file, state.createdId) == dos::Ok) state.createdPath = path;
   const std::array<uint8_t, kDefinitionBytes> zeros{};
   uint32_t written = 0;
   error = dos::WriteBlock(file, zeros.data(), kDefinitionBytes, written);
@@ -170,26 +162,28 @@ int LoadDefinitionFile(const std::string& path) {
   if (error == dos::Ok && got < kDefinitionBytes) error = dos::ReadPastEnd;
   if (error == dos::Ok) error = closeError;
   if (error != dos::Ok) return error;
-  std::memcpy(&CurrentDefinition, record.data(), kDefinitionBytes);
-  StoredDefinition = CurrentDefinition;
-  Created().path.clear();
+  DefinitionFileState& state = DefinitionFile();
+  std::memcpy(&state.CurrentDefinition, record.data(), kDefinitionBytes);
+  state.StoredDefinition = state.CurrentDefinition;
+  state.createdPath.clear();
   return dos::Ok;
 }
 
 int SaveDefinitionFile(const std::string& path) {
-  int error = dos::ReplaceFile(path, &CurrentDefinition, kDefinitionBytes);
+  DefinitionFileState& state = DefinitionFile();
+  int error = dos::ReplaceFile(path, &state.CurrentDefinition, kDefinitionBytes);
   if (error == dos::Ok) {
-    StoredDefinition = CurrentDefinition;
-    Created().path.clear();
+    state.StoredDefinition = state.CurrentDefinition;
+    state.createdPath.clear();
   }
   return error;
 }
 
 int DeleteDefinitionFile(const std::string& path) {
-  CreatedFile& created = Created();
-  if (created.path.empty() || created.path != path) return dos::Delete(path);
-  created.path.clear();
-  return dos::DeleteCreated(path, created.id);
+  DefinitionFileState& state = DefinitionFile();
+  if (state.createdPath.empty() || state.createdPath != path) return dos::Delete(path);
+  state.createdPath.clear();
+  return dos::DeleteCreated(path, state.createdId);
 }
 
 std::string DefinitionErrorText(int error) {

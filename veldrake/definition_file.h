@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/dos/dos_file.h"
 #include "veldrake/printer.h"
 
 namespace veldrake {
@@ -12,13 +13,20 @@ namespace veldrake {
 constexpr size_t kFileNameMax = 255;
 constexpr char kEscape = 27;
 
-// The definition being edited and the path of its file. While the codes form is open the code
-// fields hold their text form.
-extern PrinterDefinition CurrentDefinition;
-extern std::string CurrentFileName;
-// The record as its file holds it since the last load, create or save: a field the user left
-// alone is written back from here, byte for byte.
-extern PrinterDefinition StoredDefinition;
+struct DefinitionFileState {
+  // The definition being edited and the path of its file. While the codes form is open the
+  // code fields hold their text form.
+  PrinterDefinition CurrentDefinition;
+  std::string CurrentFileName;
+  // The record as its file holds it since the last load, create or save: a field the user left
+  // alone is written back from here, byte for byte.
+  PrinterDefinition StoredDefinition;
+  // The file the last CreateDefinitionFile of this run made, until it is loaded, saved or
+  // deleted: abandoning it deletes that file and nothing else its name may hold by then.
+  std::string createdPath;
+  dos::FileIdentity createdId;
+};
+DefinitionFileState& DefinitionFile();
 
 // The file operations return 0 or a DOS error number, and never end the program. A failed
 // load or save leaves the file on disk as it was.

@@ -1,5 +1,5 @@
 // The printer module: the definition record that tells an application which control codes to
-// send to one printer model, and the printer the toolbox prints to.
+// send to one printer model.
 #pragma once
 
 #include <algorithm>
@@ -61,13 +61,5 @@ static_assert(offsetof(PrinterDefinition, reset) == 41);
 static_assert(offsetof(PrinterDefinition, highAscii) == 272);
 static_assert(offsetof(PrinterDefinition, pclGraphics) == 356);
 static_assert(offsetof(PrinterDefinition, tail) == 377);
-
-// The printer the toolbox prints to, and the number of parallel ports the BIOS reports.
-extern PrinterDefinition ActivePrinter;
-extern uint16_t PrinterPortCount;
-
-// Start-up: ActivePrinter is all zero bytes but its name "Generic Line Printer";
-// PrinterPortCount comes from bits 14-15 of the BIOS equipment word.
-void InitPrinter();
 
 }  // namespace veldrake

@@ -24,12 +24,11 @@
 #include "veldrake/credit_boxes.h"
 #include "veldrake/definition_file.h"
 #include "veldrake/error_box.h"
-#include "veldrake/printer.h"
 #include "veldrake/program_layout.h"
 
 namespace veldrake {
 
-std::string ProgramDirectory;
+EditorState& Editor() { return pc::TheMachine().State<EditorState>(); }
 
 namespace {
 
@@ -65,11 +64,6 @@ constexpr Glyph kGlyphs[] = {
 const std::string kBreak(1, kx::kLineBreak);
 const std::string kCentre(1, kx::kCentreMark);
 
-void StartProgramModules() {
-  InitPrinter();
-  InitCredits();
-}
-
 std::string DirectoryOfProgram() {
   std::string path = pc::TheMachine().ParamStr(0);
   while (!path.empty() && path.back() != '\\') path.pop_back();
@@ -77,13 +71,15 @@ std::string DirectoryOfProgram() {
 }
 
 void ShowTitleBox() {
+  const CreditState& credits = Credits();
   const std::string circledC = "\xFC\xFD";
   kx::ClearBoxLines();
   kx::AddBoxLine(kBreak + kCentre + "Printer Definition Utility" + kBreak + kCentre +
                  "{F14}VELDRAKE.EXE" + kBreak + kCentre + kVersion + kBreak);
-  kx::AddBoxLine(kCentre + circledC + " " + YearText + " {F14}" + MakerName + " \xFA");
-  kx::AddBoxLine(kCentre + circledC + " " + YearText + " {F14}" + DistributorName + " \xFB" +
-                 kBreak);
+  kx::AddBoxLine(kCentre + circledC + " " + credits.YearText + " {F14}" + credits.MakerName +
+                 " \xFA");
+  kx::AddBoxLine(kCentre + circledC + " " + credits.YearText + " {F14}" +
+                 credits.DistributorName + " \xFB" + kBreak);
   kx::ShowMessageBox(0, 0, 0, 0, kWhite, kBlue, "", "", 2, 1, kx::kBoxClear);
 }
 
@@ -117,9 +113,10 @@ uint16_t ShortCut(uint16_t command) {
 
 // The codes form on CurrentFileName; a file that cannot be read is reported instead.
 void EditExistingFile() {
-  int error = LoadDefinitionFile(CurrentFileName);
+  const std::string& fileName = DefinitionFile().CurrentFileName;
+  int error = LoadDefinitionFile(fileName);
   if (error != dos::Ok) {
-    ShowFileError("Cannot open", CurrentFileName, error);
+    ShowFileError("Cannot open", fileName, error);
     return;
   }
   RunCodesForm();
@@ -131,46 +128,48 @@ void NewDefinitionFile() {
   kx::AddFormField("New File Name:", "", 10, 2, 13, 4, 8, char(176), " Enter a file name", "A",
                    true, "New File Name");
   if (!kx::RunForm(false)) return;
-  CurrentFileName = (kx::GetFieldText(1) + ".def").substr(0, kFileNameMax);
-  if (kx::FileExists(CurrentFileName)) {
+  std::string& fileName = DefinitionFile().CurrentFileName;
+  fileName = (kx::GetFieldText(1) + ".def").substr(0, kFileNameMax);
+  if (kx::FileExists(fileName)) {
     ShowErrorBox(" File already exists! ");
     EditExistingFile();
     return;
   }
-  int error = CreateDefinitionFile(CurrentFileName);
+  int error = CreateDefinitionFile(fileName);
   if (error != dos::Ok) {
-    ShowFileError("Cannot create", CurrentFileName, error);
+    ShowFileError("Cannot create", fileName, error);
     return;
   }
-  NewFileCreated = true;
+  CodesForm().NewFileCreated = true;
   RunCodesForm();
 }
 
-// The picker fills this in for the file chosen; the editor does not read it.
-kx::DirEntry ChosenFileRecord;
-
 void OpenExistingFile() {
-  std::string path = kx::PickFile(PickerStartDirectory(ProgramDirectory), "*.def", 63, true,
-                                  ChosenFileRecord, 10, 5, 10, kx::kPickerDetails, "", "");
+  kx::DirEntry chosen;  // the picker's record of the file: the path is all the editor needs
+  std::string path = kx::PickFile(PickerStartDirectory(Editor().ProgramDirectory), "*.def", 63,
+                                  true, chosen, 10, 5, 10, kx::kPickerDetails, "", "");
   if (path.empty()) return;
-  CurrentFileName = path.substr(0, kFileNameMax);
+  DefinitionFile().CurrentFileName = path.substr(0, kFileNameMax);
   EditExistingFile();
 }
 
 void ShowAbout() {
-  ShowAboutBox(std::string("{F14}") + kProgramName + " " + kVersion + " by " + AuthorName,
-               MakerName + " " + ProgramYears, "For use with programs built on Kestrix", true);
+  const CreditState& credits = Credits();
+  ShowAboutBox(std::string("{F14}") + kProgramName + " " + kVersion + " by " + credits.AuthorName,
+               credits.MakerName + " " + credits.ProgramYears,
+               "For use with programs built on Kestrix", true);
 }
 
 // The documentation in the viewer; F1 there looks for its topic in the documentation itself.
 // A missing file shows nothing.
-kx::SavedScreen DocumentScreen;
 void ViewDocumentation() {
-  kx::SaveScreen(DocumentScreen);
+  EditorState& editor = Editor();
+  kx::SaveScreen(editor.DocumentScreen);
   const kx::ColourPair& box = kx::Colours().HelpBox;
-  kx::ViewFile(FindDataFile(kDocumentFileName, ProgramDirectory), 3, 3, 77, kx::ScreenRows() - 2,
-               box.fg, box.bg, kx::kSingleFrame, 0, true, "veldrake.doc", "View Documentation");
-  kx::RestoreScreen(DocumentScreen);
+  kx::ViewFile(FindDataFile(kDocumentFileName, editor.ProgramDirectory), 3, 3, 77,
+               kx::ScreenRows() - 2, box.fg, box.bg, kx::kSingleFrame, 0, true, "veldrake.doc",
+               "View Documentation");
+  kx::RestoreScreen(editor.DocumentScreen);
 }
 
 void Dispatch(uint16_t command) {
@@ -187,10 +186,11 @@ void Dispatch(uint16_t command) {
 }  // namespace
 
 int VeldrakeMain() {
-  kx::StartToolbox(StartProgramModules);
+  kx::StartToolbox();
   pc::ClrScr();
-  ProgramDirectory = DirectoryOfProgram();
-  FindHelpFilesFrom(ProgramDirectory);
+  EditorState& editor = Editor();
+  editor.ProgramDirectory = DirectoryOfProgram();
+  FindHelpFilesFrom(editor.ProgramDirectory);
   kx::FillArea(1, 1, 80, kx::ScreenRows(), kWhite, kBlue, ' ');
   kx::EventWait().IdleHook = kx::ShowClock;
   kx::EnableIdleHook();
@@ -199,7 +199,6 @@ int VeldrakeMain() {
   std::string& statusLine = kx::Menus().MenuStatusLine;
   statusLine = (statusLine + " F1 = Help.").substr(0, 80);
   DeclareMenus();
-  NewFileCreated = false;
 
   uint16_t command = 0;
   while (command != QuitCommand) {
@@ -208,7 +207,9 @@ int VeldrakeMain() {
   }
 
   pc::ClrScr();
-  ShowProgramInformation(kProgramName, AuthorName, kVersion, MakerName, YearText, true);
+  const CreditState& credits = Credits();
+  ShowProgramInformation(kProgramName, credits.AuthorName, kVersion, credits.MakerName,
+                         credits.YearText, true);
   pc::GotoXY(1, 23);
   return 0;
 }

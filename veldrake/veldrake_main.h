@@ -5,13 +5,20 @@
 #include <cstdint>
 #include <string>
 
+#include "toolbox/console/boxes.h"
+
 namespace veldrake {
 
 inline constexpr char kProgramName[] = "VELDRAKE";
 inline constexpr char kVersion[] = "Version 1.21";
 
-// The directory of the running program, with its trailing backslash.
-extern std::string ProgramDirectory;
+struct EditorState {
+  // The directory of the running program, with its trailing backslash.
+  std::string ProgramDirectory;
+  // The screen under the documentation while it is shown.
+  kx::SavedScreen DocumentScreen;
+};
+EditorState& Editor();
 
 // Run by pc::RunProgram; the exit code.
 int VeldrakeMain();

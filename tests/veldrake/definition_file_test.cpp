@@ -20,24 +20,26 @@ const std::string E(1, char(27));
 }
 
 TEST_F(Scenario, NewFileIsOneRecordOfZeroBytesAndLoadsEmpty) {
-  veldrake::CurrentDefinition.name.Assign("left over");
+  veldrake::DefinitionFileState& definition = veldrake::DefinitionFile();
+  definition.CurrentDefinition.name.Assign("left over");
   ASSERT_EQ(veldrake::CreateDefinitionFile("fresh.def"), 0);
   EXPECT_EQ(ReadFile("fresh.def"), std::vector<uint8_t>(2301, 0));
-  veldrake::CurrentDefinition.name.Assign("left over");
+  definition.CurrentDefinition.name.Assign("left over");
   ASSERT_EQ(veldrake::LoadDefinitionFile("FRESH.DEF"), 0);
   for (int field = 1; field <= veldrake::kFieldCount; ++field) {
-    EXPECT_EQ(veldrake::FieldText(veldrake::CurrentDefinition, field), "") << "field " << field;
+    EXPECT_EQ(veldrake::FieldText(definition.CurrentDefinition, field), "") << "field " << field;
   }
 }
 
 TEST_F(Scenario, LongerFileLoadsItsFirstRecordAndSavesAsExactlyOneKeepingItsPermissions) {
+  veldrake::DefinitionFileState& definition = veldrake::DefinitionFile();
   std::vector<uint8_t> bytes(3000);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i % 13 + 1);
   bytes[0] = 4;
   WriteFile("long.def", bytes);
   std::filesystem::permissions(PathOf("long.def"), std::filesystem::perms(0640));
   ASSERT_EQ(veldrake::LoadDefinitionFile("long.def"), 0);
-  EXPECT_EQ(veldrake::CurrentDefinition.name.Text(), std::string("\x02\x03\x04\x05"));
+  EXPECT_EQ(definition.CurrentDefinition.name.Text(), std::string("\x02\x03\x04\x05"));
   ASSERT_EQ(veldrake::SaveDefinitionFile("long.def"), 0);
   EXPECT_EQ(ReadFile("long.def"), std::vector<uint8_t>(bytes.begin(), bytes.begin() + 2301));
   struct stat info{};
@@ -46,20 +48,21 @@ TEST_F(Scenario, LongerFileLoadsItsFirstRecordAndSavesAsExactlyOneKeepingItsPerm
 }
 
 TEST_F(Scenario, ConversionTouchesOnlyTheFourteenCodes) {
-  veldrake::CurrentDefinition = veldrake::PrinterDefinition{};
+  veldrake::DefinitionFileState& definition = veldrake::DefinitionFile();
+  definition.CurrentDefinition = veldrake::PrinterDefinition{};
   for (int field = 1; field <= veldrake::kFieldCount; ++field) {
-    veldrake::SetFieldText(veldrake::CurrentDefinition, field, E + "x");
+    veldrake::SetFieldText(definition.CurrentDefinition, field, E + "x");
   }
   veldrake::DefinitionToText();
   for (int field = 1; field <= veldrake::kFieldCount; ++field) {
     bool code = field != 1 && field != 13 && field != 17;
     EXPECT_EQ(veldrake::IsCodeField(field), code) << "field " << field;
-    EXPECT_EQ(veldrake::FieldText(veldrake::CurrentDefinition, field), code ? "escx" : E + "x")
+    EXPECT_EQ(veldrake::FieldText(definition.CurrentDefinition, field), code ? "escx" : E + "x")
         << "field " << field;
   }
   // Numbers outside 1-17 name nothing.
-  EXPECT_EQ(veldrake::FieldText(veldrake::CurrentDefinition, 0), "");
-  EXPECT_EQ(veldrake::FieldText(veldrake::CurrentDefinition, 18), "");
+  EXPECT_EQ(veldrake::FieldText(definition.CurrentDefinition, 0), "");
+  EXPECT_EQ(veldrake::FieldText(definition.CurrentDefinition, 18), "");
   EXPECT_FALSE(veldrake::IsCodeField(18));
 }
 
@@ -73,25 +76,10 @@ TEST(ShortString, ALengthBytePastTheFieldReadsAsTheWholeField) {
   EXPECT_EQ(definition.reset.bytes[0], 'r') << "a neighbour is never written";
 }
 
-TEST(Printer, StartUpNamesTheGenericPrinterAndCountsThePortsOfTheEquipmentWord) {
-  const struct {
-    uint16_t equipment;
-    uint16_t ports;
-  } cases[] = {{0x0000, 0}, {0x4021, 1}, {0x8000, 2}, {0xC0FF, 3}};
-  for (const auto& c : cases) {
-    testing_support::TestMachine t;
-    t.Start().equipment = c.equipment;
-    veldrake::ActivePrinter.tail[5] = 9;
-    veldrake::InitPrinter();
-    EXPECT_EQ(veldrake::PrinterPortCount, c.ports) << std::hex << c.equipment;
-    EXPECT_EQ(veldrake::ActivePrinter.name.Text(), "Generic Line Printer");
-    EXPECT_EQ(veldrake::ActivePrinter.tail[5], 0);
-  }
-}
-
 TEST(SampleDefinitions, TheProgramDirectoryHoldsALaserAndADotMatrixPrinter) {
   testing_support::TestMachine t;
   t.Start();
+  veldrake::DefinitionFileState& definition = veldrake::DefinitionFile();
   const struct {
     const char* file;
     int field;
@@ -109,8 +97,8 @@ TEST(SampleDefinitions, TheProgramDirectoryHoldsALaserAndADotMatrixPrinter) {
   for (const auto& c : cases) {
     std::string path = dos::HostPathToDos(std::string(PROGRAM_DIR) + "/" + c.file);
     ASSERT_EQ(veldrake::LoadDefinitionFile(path), 0) << path;
-    EXPECT_FALSE(veldrake::CurrentDefinition.name.Text().empty());
-    EXPECT_EQ(veldrake::FieldText(veldrake::CurrentDefinition, c.field), c.stored)
+    EXPECT_FALSE(definition.CurrentDefinition.name.Text().empty());
+    EXPECT_EQ(veldrake::FieldText(definition.CurrentDefinition, c.field), c.stored)
         << c.file << " field " << c.field;
   }
 }

@@ -47,6 +47,7 @@ std::vector<uint8_t> RecordBytes(const veldrake::PrinterDefinition& definition) 
 }  // namespace
 
 TEST_F(Scenario, RandomFilesLoadWithinTheirFieldsAndSaveBackByteForByte) {
+  veldrake::DefinitionFileState& definition = veldrake::DefinitionFile();
   std::mt19937 rng(2301);
   const size_t sizes[] = {0, 1, 2, 376, 377, 2300, 2301, 2302, 5000};
   veldrake::PrinterDefinition before;
@@ -58,28 +59,28 @@ TEST_F(Scenario, RandomFilesLoadWithinTheirFieldsAndSaveBackByteForByte) {
     WriteFile("fuzz.def", file);
     // What was loaded before, so that a refused load is seen to change nothing.
     std::memcpy(&before, RandomFile(rng, kRecord).data(), kRecord);
-    veldrake::CurrentDefinition = before;
-    veldrake::StoredDefinition = before;
+    definition.CurrentDefinition = before;
+    definition.StoredDefinition = before;
 
     int error = veldrake::LoadDefinitionFile("FUZZ.DEF");
     if (size < kRecord) {
       EXPECT_EQ(error, 100);
-      EXPECT_EQ(RecordBytes(veldrake::CurrentDefinition), RecordBytes(before));
-      EXPECT_EQ(RecordBytes(veldrake::StoredDefinition), RecordBytes(before));
+      EXPECT_EQ(RecordBytes(definition.CurrentDefinition), RecordBytes(before));
+      EXPECT_EQ(RecordBytes(definition.StoredDefinition), RecordBytes(before));
       continue;
     }
     ASSERT_EQ(error, 0);
     const std::vector<uint8_t> record(file.begin(), file.begin() + long(kRecord));
-    EXPECT_EQ(RecordBytes(veldrake::CurrentDefinition), record);
-    EXPECT_EQ(RecordBytes(veldrake::StoredDefinition), record);
+    EXPECT_EQ(RecordBytes(definition.CurrentDefinition), record);
+    EXPECT_EQ(RecordBytes(definition.StoredDefinition), record);
     // Each text is as many of its own bytes as its length byte says, never more than its field.
     for (int field = 1; field <= veldrake::kFieldCount; ++field) {
       size_t at = kFieldOffset[field];
       size_t length = std::min<size_t>(file[at], FieldMax(field));
-      EXPECT_EQ(veldrake::FieldText(veldrake::CurrentDefinition, field),
+      EXPECT_EQ(veldrake::FieldText(definition.CurrentDefinition, field),
                 std::string(file.begin() + long(at) + 1, file.begin() + long(at + 1 + length)))
           << "field " << field;
-      EXPECT_LE(veldrake::EditableText(veldrake::CurrentDefinition, field).size(), FieldMax(field))
+      EXPECT_LE(veldrake::EditableText(definition.CurrentDefinition, field).size(), FieldMax(field))
           << "field " << field;
     }
 

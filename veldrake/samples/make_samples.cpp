@@ -32,6 +32,7 @@ const Sample kSamples[] = {
 std::string g_directory;
 
 int WriteSamples() {
+  veldrake::DefinitionFileState& definition = veldrake::DefinitionFile();
   std::string directory = dos::HostPathToDos(g_directory);
   if (!directory.empty() && directory.back() != '\\') directory += '\\';
   for (const Sample& sample : kSamples) {
@@ -39,11 +40,11 @@ int WriteSamples() {
     uint8_t attr = 0;
     // Any entry of that name counts, in any letter case, a directory or a device included.
     if (dos::GetAttr(path, attr) == 0) continue;
-    veldrake::CurrentDefinition = veldrake::PrinterDefinition{};
+    definition.CurrentDefinition = veldrake::PrinterDefinition{};
     for (int field = 1; field <= veldrake::kFieldCount; ++field) {
       std::string text = sample.fields[size_t(field - 1)];
       if (veldrake::IsCodeField(field)) veldrake::TextToEscape(text);
-      veldrake::SetFieldText(veldrake::CurrentDefinition, field, text);
+      veldrake::SetFieldText(definition.CurrentDefinition, field, text);
     }
     int error = veldrake::SaveDefinitionFile(path);
     if (error != 0) {
