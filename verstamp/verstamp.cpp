@@ -25,50 +25,56 @@ constexpr uint32_t kNodeBytes = kFindRecordBytes + uint32_t(sizeof(FileListNode*
 // Files with none of these attributes (and directories) are not stamped.
 constexpr uint8_t kStampedAttributes = dos::ReadOnly | dos::Hidden | dos::SysFile | dos::Archive;
 
-// Program state.
-int ParameterCount = 0;
-bool StampDate = false;
-struct {
-  int year = 1980, month = 1, day = 1;
-} Today;
-int MajorVersion = 0, MinorVersion = 0, Revision = 0;
-FileListNode* FileList = nullptr;
-// The search that found the files, kept so that they are opened where it found them.
-dos::SearchRec FileListSearch;
-FileListNode* FileListTail = nullptr;
-bool HadErrors = false;
-int PromptColumn = 1, PromptRow = 1;
+// The stamper's state of a run. The file list is given back by the exit routine FreeFileList.
+struct StamperState {
+  int ParameterCount = 0;
+  bool StampDate = false;
+  struct {
+    int year = 1980, month = 1, day = 1;
+  } Today;
+  int MajorVersion = 0, MinorVersion = 0, Revision = 0;
+  FileListNode* FileList = nullptr;
+  // The search that found the files, kept so that they are opened where it found them.
+  dos::SearchRec FileListSearch;
+  FileListNode* FileListTail = nullptr;
+  bool HadErrors = false;
+  int PromptColumn = 1, PromptRow = 1;
+};
+
+StamperState& Stamper() { return pc::TheMachine().State<StamperState>(); }
 
 const char* const kPrompt = "Now stamping : ";
 
 void FreeFileList() {
-  while (FileList != nullptr) {
-    FileListNode* next = FileList->next;
-    delete FileList;
+  StamperState& s = Stamper();
+  while (s.FileList != nullptr) {
+    FileListNode* next = s.FileList->next;
+    delete s.FileList;
     pc::TheMachine().Free(kNodeBytes);
-    FileList = next;
+    s.FileList = next;
   }
-  FileListTail = nullptr;
-  FileListSearch = dos::SearchRec{};
+  s.FileListTail = nullptr;
+  s.FileListSearch = dos::SearchRec{};
 }
 
 void AppendToFileList(const dos::DirEntry& entry) {
   pc::TheMachine().AllocateOrDie(kNodeBytes);  // run-time error 203 when the heap is out
   auto* node = new FileListNode{entry, nullptr};
   if (node->entry.name.size() > 12) node->entry.name.resize(12);  // the record's name field
-  if (FileListTail == nullptr) {
-    FileList = node;
+  StamperState& s = Stamper();
+  if (s.FileListTail == nullptr) {
+    s.FileList = node;
   } else {
-    FileListTail->next = node;
+    s.FileListTail->next = node;
   }
-  FileListTail = node;
+  s.FileListTail = node;
 }
 
 void BuildFileList(const std::string& fileSpec) {
   FreeFileList();
   dos::SearchRec rec;
   int result = dos::FindFirst(fileSpec, kStampedAttributes, rec);
-  FileListSearch = rec;
+  Stamper().FileListSearch = rec;
   while (result == 0) {
     if ((rec.entry.attr & kStampedAttributes) != 0) AppendToFileList(rec.entry);
     result = dos::FindNext(rec);
@@ -93,20 +99,22 @@ bool ShowProgress() { return pc::StreamIsTerminal(); }
 void StartProgressLine() {
   if (!ShowProgress()) return;
   pc::Write(kPrompt);
-  PromptColumn = pc::WhereX();
-  PromptRow = pc::WhereY();
+  StamperState& s = Stamper();
+  s.PromptColumn = pc::WhereX();
+  s.PromptRow = pc::WhereY();
 }
 
 void ShowProgressName(const std::string& name) {
   if (!ShowProgress()) return;
-  pc::GotoXY(PromptColumn, PromptRow);
+  const StamperState& s = Stamper();
+  pc::GotoXY(s.PromptColumn, s.PromptRow);
   pc::ClrEol();
   pc::Write(name);
 }
 
 void ClearProgressLine() {
   if (!ShowProgress()) return;
-  pc::GotoXY(1, PromptRow);
+  pc::GotoXY(1, Stamper().PromptRow);
   pc::ClrEol();
 }
 
@@ -115,27 +123,28 @@ void ClearProgressLine() {
 void ReportFileError(const std::string& name) {
   ClearProgressLine();
   WriteLine("IO Error on file : " + name);
-  HadErrors = true;
+  Stamper().HadErrors = true;
   StartProgressLine();
 }
 
 // Opens the file read-only and rewrites its modification time; false when the file cannot be
 // opened or the host refuses the time. A failing close ends the program.
 bool StampFile(const dos::DirEntry& entry) {
+  const StamperState& s = Stamper();
   dos::File file;
-  if (dos::OpenFoundRead(FileListSearch, entry, file) != 0) return false;
+  if (dos::OpenFoundRead(s.FileListSearch, entry, file) != 0) return false;
   uint16_t time = 0, date = 0;
   bool stamped = dos::GetFileTime(file, time, date) == 0;
   if (stamped) {
     dos::DateTime stamp = dos::Unpack(time, date);
-    if (StampDate) {
-      stamp.year = Today.year;
-      stamp.month = Today.month;
-      stamp.day = Today.day;
+    if (s.StampDate) {
+      stamp.year = s.Today.year;
+      stamp.month = s.Today.month;
+      stamp.day = s.Today.day;
     }
-    stamp.hour = MajorVersion;
-    stamp.minute = MinorVersion;
-    stamp.second = Revision;
+    stamp.hour = s.MajorVersion;
+    stamp.minute = s.MinorVersion;
+    stamp.second = s.Revision;
     stamped = dos::SetFileTime(file, dos::PackTime(stamp), dos::PackDate(stamp)) == 0;
   }
   const int closed = dos::Close(file);
@@ -144,9 +153,10 @@ bool StampFile(const dos::DirEntry& entry) {
 }
 
 void StampFiles() {
-  HadErrors = false;
+  StamperState& s = Stamper();
+  s.HadErrors = false;
   StartProgressLine();
-  for (const FileListNode* node = FileList; node != nullptr; node = node->next) {
+  for (const FileListNode* node = s.FileList; node != nullptr; node = node->next) {
     const dos::DirEntry& entry = node->entry;
     if (entry.name == "." || entry.name == ".." || (entry.attr & dos::Directory) != 0) continue;
     ShowProgressName(entry.name);
@@ -154,7 +164,7 @@ void StampFiles() {
   }
   FreeFileList();
   ClearProgressLine();
-  if (!HadErrors) {
+  if (!s.HadErrors) {
     WriteLine("Ok.");
   } else if (pc::StreamIsTerminal()) {
     pc::Write("\n\rThere were errors with some files.\n\r");
@@ -171,29 +181,29 @@ int VerstampMain() {
   pc::Machine& machine = pc::TheMachine();
   machine.AddExitRoutine(FreeFileList);
 
-  StampDate = false;
-  MajorVersion = MinorVersion = Revision = 0;
-  ParameterCount = machine.ParamCount();
-  if (ParameterCount < 2 || ParameterCount > 5) return Fail(1, "incorrect number of parameters");
-  if (kx::LowerCase(machine.ParamStr(ParameterCount)) == "/d") {
-    StampDate = true;
+  StamperState& s = Stamper();
+  int& count = s.ParameterCount;
+  count = machine.ParamCount();
+  if (count < 2 || count > 5) return Fail(1, "incorrect number of parameters");
+  if (kx::LowerCase(machine.ParamStr(count)) == "/d") {
+    s.StampDate = true;
     int dayOfWeek = 0;
-    dos::GetDate(Today.year, Today.month, Today.day, dayOfWeek);
-    --ParameterCount;
+    dos::GetDate(s.Today.year, s.Today.month, s.Today.day, dayOfWeek);
+    --count;
   }
 
   const std::string fileSpec = machine.ParamStr(1);
   BuildFileList(fileSpec);
-  if (FileList == nullptr) return Fail(2, "no files match " + fileSpec);
+  if (s.FileList == nullptr) return Fail(2, "no files match " + fileSpec);
 
-  MajorVersion = kx::StrToIntOrZero(machine.ParamStr(2));
-  if (MajorVersion < 0 || MajorVersion > 23) return Fail(3, "invalid major version");
-  if (ParameterCount == 3 || ParameterCount == 4) {
-    MinorVersion = kx::StrToIntOrZero(machine.ParamStr(3));
-    if (MinorVersion < 0 || MinorVersion > 59) return Fail(4, "invalid minor version");
-    if (ParameterCount == 4) {
-      Revision = kx::StrToIntOrZero(machine.ParamStr(4));
-      if (Revision < 0 || Revision > 59) return Fail(5, "invalid revision");
+  s.MajorVersion = kx::StrToIntOrZero(machine.ParamStr(2));
+  if (s.MajorVersion < 0 || s.MajorVersion > 23) return Fail(3, "invalid major version");
+  if (count == 3 || count == 4) {
+    s.MinorVersion = kx::StrToIntOrZero(machine.ParamStr(3));
+    if (s.MinorVersion < 0 || s.MinorVersion > 59) return Fail(4, "invalid minor version");
+    if (count == 4) {
+      s.Revision = kx::StrToIntOrZero(machine.ParamStr(4));
+      if (s.Revision < 0 || s.Revision > 59) return Fail(5, "invalid revision");
     }
   }
 
