@@ -52,6 +52,25 @@ TEST_F(VerstampInProcessTest, DateSwitchTakesTodayFromTheMachineClock) {
   EXPECT_EQ(ModifiedTime(dir / "one.txt"), (Stamp{2031, 5, 17, 7, 8, 0}));
 }
 
+TEST_F(VerstampInProcessTest, ASecondRunInTheSameProcessTakesNothingFromTheFirst) {
+  MakeFile(dir / "one.txt", "1");
+  host.SetClock(2031, 5, 17, 13, 14, 15);
+  Outcome run = RunStamper(host, {dir.DosPath() + "\\*.TXT", "7", "8", "9", "/D"});
+  ASSERT_EQ(run.output, "Ok.\n");
+  ASSERT_EQ(ModifiedTime(dir / "one.txt"), (Stamp{2031, 5, 17, 7, 8, 8}));
+  // Neither the date switch, the minor version and revision nor the files of the first run
+  // reach the second.
+  SetModifiedTime(dir / "one.txt", {2001, 2, 3, 4, 5, 6});
+  MakeFile(dir / "two.dat", "2");
+  pc::HeadlessHost again;
+  again.SetClock(2031, 5, 17, 13, 14, 15);
+  run = RunStamper(again, {dir.DosPath() + "\\*.DAT", "3"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.output, "Ok.\n");
+  EXPECT_EQ(ModifiedTime(dir / "two.dat"), (Stamp{2001, 2, 3, 3, 0, 0}));
+  EXPECT_EQ(ModifiedTime(dir / "one.txt"), (Stamp{2001, 2, 3, 4, 5, 6}));
+}
+
 TEST_F(VerstampInProcessTest, RefusedTimeWriteIsReportedAsAnError) {
   MakeFile(dir / "a.txt", "a");
   MakeFile(dir / "b.txt", "b");
