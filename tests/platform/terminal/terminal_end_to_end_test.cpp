@@ -7,7 +7,6 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -24,6 +23,7 @@
 #include <vector>
 
 #include "tests/platform/terminal/vterm_screen.h"
+#include "tests/support/process_watch.h"
 #include "tests/support/temp_dir.h"
 
 namespace pc {
@@ -79,9 +79,9 @@ class PtyProgram {
     close(slave_);
   }
 
-  // Reads what the program writes until `done` holds (or 10 seconds pass).
+  // Reads what the program writes until `done` holds (or the deadline passes).
   bool WaitFor(const std::function<bool()>& done) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + testing_support::kWaitDeadline;
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       ReadSome(20);
@@ -99,10 +99,10 @@ class PtyProgram {
     return true;
   }
   // Waits for the program's end, reading the rest of its output; the wait status (-1 when it
-  // has not ended after 10 seconds). Without `reading`, the terminal takes nothing meanwhile.
+  // has not ended by the deadline). Without `reading`, the terminal takes nothing meanwhile.
   int WaitForExit(bool reading = true) {
     int status = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + testing_support::kWaitDeadline;
     while (waitpid(pid_, &status, WNOHANG) == 0) {
       if (std::chrono::steady_clock::now() > deadline) return -1;
       if (reading) {
@@ -123,29 +123,29 @@ class PtyProgram {
   }
   // Fills the terminal's queue towards the reader with dots of the test's own, as far as it
   // takes them: through an open file of its own, so that the program's stays blocking. A
-  // queue that refuses a large write may still have room for a small one: the last few go
-  // one at a time.
+  // queue that refuses a large write may still have room for a small one, so the last few go
+  // one at a time; and the terminal moves what it can to the reader's side a moment later,
+  // making room again, so the filling goes on until that side is full too (its line
+  // discipline holds 4095 bytes) and the queue takes nothing.
   void FillOutputQueue() {
     char name[64];
     ASSERT_EQ(ttyname_r(slave_, name, sizeof name), 0);
     int fd = open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(fd, 0) << name;
     const std::string dots(4096, '.');
-    for (size_t size : {dots.size(), size_t(1)}) {
-      while (write(fd, dots.data(), size) > 0) {
+    EXPECT_TRUE(testing_support::PollUntil([&] {
+      for (size_t size : {dots.size(), size_t(1)}) {
+        while (write(fd, dots.data(), size) > 0) {
+        }
       }
-    }
+      int readable = 0;
+      return ioctl(master_, FIONREAD, &readable) == 0 && readable >= 4095 && OutputStuck();
+    })) << "the terminal's queue never filled";
     close(fd);
-    ASSERT_TRUE(OutputStuck());
   }
-  // The program is in a write to its terminal that cannot go on (the call it is blocked in,
-  // as the system shows it).
+  // The program is in a write to its terminal that cannot go on.
   bool BlockedWritingToTheTerminal() const {
-    std::ifstream in("/proc/" + std::to_string(pid_) + "/syscall");
-    long number = -1;
-    std::string fd;
-    in >> number >> fd;
-    return number == SYS_write && fd == "0x1" && OutputStuck();
+    return testing_support::WaitsToWrite(pid_, STDOUT_FILENO) && OutputStuck();
   }
   void Send(const std::string& bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
   pid_t pid() const { return pid_; }
@@ -153,10 +153,13 @@ class PtyProgram {
     int status = 0;
     return waitpid(pid_, &status, WNOHANG) == 0;
   }
-  // Reads for a while, so that what the program would do with input has happened.
-  void Settle(int millis) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
-    while (std::chrono::steady_clock::now() < until) ReadSome(20);
+  // Reads what the program writes until it has read everything sent and waits for more: what
+  // it would do with that input has happened.
+  void WaitIdle() {
+    EXPECT_TRUE(testing_support::WaitUntilIdle(pid_, slave_, -1, [&] {
+      while (ReadSome(0)) {
+      }
+    })) << "the program never waited for input with everything read";
   }
   // The window changes size: the terminal tells the program (SIGWINCH) and shows the new size.
   void Resize(int rows, int columns) {
@@ -354,7 +357,7 @@ TEST(TerminalEndToEnd, EndSignalsEndTheEditorWhileItsTerminalReadsNothing) {
     ASSERT_TRUE(program.WaitForText(0, " File Menu  Help")) << program.screen.Text(0, 0, 80);
     // Nothing is read from here on. Each change of size redraws the screen, until the
     // terminal's queue is full and the program waits in a write of its frame.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto deadline = std::chrono::steady_clock::now() + testing_support::kWaitDeadline;
     bool small = false;
     while (!program.BlockedWritingToTheTerminal()) {
       ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the output never got stuck";
@@ -388,11 +391,8 @@ TEST(TerminalEndToEnd, TheProgramsOwnEndWaitsForTheTerminalAndAnEndSignalStillEn
         [&] { return program.screen.Text(9, 0, 80).find("Disk") == std::string::npos; }));
     program.FillOutputQueue();
     program.Send("\x1b");  // the program ends
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!program.BlockedWritingToTheTerminal()) {
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the end never wrote";
-      poll(nullptr, 0, 5);
-    }
+    ASSERT_TRUE(testing_support::PollUntil([&] { return program.BlockedWritingToTheTerminal(); }))
+        << "the end never wrote";
     if (terminate) kill(program.pid(), SIGTERM);
     int status = program.WaitForExit(!terminate);
     ASSERT_NE(status, -1) << "still running";
@@ -434,7 +434,7 @@ TEST(TerminalEndToEnd, TooSmallAWindowHoldsTheProgramAndDropsItsInput) {
     }
     // Keys, a click and an Esc that would end the program go nowhere while it cannot be seen.
     program.Send("q" "\x1bx" "\x1b[<0;5;3M\x1b[<0;5;3m" "\x1b");
-    program.Settle(200);
+    program.WaitIdle();
     ASSERT_TRUE(program.Running());
   }
   program.Resize(30, 80);
@@ -455,7 +455,7 @@ TEST(TerminalEndToEnd, StartedInTheUsualTwentyFourRowsItWaitsForTheTwentyFifth) 
             "Please make this window at least 80 columns by 25 rows.");
   program.Send(" ");  // would close the pop-up unseen
   program.Send("\x1b");
-  program.Settle(200);
+  program.WaitIdle();
   ASSERT_TRUE(program.Running());
   program.Resize(25, 80);
   ASSERT_TRUE(program.WaitForText(9, "Disk not ready"));  // the pop-up still waits
@@ -476,7 +476,7 @@ TEST(TerminalEndToEnd, AKeyEndsAHoldWhoseReleaseWasLost) {
     ASSERT_TRUE(program.WaitFor(
         [&] { return program.screen.Text(9, 0, 80).find("Disk") == std::string::npos; }));
     program.Send(hold);
-    program.Settle(100);
+    program.WaitIdle();
     program.Send("a");
     program.Send("\x1b");
     int status = program.WaitForExit();
