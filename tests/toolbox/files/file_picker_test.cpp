@@ -175,6 +175,20 @@ TEST_F(FilePicker, DirectoryDetailsAndImageSummary) {
   EXPECT_EQ(Last().Row(15, 45, 69), kx::PadString("(320*240*256)", 25));
 }
 
+TEST_F(FilePicker, AnImageSummaryTooLongForItsRowStopsBeforeANumber) {
+  // A top-down BMP of the largest sizes: "(2147483647*2147483648*16777216)", 32 characters.
+  std::string bmp(54, '\0');
+  bmp.replace(0, 2, "BM");
+  bmp.replace(14, 1, "\x28");
+  bmp.replace(18, 8, std::string("\xFF\xFF\xFF\x7F\x00\x00\x00\x80", 8));
+  bmp.replace(28, 1, "\x18");
+  Write("a.def", bmp);
+  Pick({kDown, kEsc});
+  const Screen& s = Last();
+  EXPECT_EQ(s.Row(15, 45, 74), kx::PadString("(2147483647*2147483648...", 30));
+  EXPECT_EQ(s.Char(75, 15), 0xB3);
+}
+
 TEST_F(FilePicker, KeysMoveTheCursorAndScrollTheList) {
   // 30 files below ".." in a window of 19 lines: entries 1 (..) to 31.
   ManyFiles(30);
