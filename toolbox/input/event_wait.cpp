@@ -1,6 +1,7 @@
 #include "toolbox/input/event_wait.h"
 
 #include "platform/machine.h"
+#include "platform/timer_ticks.h"
 #include "toolbox/input/mouse.h"
 
 namespace kx {
@@ -28,10 +29,12 @@ void IdleTick() {
   EventWaitState& idle = EventWait();
   if (!idle.SaverEnabled) return;
   idle.nowTick = pc::TheMachine().Ticks();
-  // Signed: after the counter wraps at midnight the difference is negative and counts nothing.
-  // A pass may span many ticks: each count takes the ticks of one, so none is lost.
-  while (int32_t(idle.nowTick - idle.lastCountTick) > kTicksPerIdleCount) {
-    idle.lastCountTick += kTicksPerIdleCount + 1;
+  // Counted across the counter's return to 0 at midnight; after the clock was set back the
+  // count goes on from now. A pass may span many ticks: each count takes the ticks of one,
+  // so none is lost.
+  if (pc::TicksSince(idle.lastCountTick, idle.nowTick) < 0) idle.lastCountTick = idle.nowTick;
+  while (pc::TicksSince(idle.lastCountTick, idle.nowTick) > kTicksPerIdleCount) {
+    idle.lastCountTick = (idle.lastCountTick + kTicksPerIdleCount + 1) % pc::kTicksPerDay;
     ++idle.IdleCount;
     if (idle.IdleCount < idle.SaverTimeout) continue;
     if (Mouse().MousePresent) HideMouse();
