@@ -4,12 +4,8 @@
 #include <cstring>
 #include <memory>
 
-#if defined(__x86_64__)
-#include <cpuid.h>
-#include <immintrin.h>
-#endif
-
 #include "platform/console_window.h"
+#include "platform/dos/line_finder.h"
 #include "platform/machine.h"
 #include "platform/memory_prefault.h"
 #include "toolbox/console/beep_delay.h"
@@ -31,7 +27,6 @@ const char* const kDefaultStatus = " Cursor Up/Dn/Lt/Rt, Page Up/Dn, Home/End";
 constexpr uint8_t kUpMarker = 30, kDownMarker = 31, kFrameLine = 196;
 constexpr uint16_t kMaxLines = 65535;
 constexpr uint32_t kIndexBlock = 64 * 1024;
-constexpr char kCtrlZ = 26;
 
 // The file stays open for the whole call and is closed on every way out, a run-time error too.
 struct OpenFile {
@@ -55,181 +50,6 @@ void LowBeep() {
   machine.NoSound();
 }
 
-// The line bytes of 64 bytes of text: bit k stands for byte k.
-struct LineBytes {
-  uint64_t lf = 0, cr = 0, ctrlZ = 0;
-};
-
-// Finds the line starts of a text, 64 bytes at a time. A line starts after a LF, and after a
-// CR that no LF follows (the LF after a CR ends that same line): bit j of a chunk's starts is
-// set when byte j - 1 is a LF, or a CR while byte j is not a LF. Byte -1 is the last byte of
-// the chunk before, carried over.
-struct LineFinder {
-  uint32_t* out;           // entries from the second on: out[0] is where line 2 starts
-  uint32_t limit;          // lines the index may take
-  uint32_t count = 0;      // lines found
-  uint64_t lastLf = 0;     // the last byte looked at was a LF (1) ...
-  uint64_t lastCr = 0;     // ... or a CR (1)
-  bool stopped = false;    // more lines than the limit
-  bool ended = false;      // Ctrl-Z
-  uint64_t end = 0;        // where the text ends
-
-  static uint64_t Starts(uint64_t lf, uint64_t cr, uint64_t lastLf, uint64_t lastCr) {
-    return (lf << 1 | lastLf) | ((cr << 1 | lastCr) & ~lf);
-  }
-
-  // Records the starts, up to the limit.
-  void Store(uint64_t starts, uint64_t base) {
-    if (count + uint32_t(__builtin_popcountll(starts)) <= limit) {
-      for (; starts != 0; starts &= starts - 1) out[count++] = uint32_t(base + uint64_t(__builtin_ctzll(starts)));
-      return;
-    }
-    for (; starts != 0 && count < limit; starts &= starts - 1) {
-      out[count++] = uint32_t(base + uint64_t(__builtin_ctzll(starts)));
-    }
-    stopped = starts != 0;
-  }
-
-  // 64 bytes from `base`, of which the first `valid` are text. Always inlined, so that it is
-  // compiled for the scan that calls it.
-  [[gnu::always_inline]] void Chunk(LineBytes m, uint64_t base, int valid) {
-    if (m.ctrlZ) {
-      const int z = __builtin_ctzll(m.ctrlZ);
-      valid = std::min(valid, z);
-      ended = true;
-      end = base + uint64_t(valid);
-    }
-    if (valid == 0) return;
-    // Only the text's own bytes; a start just past them is decided by the next byte.
-    const uint64_t text = valid == 64 ? ~0ull : (1ull << valid) - 1;
-    const uint64_t lf = m.lf & text, cr = m.cr & text;
-    Store(Starts(lf, cr, lastLf, lastCr) & text, base);
-    lastLf = lf >> (valid - 1) & 1;
-    lastCr = cr >> (valid - 1) & 1;
-  }
-
-  // The bytes after the last whole 64, one at a time.
-  void Tail(const char* p, uint32_t n, uint64_t base) {
-    LineBytes m;
-    for (uint32_t k = 0; k < n; ++k) {
-      m.lf |= uint64_t(p[k] == '\n') << k;
-      m.cr |= uint64_t(p[k] == '\r') << k;
-      m.ctrlZ |= uint64_t(p[k] == kCtrlZ) << k;
-    }
-    Chunk(m, base, int(n));
-  }
-
-  bool Busy() const { return !stopped && !ended; }
-
-  // The text has ended at `at` (or at its Ctrl-Z): a line end on its last byte starts a line
-  // there, which is where the last line ends.
-  void Finish(uint64_t at) {
-    if (!ended) end = at;
-    if ((lastLf | lastCr) && !stopped) Store(1, end);
-    lastLf = lastCr = 0;
-  }
-};
-
-#if defined(__x86_64__)
-__attribute__((target("avx2"))) void FindLinesAvx2(LineFinder& finder, const char* p, uint32_t n,
-                                                     uint64_t base) {
-  // Copies of its own in registers: the entries it writes can then not be taken for them.
-  LineFinder f = finder;
-  uint32_t* const out = f.out;
-  uint32_t count = f.count;
-  uint64_t lastLf = f.lastLf, lastCr = f.lastCr;
-  // Up to this count a chunk (at most 64 starts) cannot reach the limit.
-  const int64_t roomy = int64_t(f.limit) - 64;
-  const __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r');
-  const __m256i z = _mm256_set1_epi8(kCtrlZ);
-  uint32_t i = 0;
-  for (; i + 64 <= n; i += 64) {
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
-    const __m256i za = _mm256_cmpeq_epi8(a, z), zb = _mm256_cmpeq_epi8(b, z);
-    LineBytes m;
-    m.lf = uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, lf)))) |
-           uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, lf)))) << 32;
-    m.cr = uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, cr)))) |
-           uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, cr)))) << 32;
-    if (__builtin_expect(int64_t(count) <= roomy && _mm256_testz_si256(_mm256_or_si256(za, zb),
-                                                              _mm256_or_si256(za, zb)), 1)) {
-      // The usual chunk: no Ctrl-Z, and room for every start it may hold.
-      uint64_t starts = LineFinder::Starts(m.lf, m.cr, lastLf, lastCr);
-      lastLf = m.lf >> 63;
-      lastCr = m.cr >> 63;
-      for (; starts != 0; starts &= starts - 1) {
-        out[count++] = uint32_t(base + i + uint64_t(__builtin_ctzll(starts)));
-      }
-      continue;
-    }
-    m.ctrlZ = uint64_t(uint32_t(_mm256_movemask_epi8(za))) |
-              uint64_t(uint32_t(_mm256_movemask_epi8(zb))) << 32;
-    f.count = count;
-    f.lastLf = lastLf;
-    f.lastCr = lastCr;
-    f.Chunk(m, base + i, 64);
-    count = f.count;
-    lastLf = f.lastLf;
-    lastCr = f.lastCr;
-    if (!f.Busy()) break;
-  }
-  f.count = count;
-  f.lastLf = lastLf;
-  f.lastCr = lastCr;
-  if (i < n && f.Busy()) f.Tail(p + i, n - i, base + i);
-  finder = f;
-}
-
-void FindLinesSse2(LineFinder& finder, const char* p, uint32_t n, uint64_t base) {
-  // A copy of its own: the entries it writes can then not be taken for its counters.
-  LineFinder f = finder;
-  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), z = _mm_set1_epi8(kCtrlZ);
-  uint32_t i = 0;
-  for (; i + 64 <= n && f.Busy(); i += 64) {
-    LineBytes m;
-    for (int k = 0; k < 4; ++k) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16 * k));
-      const int shift = 16 * k;
-      m.lf |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))) << shift;
-      m.cr |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)))) << shift;
-      m.ctrlZ |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, z)))) << shift;
-    }
-    f.Chunk(m, base + i, 64);
-  }
-  if (i < n && f.Busy()) f.Tail(p + i, n - i, base + i);
-  finder = f;
-}
-
-// Asked of the processor when a file is first scanned, not at every program's start (as the
-// compiler's own check would be): a command-line tool linked with the viewer never pays for it.
-bool CpuHasAvx2() {
-  unsigned a = 0, b = 0, c = 0, d = 0;
-  if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
-  const bool osSavesYmm = (c & bit_OSXSAVE) != 0 && (c & bit_AVX) != 0;
-  if (!osSavesYmm) return false;
-  unsigned xcrLow = 0, xcrHigh = 0;
-  __asm__("xgetbv" : "=a"(xcrLow), "=d"(xcrHigh) : "c"(0));
-  if ((xcrLow & 6) != 6) return false;   // the system keeps both SSE and AVX state
-  return __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0 && (b & bit_AVX2) != 0;
-}
-
-void FindLines(LineFinder& f, const char* p, uint32_t n, uint64_t base) {
-  static const bool avx2 = CpuHasAvx2();
-  if (avx2) {
-    FindLinesAvx2(f, p, n, base);
-  } else {
-    FindLinesSse2(f, p, n, base);
-  }
-}
-#else
-void FindLines(LineFinder& f, const char* p, uint32_t n, uint64_t base) {
-  uint32_t i = 0;
-  for (; i + 64 <= n && f.Busy(); i += 64) f.Tail(p + i, 64, base + i);
-  if (i < n && f.Busy()) f.Tail(p + i, n - i, base + i);
-}
-#endif
-
 // Records where every line starts. CR LF, a lone LF and a lone CR each end a line; Ctrl-Z ends
 // the file. The count stops at the largest 16-bit number, or where memory runs out, with the
 // low beep; what was indexed is shown.
@@ -252,7 +72,7 @@ void BuildIndex(ViewerState& v, dos::File& file) {
   if (int err = dos::Seek(file, 0)) machine.RunError(err);
   std::unique_ptr<char[]> block(new char[kIndexBlock]);
   pc::PrefaultForWriting(block.get(), kIndexBlock);
-  LineFinder finder{found + 1, limit};
+  dos::LineFinder finder{found + 1, limit};
   uint64_t blockStart = 0;
   while (finder.Busy()) {
     uint32_t got = 0;
@@ -260,10 +80,10 @@ void BuildIndex(ViewerState& v, dos::File& file) {
     // Offsets are 32-bit: text past 4 GB is not reached.
     got = uint32_t(std::min<uint64_t>(got, 0xFFFFFFFFull - blockStart));
     if (got == 0) break;
-    FindLines(finder, block.get(), got, blockStart);
+    dos::FindLines(finder, block.get(), got, blockStart);
     blockStart += got;
   }
-  finder.Finish(blockStart);
+  dos::FinishLines(finder, blockStart);
   uint32_t lines = finder.count;
   bool stopped = finder.stopped;
   // A last line without an ending is a line too.
