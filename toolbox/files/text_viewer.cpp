@@ -5,12 +5,15 @@
 #include <memory>
 
 #include "platform/console_window.h"
+#include "platform/dos/dos_error.h"
 #include "platform/dos/line_finder.h"
 #include "platform/machine.h"
 #include "platform/memory_prefault.h"
 #include "toolbox/console/beep_delay.h"
 #include "toolbox/console/boxes.h"
 #include "toolbox/console/screen.h"
+#include "toolbox/console/strings.h"
+#include "toolbox/files/file_error_box.h"
 #include "toolbox/input/help_hook.h"
 #include "toolbox/input/mouse.h"
 #include "toolbox/input/keys.h"
@@ -28,9 +31,12 @@ constexpr uint8_t kUpMarker = 30, kDownMarker = 31, kFrameLine = 196;
 constexpr uint16_t kMaxLines = 65535;
 constexpr uint32_t kIndexBlock = 64 * 1024;
 
-// The file stays open for the whole call and is closed on every way out, a run-time error too.
+// The file stays open for the whole call and is closed on every way out. A read that fails
+// keeps its error here; what it would have shown stays blank, the reads after it are not
+// tried, and the viewer reports it and closes.
 struct OpenFile {
   dos::File file;
+  int error = dos::Ok;
   ~OpenFile() {
     if (file.fd >= 0) dos::Close(file);
   }
@@ -52,8 +58,8 @@ void LowBeep() {
 
 // Records where every line starts. CR LF, a lone LF and a lone CR each end a line; Ctrl-Z ends
 // the file. The count stops at the largest 16-bit number, or where memory runs out, with the
-// low beep; what was indexed is shown.
-void BuildIndex(ViewerState& v, dos::File& file) {
+// low beep; what was indexed is shown. A read that fails leaves no index: its DOS error.
+int BuildIndex(ViewerState& v, dos::File& file) {
   auto& machine = pc::TheMachine();
   FreeIndex(v);
   v.lineCount = 0;
@@ -69,19 +75,26 @@ void BuildIndex(ViewerState& v, dos::File& file) {
   found[0] = 0;
   v.indexBuilt = true;
 
-  if (int err = dos::Seek(file, 0)) machine.RunError(err);
+  int err = dos::Seek(file, 0);
   std::unique_ptr<char[]> block(new char[kIndexBlock]);
   pc::PrefaultForWriting(block.get(), kIndexBlock);
   dos::LineFinder finder{found + 1, limit};
   uint64_t blockStart = 0;
-  while (finder.Busy()) {
+  while (err == dos::Ok && finder.Busy()) {
     uint32_t got = 0;
-    if (int err = dos::ReadBlock(file, block.get(), kIndexBlock, got)) machine.RunError(err);
+    err = dos::ReadBlock(file, block.get(), kIndexBlock, got);
+    if (err != dos::Ok) break;
     // Offsets are 32-bit: text past 4 GB is not reached.
     got = uint32_t(std::min<uint64_t>(got, 0xFFFFFFFFull - blockStart));
     if (got == 0) break;
     dos::FindLines(finder, block.get(), got, blockStart);
     blockStart += got;
+  }
+  if (err != dos::Ok) {
+    // The first entry goes back; the index holds no more than that yet.
+    machine.Free(kViewerEntryBytes);
+    FreeIndex(v);
+    return err;
   }
   dos::FinishLines(finder, blockStart);
   uint32_t lines = finder.count;
@@ -98,6 +111,7 @@ void BuildIndex(ViewerState& v, dos::File& file) {
   v.LineIndex.Keep(size_t(lines) + 1);
   machine.AllocateOrDie(lines * kViewerEntryBytes);
   if (stopped) LowBeep();
+  return dos::Ok;
 }
 
 // The window of one call.
@@ -128,18 +142,17 @@ void ShowRow(const ViewerState& v, const Window& w, int line, int row, const cha
   WritePlane(w.left, w.top + row - 1, std::string(buffer + from, size_t(count)), 0);
 }
 
-// Reads `count` bytes from `offset`; fewer where the file now ends.
-uint32_t ReadAt(dos::File& file, uint32_t offset, char* buffer, uint32_t count) {
-  auto& machine = pc::TheMachine();
+// Reads `count` bytes from `offset`; fewer where the file now ends, none once a read failed.
+uint32_t ReadAt(OpenFile& open, uint32_t offset, char* buffer, uint32_t count) {
   uint32_t got = 0;
-  if (count == 0) return 0;
-  if (int err = dos::Seek(file, offset)) machine.RunError(err);
-  if (int err = dos::ReadBlock(file, buffer, count, got)) machine.RunError(err);
-  return got;
+  if (count == 0 || open.error != dos::Ok) return 0;
+  open.error = dos::Seek(open.file, offset);
+  if (open.error == dos::Ok) open.error = dos::ReadBlock(open.file, buffer, count, got);
+  return open.error == dos::Ok ? got : 0;
 }
 
 // One row: one seek and one read of the line.
-void DrawRow(const ViewerState& v, dos::File& file, const Window& w, int line, int row) {
+void DrawRow(const ViewerState& v, OpenFile& file, const Window& w, int line, int row) {
   char text[kViewerLineMax];
   const uint32_t start = v.LineIndex[size_t(line - 1)];
   const uint32_t length = std::min<uint32_t>(v.LineIndex[size_t(line)] - start, kViewerLineMax);
@@ -147,7 +160,7 @@ void DrawRow(const ViewerState& v, dos::File& file, const Window& w, int line, i
 }
 
 // The page: its lines in one read when they lie close together, else row by row.
-void DrawPage(const ViewerState& v, dos::File& file, const Window& w) {
+void DrawPage(const ViewerState& v, OpenFile& file, const Window& w) {
   const int last = std::min<int>(v.topLine + w.rows - 1, v.lineCount);
   if (last < v.topLine) return;
   const uint32_t from = v.LineIndex[size_t(v.topLine - 1)];
@@ -178,7 +191,7 @@ void UseTextArea(const Window& w) {
   pc::SetTextAttr(uint8_t(w.bg * 16 + w.fg));
 }
 
-void ScrollDown(ViewerState& v, dos::File& file, const Window& w) {
+void ScrollDown(ViewerState& v, OpenFile& file, const Window& w) {
   if (v.topLine + w.rows > v.lineCount) return;
   ++v.topLine;
   // The rows move up through the console; only the new last row is read.
@@ -187,7 +200,7 @@ void ScrollDown(ViewerState& v, dos::File& file, const Window& w) {
   DrawRow(v, file, w, v.topLine + w.rows - 1, w.rows);
 }
 
-void ScrollUp(ViewerState& v, dos::File& file, const Window& w) {
+void ScrollUp(ViewerState& v, OpenFile& file, const Window& w) {
   if (v.topLine <= 1) return;
   --v.topLine;
   pc::GotoXY(1, 1);
@@ -196,7 +209,7 @@ void ScrollUp(ViewerState& v, dos::File& file, const Window& w) {
 }
 
 // Acts on a key by its scan code. False when the viewer has no use for it.
-bool Act(ViewerState& v, dos::File& file, const Window& w, uint8_t scanCode, bool wheel,
+bool Act(ViewerState& v, OpenFile& file, const Window& w, uint8_t scanCode, bool wheel,
          const std::string& helpFile, const std::string& helpTopic) {
   const int rows = w.rows, cols = w.cols, lines = v.lineCount;
   const int top = v.topLine, offset = v.hOffset;
@@ -314,22 +327,24 @@ uint16_t ViewFile(const std::string& fileName, int x1, int y1, int x2, int y2, i
   UseTextArea(w);
 
   dos::FileIdentity identity;
-  if (int err = dos::GetFileIdentity(open.file, identity)) machine.RunError(err);
-  if (!v.indexBuilt || !(identity == v.cachedEntry) || screenRows != v.cachedRows) {
-    BuildIndex(v, open.file);
+  open.error = dos::GetFileIdentity(open.file, identity);
+  if (open.error == dos::Ok &&
+      (!v.indexBuilt || !(identity == v.cachedEntry) || screenRows != v.cachedRows)) {
+    open.error = BuildIndex(v, open.file);
   }
-  v.cachedEntry = identity;
-  v.cachedRows = uint8_t(screenRows);
-
-  DrawPage(v, open.file, w);
-  for (;;) {
+  if (open.error == dos::Ok) {
+    v.cachedEntry = identity;
+    v.cachedRows = uint8_t(screenRows);
+    DrawPage(v, open, w);
+  }
+  while (open.error == dos::Ok) {
     DrawMarkers(v, w);
     int16_t clickCol = 0, clickRow = 0;
     const EventCode code = WaitWindowEvent(!anyKeyCloses, true, true, x1, y1, x2, y2, clickCol,
                                            clickRow, false, false);
     if (code == pc::ch::Esc || (code >> 8) == kRightButtonCode) break;
     const bool wheel = WindowEventFromWheel;
-    if (Act(v, open.file, w, uint8_t(code >> 8), wheel, helpFile, helpTopic)) {
+    if (Act(v, open, w, uint8_t(code >> 8), wheel, helpFile, helpTopic)) {
       // A wheel notch takes only itself out of the buffer, so that a quick turn scrolls in full.
       if (!wheel) {
         FlushKeyboard();
@@ -340,6 +355,11 @@ uint16_t ViewFile(const std::string& fileName, int x1, int y1, int x2, int y2, i
     }
     if (anyKeyCloses) break;
   }
+  // A file that cannot be read, or a disk that fails while it is shown: said, and the viewer
+  // closes; the program goes on.
+  if (open.error != dos::Ok) {
+    ShowFileErrorPopup(" Read Error ", "Cannot read", UpperCase(fileName), open.error);
+  }
 
   while (MousePresent && (LeftButtonDown() || RightButtonDown())) {
     machine.ReleaseTimeSlice("the mouse buttons to be released (ViewFile)");
@@ -347,7 +367,7 @@ uint16_t ViewFile(const std::string& fileName, int x1, int y1, int x2, int y2, i
   pc::Window(savedLeft + 1, savedTop + 1, savedRight + 1, savedBottom + 1);
   pc::SetTextAttr(savedAttr);
   ShowCursor();
-  return 0;
+  return uint16_t(open.error);
 }
 
 }  // namespace kx

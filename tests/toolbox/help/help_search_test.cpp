@@ -43,12 +43,18 @@ const std::vector<std::string> kFile = {
     "*END*",
 };
 
+Names NamesOf(const std::vector<kx::FoundTopic>& found) {
+  Names names;
+  for (const kx::FoundTopic& topic : found) names.push_back(topic.name);
+  return names;
+}
+
 class TopicSearch : public HelpTest {
  protected:
   Names Find(const std::string& term) {
     Write("search.hlp", DosText(kFile));
     Open("SEARCH.HLP");
-    return kx::TopicsHolding(file, kx::UpperCase(term));
+    return NamesOf(kx::TopicsHolding(file, kx::UpperCase(term)));
   }
 };
 
@@ -83,10 +89,10 @@ TEST_F(TopicSearch, TheRestOfAMatchedTopicIsSkippedToItsEndLine) {
   // A topic without an end line swallows the headers after it once matched.
   Write("search.hlp", DosText({"*A*", "match", "*B*", "match", "*END*", "*C*", "match", "*END*"}));
   Open("SEARCH.HLP");
-  EXPECT_EQ(kx::TopicsHolding(file, "MATCH"), (Names{"A", "C"}));
+  EXPECT_EQ(NamesOf(kx::TopicsHolding(file, "MATCH")), (Names{"A", "C"}));
   // Unmatched, the same topic runs into B's header, which opens B.
   Open("SEARCH.HLP");
-  EXPECT_EQ(kx::TopicsHolding(file, "*B*"), (Names{"B"}));
+  EXPECT_EQ(NamesOf(kx::TopicsHolding(file, "*B*")), (Names{"B"}));
 }
 
 class SearchBoxes : public HelpTest {
