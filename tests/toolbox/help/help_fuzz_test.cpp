@@ -19,6 +19,7 @@ namespace {
 
 using help_test::DosText;
 using help_test::HelpTest;
+using help_test::NamesOf;
 
 const char* const kPieces[] = {
     "[", "]", "^", "{", "}", "{F14}", "{B01}", "{N00}", "{X9}", "{F1", "*", "**", "*END*",
@@ -153,11 +154,6 @@ std::vector<uint64_t> LineStarts(const std::string& bytes) {
   return starts;
 }
 
-std::vector<std::string> NamesOf(const std::vector<kx::FoundTopic>& found) {
-  std::vector<std::string> names;
-  for (const kx::FoundTopic& topic : found) names.push_back(topic.name);
-  return names;
-}
 
 // The search read line by line, step by step as the help format describes it; each topic
 // found with where its header line starts in `bytes`, the file's content.

@@ -16,6 +16,7 @@ namespace {
 
 using help_test::DosText;
 using help_test::HelpTest;
+using help_test::NamesOf;
 using help_test::Snapshot;
 using Names = std::vector<std::string>;
 namespace scan = pc::scan;
@@ -46,11 +47,6 @@ const std::vector<std::string> kFile = {
     "*END*",
 };
 
-Names NamesOf(const std::vector<kx::FoundTopic>& found) {
-  Names names;
-  for (const kx::FoundTopic& topic : found) names.push_back(topic.name);
-  return names;
-}
 
 class TopicSearch : public HelpTest {
  protected:
@@ -252,6 +248,29 @@ TEST_F(SearchBoxes, EachEntryOpensTheTopicItStandsFor) {
   EXPECT_TRUE(At(15).Shows(" the page a hot spot leads to ")) << At(15).Text();
   EXPECT_TRUE(At(16).Shows(" second of the name: needle ")) << At(16).Text();
   for (int k = 7; k <= 17; ++k) EXPECT_FALSE(At(k).Shows("Missing Topic")) << At(k).Text();
+  EXPECT_EQ(Now().video, before_.video);
+}
+
+TEST_F(SearchBoxes, ATopicThatMovedSinceTheSearchOpensByItsName) {
+  Write("search.hlp", DosText({"*Target*", "the needle", "*END*"}));
+  // Once the list shows, the file is written anew: the topic now stands further on, and its
+  // old place holds a line that is no header.
+  bool rewritten = false;
+  host.onPresent = [&](const pc::Machine& m) {
+    if (rewritten || !help_test::SnapshotOf(m).Shows("Help Search Results")) return;
+    Write("search.hlp", DosText({"a longer first line than before", "*Other*", "x", "*END*",
+                                 "*Target*", "the needle, moved", "*END*"}));
+    rewritten = true;
+  };
+  Term("needle");   // 0-5, 6: F10
+  Enter();          // 7: opens it
+  Esc();            // 8
+  Esc();            // 9: leaves the list
+  kx::SearchHelp("search.hlp");
+  host.onPresent = nullptr;
+  ASSERT_TRUE(rewritten);
+  EXPECT_TRUE(At(8).Shows(" the needle, moved ")) << At(8).Text();
+  EXPECT_FALSE(At(8).Shows("Missing Topic"));
   EXPECT_EQ(Now().video, before_.video);
 }
 
