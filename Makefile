@@ -4,36 +4,48 @@ MAKEFLAGS  += --no-print-directory
 BUILD      ?= build
 BUILD_SAN  ?= build-sanitize
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
-APT_PACKAGES = cmake g++ make libgtest-dev libncurses-dev tmux libvterm-dev pkg-config \
-               mandoc groff-base dpkg-dev imagemagick imagemagick-6-doc libpython3.11-testsuite
+# What building and running needs; `make run` installs only these.
+BUILD_PACKAGES = cmake g++ make libncurses-dev
+# What the tests add: the test framework, the terminals and tools they drive, the files they read.
+TEST_PACKAGES  = libgtest-dev pkg-config libvterm-dev tmux mandoc groff-base dpkg-dev file tzdata \
+                 imagemagick imagemagick-6-doc libpython3.11-testsuite netpbm sox
+# What `make package` needs beyond the build: CPack's Debian generator reads the programs' libraries.
+PACKAGE_PACKAGES = dpkg-dev file
 # The program directory of `make run`: kept by `make clean`, so definitions made there stay.
 RUN_DIR    ?= run
 PREFIX     ?= /usr/local
 
-.PHONY: all run test deps bench clean install uninstall package
+.PHONY: all programs run test deps test-deps bench clean install uninstall package
 
-all: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The programs alone, with the tests and benchmarks left out: what running and installing need.
+programs: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: all
+# Everything: the programs, the tests and the benchmarks.
+all: deps test-deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: programs
 	@sh packaging/assemble-run-dir.sh $(BUILD) $(RUN_DIR)
 	cd $(RUN_DIR) && ./veldrake
 
 # DESTDIR is honoured by both: `make install DESTDIR=/tmp/stage PREFIX=/usr`.
-install: all
+install: programs
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-uninstall: all
+uninstall: programs
 	@sh packaging/uninstall.sh $(BUILD) $(PREFIX)
 
-package: all
+package: programs
+	@sh tools/install-deps.sh $(PACKAGE_PACKAGES)
 	cpack --config $(BUILD)/CPackConfig.cmake -B $(BUILD)/package >/dev/null
 	@ls $(BUILD)/package/*.deb
 
 test: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	cmake -S . -B $(BUILD_SAN) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON >/dev/null
+	cmake -S . -B $(BUILD_SAN) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DBUILD_TESTING=ON >/dev/null
 	cmake --build $(BUILD_SAN) -j $(JOBS)
 	cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS)
 
@@ -42,7 +54,10 @@ bench: all
 	if [ -n "$$missed" ]; then echo "Targets missed by:$$missed"; exit 1; fi; echo "Every benchmark met its targets."
 
 deps:
-	@sh tools/install-deps.sh $(APT_PACKAGES)
+	@sh tools/install-deps.sh $(BUILD_PACKAGES)
+
+test-deps:
+	@sh tools/install-deps.sh $(TEST_PACKAGES)
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN)

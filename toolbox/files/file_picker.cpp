@@ -267,7 +267,7 @@ void ShowDetails(Picker& p) {
     put(12, PadString(FormatThousands(d.size) + " bytes", 21));
     put(13, PadString(stamp, 21));
     put(14, AttributeText(d.attr));
-    put(15, PadString(ImageInfo(p.directory + name), 25));
+    put(15, PadString(FitImageInfo(ImageInfo(p.directory + name), 25), 25));
   } else if (kind == kPickerDirectory) {
     put(11, PadString("[Directory - " + name + "] ", 25));
     put(12, blank21);

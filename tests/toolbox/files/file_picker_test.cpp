@@ -177,6 +177,20 @@ TEST_F(FilePicker, DirectoryDetailsAndImageSummary) {
   EXPECT_EQ(Last().Row(15, 45, 69), kx::PadString("(320*240*256)", 25));
 }
 
+TEST_F(FilePicker, AnImageSummaryTooLongForItsRowStopsBeforeANumber) {
+  // A top-down BMP of the largest sizes: "(2147483647*2147483648*16777216)", 32 characters.
+  std::string bmp(54, '\0');
+  bmp.replace(0, 2, "BM");
+  bmp.replace(14, 1, "\x28");
+  bmp.replace(18, 8, std::string("\xFF\xFF\xFF\x7F\x00\x00\x00\x80", 8));
+  bmp.replace(28, 1, "\x18");
+  Write("a.def", bmp);
+  Pick({kDown, kEsc});
+  const Screen& s = Last();
+  EXPECT_EQ(s.Row(15, 45, 74), kx::PadString("(2147483647*2147483648...", 30));
+  EXPECT_EQ(s.Char(75, 15), 0xB3);
+}
+
 TEST_F(FilePicker, KeysMoveTheCursorAndScrollTheList) {
   // 30 files below ".." in a window of 19 lines: entries 1 (..) to 31.
   ManyFiles(30);
@@ -484,33 +498,83 @@ TEST_F(FilePicker, HostileNamesAreShownAsDosNamesOnly) {
 
 namespace {
 
+// The directory the details panel names, as it shows it.
+std::string ViewingDirectory(const Screen& s) {
+  const std::string label = "Viewing Directory : ";
+  for (int r = 1; r <= 25; ++r) {
+    const std::string row = s.Row(r);
+    const size_t at = row.find(label);
+    if (at == std::string::npos) continue;
+    const std::string rest = row.substr(at + label.size());
+    return kx::TrimSpaces(rest.substr(0, rest.find('\xB3')));
+  }
+  return "";
+}
+
 TEST_F(FilePicker, GarbageKeysAndClicksEndCleanly) {
-  // Random keys, clicks anywhere and right clicks over a small tree: every call ends with
-  // nothing or a file that exists, and the list's memory is always given back.
+  // Random keys, clicks anywhere and right clicks over a small tree, each given once the
+  // picker waits for it: every call ends with nothing or a file that exists, the list's memory
+  // is always given back, and the picker never lists a directory outside the tree. What would
+  // lead out of it is not given: Enter or a click on ".." at the tree's top, and Alt+C, the
+  // root of the drive.
   MakeDir("defs");
   MakeDir("defs/old");
   ManyFiles(25);
   Write("defs/hp.def", "x");
   Write("defs/old/ancient.def", "x");
+  auto shown = [](std::string path) {
+    kx::ShortenPath(path, 25);
+    return path;
+  };
+  const std::string top = shown(dosDir);
+  const std::set<std::string> tree = {top, shown(dosDir + "DEFS\\"), shown(dosDir + "DEFS\\OLD\\")};
   std::mt19937 random(4242);
-  const uint32_t used = t.machine().heapUsed;
-  for (int round = 0; round < 60; ++round) {
-    std::vector<Step> steps;
-    int n = 1 + int(random() % 25);
-    for (int i = 0; i < n; ++i) {
-      switch (random() % 4) {
-        case 0: steps.push_back(Ext(uint8_t(random() % 0x90))); break;
-        case 1: steps.push_back(Typed(char(0x20 + random() % 0x5F))); break;
-        case 2: steps.push_back(ClickAt(1 + int(random() % 80), 1 + int(random() % 25))); break;
-        default: {
-          const Step moves[] = {kUp, kDown, kPgUp, kPgDn, kHome, kEnd, kEnter};
-          steps.push_back(moves[random() % 7]);
-        }
+  auto randomStep = [&]() -> Step {
+    switch (random() % 4) {
+      case 0: {
+        const uint8_t scan = uint8_t(random() % 0x90);
+        return scan == pc::ScanCodeOfCharacter('c') ? kDown : Ext(scan);
+      }
+      case 1: return Typed(char(0x20 + random() % 0x5F));
+      case 2: return ClickAt(1 + int(random() % 80), 1 + int(random() % 25));
+      default: {
+        const Step moves[] = {kUp, kDown, kPgUp, kPgDn, kHome, kEnd, kEnter};
+        return moves[random() % 7];
       }
     }
-    steps.push_back(kLaterEsc);
+  };
+  int stepsLeft = 0, quietPasses = 0;
+  std::set<std::string> outside;
+  kx::IdleHook = [&] {
+    Screen now;
+    now.video = t.machine().video;
+    screens.push_back(now);
+    // The screen tells where the picker is once it has acted on everything given: the
+    // script handed over, no key waiting, and a whole pass waited since.
+    if (!t.host.ScriptDone() || t.machine().KeyWaiting()) {
+      quietPasses = 0;
+      return;
+    }
+    if (++quietPasses < 2 || stepsLeft < 0) return;
+    quietPasses = 0;
+    const std::string where = ViewingDirectory(now);
+    if (!where.empty() && tree.count(where) == 0) outside.insert(where);
+    if (stepsLeft == 0) {
+      Script({kEsc});
+      stepsLeft = -1;
+      return;
+    }
+    --stepsLeft;
+    Step step = randomStep();
+    const bool onUp = step.column != 0 ? now.Row(step.row).find("\xB3 .. ") != std::string::npos
+                                       : step.character == 13 && Highlight(now).second == "..";
+    if (where == top && onUp) step = kDown;
+    Script({step});
+  };
+  const uint32_t used = t.machine().heapUsed;
+  for (int round = 0; round < 60; ++round) {
+    stepsLeft = 1 + int(random() % 25);
     screens.clear();
-    Script(steps);
     std::string path = kx::PickFile(dosDir, "*.def", 0x3F, false, chosen, 10, 5, 10,
                                     kx::kPickerDetails, "", "");
     if (!path.empty()) {
@@ -518,12 +582,14 @@ TEST_F(FilePicker, GarbageKeysAndClicksEndCleanly) {
     }
     EXPECT_EQ(t.machine().heapUsed, used);
     // What the picker left unread: the next round starts afresh.
+    stepsLeft = -1;
     while (!t.host.ScriptDone()) {
       t.machine().FlushKeys();
       t.machine().ReleaseTimeSlice("the rest of a round's script");
     }
     t.machine().FlushKeys();
   }
+  EXPECT_TRUE(outside.empty()) << "the picker listed " << *outside.begin();
 }
 
 }  // namespace
