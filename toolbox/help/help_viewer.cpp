@@ -415,7 +415,7 @@ class Viewer {
     c_.topicAt = at;
     Locate(c_.file, c_.topic, at);
     c_.page.lowMemoryWarned = false;
-    if (!ReadFailed()) LoadPage(c_.file, c_.page);
+    if (c_.file.error == dos::Ok) LoadPage(c_.file, c_.page);
     if (ReadFailed()) return;
     RestoreScreen(c_.screen);
     SaveScreen(c_.screen);

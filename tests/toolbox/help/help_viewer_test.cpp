@@ -218,25 +218,30 @@ TEST_F(HelpViewer, AReadErrorIsSaidInAPopUpAndClosesOnlyTheHelp) {
   const struct {
     const char* name;
     std::string file;
-    int when;  // 0 the file itself fails, 1 a fault at the first read, 2 when a hot spot is followed
+    int when;  // 0 the file itself fails, 1 a fault at the first read, 2 when a hot spot is
+               // followed, 3 when Backspace goes back to the page before
   } cases[] = {
       {"a file the host cannot read (/proc/self/mem)", "mem.hlp", 0},
       {"a read fault before the first page", "help.hlp", 1},
       {"a read fault when a hot spot is followed", "help.hlp", 2},
+      {"a read fault when the history is gone back through", "help.hlp", 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     host.atAction.clear();
     bool armed = false;
+    // The disk fails once the page the key acts on is shown.
+    const std::string failOn = c.when == 2 ? "\xDA\xC4 Contents \xC4" : "\xDA\xC4 Opening Files \xC4";
     host.onPresent = [&](const pc::Machine& m) {
-      if (c.when == 2 && !armed && help_test::SnapshotOf(m).Shows("\xDA\xC4 Contents \xC4")) {
+      if (c.when >= 2 && !armed && help_test::SnapshotOf(m).Shows(failOn)) {
         dos::FailNext(dos::Op::Read, dos::ReadFault);
         armed = true;
       }
     };
     if (c.when == 1) dos::FailNext(dos::Op::Read, dos::ReadFault);
-    if (c.when == 2) Enter();  // follows "Opening a file"
-    Type('x');                 // closes the pop-up
+    if (c.when >= 2) Enter();  // follows "Opening a file"
+    if (c.when == 3) Backspace();
+    Type('x');                 // closes the pop-up: one pop-up, and the help with it
     kx::ShowHelp(c.file, "Contents");
     host.onPresent = nullptr;
     const Snapshot& box = At(-1);
@@ -246,7 +251,8 @@ TEST_F(HelpViewer, AReadErrorIsSaidInAPopUpAndClosesOnlyTheHelp) {
     EXPECT_FALSE(box.Shows("Missing Topic"));
     EXPECT_EQ(box.Char(10, 5), 0xDA) << "the box stands at column 10, row 5";
     EXPECT_EQ(box.Attr(12, 7), kx::ErrorBox.bg * 16 + kx::ErrorBox.fg);
-    EXPECT_EQ(box.Shows("\xDA\xC4 Contents \xC4"), c.when == 2) << "over the window it closes";
+    // Over the window it closes, whose title it may cover ("Opening Files" shows its [Back]).
+    EXPECT_EQ(box.Shows(c.when == 3 ? "[Back]" : failOn), c.when >= 2) << box.Text();
     EXPECT_TRUE(host.ScriptDone()) << "the key closed the box and the help with it";
     ExpectRestored();
   }
