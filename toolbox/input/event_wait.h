@@ -36,8 +36,8 @@ struct EventWaitState {
   // Called when IdleCount reaches SaverTimeout; empty does nothing. StartToolbox puts the
   // screen saver here.
   std::function<void()> SaverHook;
-  // Called once per pass of a wait loop while IdleHookEnabled; empty is none. VELDRAKE puts
-  // its clock here.
+  // Called once per pass of a wait loop while IdleHookEnabled; empty is none. A program puts
+  // its clock (ShowClock) here.
   std::function<void()> IdleHook;
   bool IdleHookEnabled = false;
   // Lets EnableIdleHook switch the idle hook on.

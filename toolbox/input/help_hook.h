@@ -1,8 +1,8 @@
-// F1 everywhere in the toolbox asks for help through ShowHelpThroughHook, which calls the help
-// hook of the run. StartToolbox (toolbox/startup.cpp) fills it in with the help viewer's
-// ShowHelp, the one call that reaches up from here to the help floor; a program may wrap it
-// afterwards (VELDRAKE looks for its help file beside the program: FindHelpFilesFrom). Empty,
-// F1 does nothing.
+// F1 in the menu bar, the forms, the pick lists, the file picker and the viewer asks for help
+// through ShowHelpThroughHook, which calls the help hook of the run. StartToolbox
+// (toolbox/startup.cpp) fills it in with the help viewer's ShowHelp, the one call that reaches
+// up from here to the help floor; a program may wrap it afterwards (to look for its help file
+// beside itself, say). Empty, F1 does nothing.
 #pragma once
 
 #include <functional>
