@@ -16,6 +16,9 @@ struct HostCapabilities {
   int rows = 25;              // text rows the display offers, 25 to 50
   bool monochrome = false;    // a display without colour: the CRT port reads 3B4h
   bool mouse = false;         // a mouse can report positions and buttons
+  // A key typed while a mouse button is held ends the hold: the host can lose a release (a
+  // terminal does when the pointer leaves its window with a button down).
+  bool keyEndsMouseHold = false;
   bool vga = true;            // the display-combination service answers VGA
   bool vesa = false;          // a VESA BIOS answers
   bool stdoutIsTerminal = false;

@@ -50,6 +50,7 @@ void Machine::ApplyCapabilities(const HostCapabilities& caps) {
   videoMode = caps.monochrome ? 7 : 3;
   cursorShape = caps.monochrome ? 0x0B0C : 0x0607;
   mouse.installed = caps.mouse;
+  keyEndsHold_ = caps.keyEndsMouseHold;
   vga = caps.vga;
   vesa = caps.vesa;
 }
@@ -79,14 +80,59 @@ uint32_t Machine::Ticks() const {
 
 KeyStroke Machine::ReadKey() {
   while (keys_.empty()) IdleTimeSlice("a key (keyboard read)");
-  KeyStroke k = keys_.front();
+  KeyStroke k = keys_.front().key;
   keys_.pop_front();
   return k;
 }
 
 void Machine::PushKey(uint8_t character, uint8_t scan, bool wheel) {
-  if (scan == scan::Insert && character == 0) keyboardFlags ^= kInsertFlag;
-  keys_.push_back({character, scan, wheel});
+  InputEvent key;
+  key.key = {character, scan, wheel};
+  Buffer(key);
+}
+
+void Machine::Buffer(const InputEvent& key) {
+  if (key.key.scan == scan::Insert && key.key.character == 0) keyboardFlags ^= kInsertFlag;
+  keys_.push_back(key);
+}
+
+void Machine::QueueInput(const InputEvent& event) {
+  input_.push_back(event);
+  TakeInput();
+}
+
+void Machine::BeginPass() {
+  passEnded_ = false;
+  TakeInput();
+}
+
+void Machine::TakeInput() {
+  while (!passEnded_ && !input_.empty()) {
+    const InputEvent& event = input_.front();
+    switch (event.kind) {
+      case InputEvent::Kind::Key:
+        if (keyEndsHold_ && mouse.buttons != 0 && !event.key.wheel) {
+          // The release was lost: the key ends the hold as a release would. The key itself
+          // comes in the next pass, so that whatever the program empties from the keyboard
+          // after the click does not take the key along.
+          MouseInput(mouse.x, mouse.y, 0);
+          passEnded_ = true;
+          return;
+        }
+        Buffer(event);
+        break;
+      case InputEvent::Kind::Mouse: {
+        const bool press = (event.buttons & ~mouse.buttons & 3) != 0;
+        MouseInput(int16_t((event.column - 1) * 8), int16_t((event.row - 1) * 8), event.buttons);
+        passEnded_ = press;
+        break;
+      }
+      case InputEvent::Kind::Shift:
+        keyboardFlags = uint8_t((keyboardFlags & 0xF0) | (event.shiftFlags & 0x0F));
+        break;
+    }
+    input_.pop_front();
+  }
 }
 
 void Machine::MouseInput(int16_t x, int16_t y, uint8_t buttons) {
@@ -163,6 +209,7 @@ void Machine::FatalToolboxError(std::string_view line) {
 void Machine::ReleaseTimeSlice(const char* waitingFor) {
   host_.Present(*this);
   host_.WaitForInputOrTick(*this, waitingFor, 1);
+  BeginPass();
   host_.PollInput(*this);
 }
 
@@ -195,6 +242,7 @@ void Machine::IdleTimeSlice(const char* waitingFor) {
   }
   host_.Present(*this);
   host_.WaitForInputOrTick(*this, waitingFor, uint32_t(ticks));
+  BeginPass();
   host_.PollInput(*this);
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/input_event.h"
 #include "platform/keyboard_layout.h"
 #include "platform/timer_ticks.h"
 
@@ -37,12 +38,6 @@ constexpr uint8_t kInsertFlag = 0x80;
 // The attribute controller's default map from the 16 text colours to DAC registers.
 constexpr std::array<uint8_t, 16> kColourToDacRegister = {0,  1,  2,  3,  4,  5,  20, 7,
                                                           56, 57, 58, 59, 60, 61, 62, 63};
-
-struct KeyStroke {
-  uint8_t character = 0;
-  uint8_t scan = 0;
-  bool wheel = false;  // Up or Down given by a notch of the mouse wheel
-};
 
 // The mouse driver (interrupt 33h) as the toolbox calls it.
 struct MouseDriver {
@@ -108,17 +103,28 @@ class Machine {
   uint32_t Ticks() const;  // ticks since local midnight, about 18.2 a second
   LocalTime Now() const { return host_.Now(); }
 
+  // ---- Input from the host ----
+  // The host's events, in the order they happened. They reach the keyboard buffer, the
+  // keyboard flags and the mouse driver in that order, each pass of a wait taking what has
+  // come up to and including a button press: the program sees a press, with the pointer where
+  // it was pressed, before whatever followed it.
+  void QueueInput(const InputEvent& event);
+  // Events queued and not yet taken by a pass.
+  bool InputQueued() const { return !input_.empty(); }
+
   // ---- Keyboard buffer (BIOS interrupt 16h) ----
   bool KeyWaiting() const { return !keys_.empty(); }
-  KeyStroke PeekKey() const { return keys_.empty() ? KeyStroke{} : keys_.front(); }
+  KeyStroke PeekKey() const { return keys_.empty() ? KeyStroke{} : keys_.front().key; }
+  // The read the waiting key came in (0 when none is waiting).
+  uint32_t PeekKeyRead() const { return keys_.empty() ? 0 : keys_.front().read; }
   KeyStroke ReadKey();  // waits for a key when none is waiting
   void FlushKeys() { keys_.clear(); }
-  // A key from the host; the Insert key toggles the Insert flag as the BIOS does.
+  // A key into the buffer; the Insert key toggles the Insert flag as the BIOS does.
   void PushKey(uint8_t character, uint8_t scan, bool wheel = false);
 
   // ---- Mouse driver ----
   MouseDriver mouse;
-  // The host reports the pointer at a pixel position with buttons held.
+  // The pointer is at a pixel position with buttons held.
   void MouseInput(int16_t x, int16_t y, uint8_t buttons);
 
   // ---- Speaker ----
@@ -197,7 +203,14 @@ class Machine {
 
  private:
   Host& host_;
-  std::deque<KeyStroke> keys_;
+  std::deque<InputEvent> input_;  // from the host, not yet taken
+  bool passEnded_ = false;        // this pass took a press: what follows waits for the next
+  bool keyEndsHold_ = false;      // HostCapabilities::keyEndsMouseHold
+  std::deque<InputEvent> keys_;   // the keyboard buffer: Key events
+  // A pass of a wait begins: it takes what earlier passes left in the queue.
+  void BeginPass();
+  void TakeInput();
+  void Buffer(const InputEvent& key);
   std::vector<std::function<void()>> exitRoutines_;
   static size_t NextStateKind();
   std::vector<std::shared_ptr<void>> states_;

@@ -66,8 +66,7 @@ void HeadlessHost::Type(const std::string& text) {
 void HeadlessHost::Extended(uint8_t scanCode) { Key(0, scanCode); }
 
 void HeadlessHost::MoveTo(int column, int row, uint32_t atTick) {
-  script_.push_back({.kind = Action::Kind::Move, .x = int16_t((column - 1) * 8),
-                     .y = int16_t((row - 1) * 8), .atTick = atTick});
+  script_.push_back({.kind = Action::Kind::Move, .column = column, .row = row, .atTick = atTick});
 }
 
 void HeadlessHost::Press(int button, uint32_t atTick) {
@@ -102,28 +101,34 @@ bool HeadlessHost::Due(const Action& action, const Machine& machine) const {
   return true;
 }
 
-void HeadlessHost::Apply(const Action& action, Machine& machine) {
+InputEvent HeadlessHost::EventOf(const Action& action) {
+  InputEvent event;
+  event.read = ++reads_;
   switch (action.kind) {
     case Action::Kind::Key:
-      machine.PushKey(action.key.character, action.key.scan, action.key.wheel);
-      break;
+      event.kind = InputEvent::Kind::Key;
+      event.key = action.key;
+      return event;
     case Action::Kind::Move:
-      pointerX_ = action.x;
-      pointerY_ = action.y;
-      machine.MouseInput(pointerX_, pointerY_, buttons_);
+      pointerColumn_ = action.column;
+      pointerRow_ = action.row;
       break;
     case Action::Kind::Press:
       buttons_ |= action.buttons;
-      machine.MouseInput(pointerX_, pointerY_, buttons_);
       break;
     case Action::Kind::Release:
       buttons_ &= uint8_t(~action.buttons);
-      machine.MouseInput(pointerX_, pointerY_, buttons_);
       break;
     case Action::Kind::Shift:
-      machine.keyboardFlags = uint8_t((machine.keyboardFlags & 0xF0) | (action.shiftFlags & 0x0F));
-      break;
+      event.kind = InputEvent::Kind::Shift;
+      event.shiftFlags = action.shiftFlags;
+      return event;
   }
+  event.kind = InputEvent::Kind::Mouse;
+  event.column = pointerColumn_;
+  event.row = pointerRow_;
+  event.buttons = buttons_;
+  return event;
 }
 
 void HeadlessHost::Present(const Machine& machine) {
@@ -135,7 +140,7 @@ void HeadlessHost::WriteStdout(std::string_view bytes) { stdout_ += Cp437OutputT
 
 void HeadlessHost::PollInput(Machine& machine) {
   if (!script_.empty() && Due(script_.front(), machine)) {
-    Apply(script_.front(), machine);
+    machine.QueueInput(EventOf(script_.front()));
     script_.pop_front();
     stalledTicks_ = 0;
   }

@@ -80,14 +80,15 @@ class HeadlessHost : public Host {
  private:
   struct Action {
     enum class Kind { Key, Move, Press, Release, Shift } kind = Kind::Key;
-    KeyStroke key{};         // Key
-    int16_t x = 0, y = 0;    // Move: the pointer's pixel position
-    uint8_t buttons = 0;     // Press, Release: the button's bit
-    uint8_t shiftFlags = 0;  // Shift: the low four bits of the keyboard flags
+    KeyStroke key{};            // Key
+    int column = 1, row = 1;    // Move: the pointer's cell
+    uint8_t buttons = 0;        // Press, Release: the button's bit
+    uint8_t shiftFlags = 0;     // Shift: the low four bits of the keyboard flags
     uint32_t atTick = 0;  // virtual ticks since the clock was set
   };
   bool Due(const Action& action, const Machine& machine) const;
-  void Apply(const Action& action, Machine& machine);
+  // The event of an action: each action is a read of its own.
+  InputEvent EventOf(const Action& action);
 
   std::deque<Action> script_;
   std::string stdout_;
@@ -95,8 +96,9 @@ class HeadlessHost : public Host {
   int year_ = 2026, month_ = 12, day_ = 22;
   uint64_t micros_ = 0;       // virtual microseconds since start
   uint32_t stalledTicks_ = 0;
-  int16_t pointerX_ = 0, pointerY_ = 0;
+  int pointerColumn_ = 1, pointerRow_ = 1;
   uint8_t buttons_ = 0;
+  uint32_t reads_ = 0;
 };
 
 }  // namespace pc

@@ -10,16 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/input_event.h"
 #include "platform/terminal/terminal_caps.h"
 
 namespace pc {
-
-struct InputEvent {
-  enum class Kind : uint8_t { Key, Mouse } kind = Kind::Key;
-  KeyStroke key;            // Key: the BIOS pair
-  int column = 1, row = 1;  // Mouse: the 1-based cell of the pointer
-  uint8_t buttons = 0;      // Mouse: bit 0 left, bit 1 right held after this report
-};
 
 class InputDecoder {
  public:

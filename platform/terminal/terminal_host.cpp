@@ -68,6 +68,11 @@ std::string PrintableTerminalType(const char* term) {
   return shown;
 }
 
+// Events from `from` on came in read number `read`.
+void MarkRead(std::vector<InputEvent>& events, size_t from, uint32_t read) {
+  for (size_t i = from; i < events.size(); ++i) events[i].read = read;
+}
+
 }  // namespace
 
 TerminalHost::TerminalHost() = default;
@@ -120,6 +125,7 @@ HostCapabilities TerminalHost::Capabilities() const {
   caps.rows = machineRows_;
   caps.monochrome = caps_.depth == ColourDepth::Monochrome;
   caps.mouse = caps_.mouse;
+  caps.keyEndsMouseHold = true;
   // Palette changes show only where the terminal takes 24-bit colour.
   caps.vga = caps_.depth == ColourDepth::TrueColour;
   caps.vesa = false;
@@ -160,34 +166,30 @@ void TerminalHost::WaitFrameEnd(const Machine& machine) {
   }
 }
 
-void TerminalHost::Deliver(Machine& machine) {
-  while (!undelivered_.empty()) {
-    InputEvent event = undelivered_.front();
-    undelivered_.pop_front();
-    if (event.kind == InputEvent::Kind::Key) {
-      if (machine.mouse.buttons != 0 && !event.key.wheel) {
-        // Terminals lose releases (the pointer left the window while a button was down): a
-        // key ends the hold as a release would, so that no wait for one swallows the keys.
-        // The key itself comes in the next slice: the release is handled first, and whatever
-        // the program empties from the keyboard after a click does not take the key along.
-        machine.MouseInput(machine.mouse.x, machine.mouse.y, 0);
-        decoder_.ReleaseButtons();
-        undelivered_.push_front(event);
-        return;
-      }
-      machine.PushKey(event.key.character, event.key.scan, event.key.wheel);
-      continue;
+void TerminalHost::Deliver(Machine& machine, std::vector<InputEvent>& events) {
+  for (InputEvent& event : events) {
+    if (event.kind == InputEvent::Kind::Mouse) {
+      event.column = std::min(event.column, kColumns);
+      event.row = std::min(event.row, int(machine.rowsMinusOne) + 1);
+      buttonsQueued_ = event.buttons;
+    } else if (buttonsQueued_ != 0 && !event.key.wheel) {
+      // The machine ends the hold at this key (keyEndsMouseHold): later motion reports start
+      // from nothing held.
+      decoder_.ReleaseButtons();
+      buttonsQueued_ = 0;
     }
-    int column = std::min(event.column, kColumns);
-    int row = std::min(event.row, int(machine.rowsMinusOne) + 1);
-    bool press = (event.buttons & ~machine.mouse.buttons & 3) != 0;
-    machine.MouseInput(int16_t((column - 1) * 8), int16_t((row - 1) * 8), event.buttons);
-    if (press) return;
+    machine.QueueInput(event);
   }
 }
 
 void TerminalHost::ReadInput(std::vector<InputEvent>& events) {
-  decoder_.Expire(MonotonicMillis(), events);  // an Esc that waited out its time comes first
+  // A sequence settled by the time-out belongs to the read that brought its last byte.
+  auto expire = [&] {
+    const size_t from = events.size();
+    decoder_.Expire(MonotonicMillis(), events);
+    MarkRead(events, from, reads_);
+  };
+  expire();  // an Esc that waited out its time comes first
   char buffer[4096];
   for (;;) {
     pollfd in{STDIN_FILENO, POLLIN, 0};
@@ -199,9 +201,11 @@ void TerminalHost::ReadInput(std::vector<InputEvent>& events) {
       raise(SIGHUP);
       break;
     }
+    const size_t before = events.size();
     decoder_.Feed(std::string_view(buffer, size_t(n)), MonotonicMillis(), events);
+    MarkRead(events, before, ++reads_);
   }
-  decoder_.Expire(MonotonicMillis(), events);
+  expire();
 }
 
 void TerminalHost::PollInput(Machine& machine) {
@@ -210,8 +214,7 @@ void TerminalHost::PollInput(Machine& machine) {
   std::vector<InputEvent> events;
   ReadInput(events);
   if (renderer_.TooSmall(machine)) return;  // typed where the screen cannot be seen: dropped
-  undelivered_.insert(undelivered_.end(), events.begin(), events.end());
-  Deliver(machine);
+  Deliver(machine, events);
 }
 
 void TerminalHost::HoldWhileTooSmall(Machine& machine) {
@@ -219,6 +222,7 @@ void TerminalHost::HoldWhileTooSmall(Machine& machine) {
   // is let go, and keys and clicks are read and dropped until the window is large enough.
   if (machine.mouse.buttons != 0) machine.MouseInput(machine.mouse.x, machine.mouse.y, 0);
   decoder_.ReleaseButtons();
+  buttonsQueued_ = 0;
   std::vector<InputEvent> dropped;
   while (open_ && renderer_.TooSmall(machine)) {
     Present(machine);
@@ -238,7 +242,7 @@ void TerminalHost::WaitForInputOrTick(Machine& machine, const char*, uint32_t ti
     HoldWhileTooSmall(machine);
     return;
   }
-  if (!undelivered_.empty()) return;
+  if (machine.InputQueued()) return;
   // Until the ticks of the time of day have begun (an idle wait asks for a second at most).
   uint64_t wait = MicrosToTick(Now().microsOfDay, ticks);
   int timeout = int(std::clamp<uint64_t>((wait + 999) / 1000, 1, 2000));

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -52,10 +51,9 @@ class TerminalHost : public Host {
  private:
   // Resizes and continues that the signal handlers reported.
   void TakeEvents();
-  // Gives the decoded input to the machine in order; a button press ends a pass, so that a
-  // press and its release that arrived together are still seen as a press first.
-  void Deliver(Machine& machine);
-  // Decodes what the terminal has sent (never blocks).
+  // Queues the decoded input in the machine, in order.
+  void Deliver(Machine& machine, std::vector<InputEvent>& events);
+  // Decodes what the terminal has sent (never blocks), each event marked with its read.
   void ReadInput(std::vector<InputEvent>& events);
   // While the terminal is smaller than the screen, the program is held here, behind the
   // notice, with its input dropped.
@@ -70,7 +68,8 @@ class TerminalHost : public Host {
   TerminalCaps caps_;
   ScreenRenderer renderer_;
   InputDecoder decoder_;
-  std::deque<InputEvent> undelivered_;
+  uint32_t reads_ = 0;           // reads of the terminal's input so far
+  uint8_t buttonsQueued_ = 0;    // held after the last mouse report given to the machine
   std::string keptStdout_;
   unsigned lastTone_ = 0;
   uint64_t lastBellMicros_ = 0;  // time of day on the machine's clock

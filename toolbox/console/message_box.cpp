@@ -254,7 +254,7 @@ void ShowMessageBox(int x1, int y1, int x2, int y2, int fg, int bg, const std::s
       bool extended = false;
       // Only the byte counts: capital G, O, P, H, I, Q, M and K scroll like the keys whose
       // scan codes they equal.
-      const uint8_t c = WaitEventChar(true, true, true, false, extended);
+      const uint8_t c = WaitEventChar(true, true, false, extended);
       if (Mouse().MousePresent) HideMouse();
       const int top = view.top, offset = view.offset;
       switch (c) {

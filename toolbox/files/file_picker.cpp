@@ -392,8 +392,8 @@ void Search(Picker& p, char typed) {
 }
 
 void Click(Picker& p) {
-  const MouseState& m = Mouse();
-  const int col = m.MouseCol, row = m.MouseRow;
+  const TakenEvent& click = LastEvent();
+  const int col = click.column, row = click.row;
   const int x = p.x, y = p.y, bottom = p.y + p.height + 1;
   if (col == x + 1 && row == y) StepUp(p);
   else if (col == x + 1 && row == bottom) StepDown(p);
@@ -497,7 +497,7 @@ void RunPass(Picker& p) {
     if (p.layout == kPickerDetails) ShowDetails(p);
     else if (p.layout == kPickerStatusLine) ShowStatusLine(p);
     int16_t clickCol = 0, clickRow = 0;
-    EventCode event = WaitWindowEvent(true, true, true, p.x, p.y, p.x + 14, p.y + p.height + 1,
+    EventCode event = WaitWindowEvent(true, true, p.x, p.y, p.x + 14, p.y + p.height + 1,
                                       clickCol, clickRow, false, false);
     Act(p, event);
     FlushKeyboard();

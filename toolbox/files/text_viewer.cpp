@@ -332,7 +332,7 @@ uint16_t ViewFile(const std::string& fileName, int x1, int y1, int x2, int y2, i
   while (open.error == dos::Ok) {
     DrawMarkers(v, w);
     int16_t clickCol = 0, clickRow = 0;
-    const EventCode code = WaitWindowEvent(!anyKeyCloses, true, true, x1, y1, x2, y2, clickCol,
+    const EventCode code = WaitWindowEvent(!anyKeyCloses, true, x1, y1, x2, y2, clickCol,
                                            clickRow, false, false);
     if (code == pc::ch::Esc || (code >> 8) == kRightButtonCode) break;
     const bool wheel = WindowEventWait().WindowEventFromWheel;

@@ -165,7 +165,7 @@ Outcome Dispatch(Run& run, EventCode code, bool exitOnFunctionKeys) {
       case scan::F10:
         return TrySave(run) ? Outcome::Saved : Outcome::GoOn;
       case kLeftButtonCode:
-        return Click(run, Mouse().MouseCol, Mouse().MouseRow);
+        return Click(run, LastEvent().column, LastEvent().row);
       case scan::Home: EditCurrentField(run, FieldKey::Home); break;
       case scan::End: EditCurrentField(run, FieldKey::End); break;
       case scan::Left: EditCurrentField(run, FieldKey::Left); break;
@@ -273,7 +273,7 @@ bool RunForm(bool exitOnFunctionKeys) {
       SetBlockCursor();
     }
     if (Mouse().MousePresent) ShowMouse();
-    const EventCode code = WaitEvent(true, true, true, false);
+    const EventCode code = WaitEvent(true, true, false);
     if (Mouse().MousePresent) HideMouse();
     outcome = Dispatch(run, code, exitOnFunctionKeys);
   }

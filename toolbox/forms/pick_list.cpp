@@ -332,7 +332,7 @@ std::string RunPickList(PickList& list, int column, int row, int height, int fra
     DrawBarAndMarkers(list);
     int16_t clickCol = 0, clickRow = 0;
     bool extended = false;
-    const uint8_t c = WaitWindowEventChar(true, true, true, x1, y1, x2, y2, clickCol, clickRow,
+    const uint8_t c = WaitWindowEventChar(true, true, x1, y1, x2, y2, clickCol, clickRow,
                                           false, true, extended);
     list.chosen = uint16_t(BarLine(list));
     bool choose = false;

@@ -182,7 +182,7 @@ class Viewer {
       FlushKeyboard();
       int16_t clickCol = int16_t(c_.cursorCol), clickRow = int16_t(c_.cursorRow);
       bool extended = false;
-      const uint8_t event = WaitWindowEventChar(true, true, true, w_.left, w_.top, w_.right,
+      const uint8_t event = WaitWindowEventChar(true, true, w_.left, w_.top, w_.right,
                                                 w_.bottom, clickCol, clickRow, true, true,
                                                 extended);
       if (extended && event == (kLeftButtonEvent >> 8)) {

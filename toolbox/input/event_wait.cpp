@@ -70,62 +70,73 @@ void IdlePass(const EventWaitState& idle, const char* waitingFor) {
 
 }  // namespace
 
-EventCode WaitForEvent(const char* waitingFor, const std::function<bool(EventCode& code)>& poll) {
+EventCode WaitForEvent(const char* waitingFor, const std::function<bool(TakenEvent& event)>& poll) {
   EventWaitState& idle = EventWait();
   ResetIdle();
   idle.SaverEnabled = idle.SaverTimeout != 0;
-  EventCode code = 0;
+  TakenEvent event;
   bool done = false;
   while (!done) {
     CountIdle();
-    done = poll(code);
+    done = poll(event);
     if (idle.IdleHookEnabled && idle.IdleHook) idle.IdleHook();
     if (!done) IdlePass(idle, waitingFor);
   }
-  return code;
+  idle.Taken = event;
+  return event.code;
 }
 
-EventCode TakeKeyEvent(bool consumeKey) {
+TakenEvent TakeKeyEvent(bool consumeKey) {
   auto& machine = pc::TheMachine();
-  return consumeKey ? KeyCode(machine.ReadKey()) : PeekKeyCode();
+  const MouseCell at = PointerCell();
+  return {consumeKey ? KeyCode(machine.ReadKey()) : PeekKeyCode(), at.column, at.row};
 }
 
-bool RightButtonEvent(bool consumeKey, EventCode& code) {
+namespace {
+
+// A button's event: when consumeKey, its release is awaited and the event has its cell.
+TakenEvent ButtonEvent(EventCode code, int button, bool consumeKey) {
+  const MouseCell at = consumeKey ? WaitButtonRelease(button) : PointerCell();
+  return {code, at.column, at.row};
+}
+
+}  // namespace
+
+bool RightButtonEvent(bool consumeKey, TakenEvent& event) {
   if (!RightButtonDown()) return false;
-  code = kRightButtonEvent;
-  if (consumeKey) WaitButtonRelease(1);
+  event = ButtonEvent(kRightButtonEvent, 1, consumeKey);
   return true;
 }
 
-EventCode WaitEvent(bool consumeKey, bool /*unusedFlag*/, bool mouseButtons, bool mouseMoves) {
+EventCode WaitEvent(bool consumeKey, bool mouseButtons, bool mouseMoves) {
   auto& machine = pc::TheMachine();
-  return WaitForEvent("a key or mouse button (WaitEvent)", [&](EventCode& code) {
+  return WaitForEvent("a key or mouse button (WaitEvent)", [&](TakenEvent& event) {
     if (machine.KeyWaiting()) {
-      code = TakeKeyEvent(consumeKey);
+      event = TakeKeyEvent(consumeKey);
       return true;
     }
     const MouseState& m = Mouse();
     if (!m.MousePresent) return false;
     bool done = false;
     if (mouseButtons) {
-      if (RightButtonEvent(consumeKey, code)) {
+      if (RightButtonEvent(consumeKey, event)) {
         done = true;
       } else if (LeftButtonDown()) {
-        code = kLeftButtonEvent;
+        event = ButtonEvent(kLeftButtonEvent, 0, consumeKey);
         done = true;
-        if (consumeKey) WaitButtonRelease(0);
       }
     }
     if (mouseMoves && (m.MouseCol != m.MousePrevCol || m.MouseRow != m.MousePrevRow)) {
+      EventCode code = kDownEvent;
       if (m.MouseCol > m.MousePrevCol) {
         code = kRightEvent;
       } else if (m.MouseCol < m.MousePrevCol) {
         code = kLeftEvent;
       } else if (m.MouseRow < m.MousePrevRow) {
         code = kUpEvent;
-      } else {
-        code = kDownEvent;
       }
+      const MouseCell at = PointerCell();
+      event = {code, at.column, at.row};
       done = true;
       PollMouse();  // the next movement is measured from here
     }
@@ -133,9 +144,8 @@ EventCode WaitEvent(bool consumeKey, bool /*unusedFlag*/, bool mouseButtons, boo
   });
 }
 
-uint8_t WaitEventChar(bool consumeKey, bool unusedFlag, bool mouseButtons, bool mouseMoves,
-                      bool& extended) {
-  EventCode code = WaitEvent(consumeKey, unusedFlag, mouseButtons, mouseMoves);
+uint8_t WaitEventChar(bool consumeKey, bool mouseButtons, bool mouseMoves, bool& extended) {
+  EventCode code = WaitEvent(consumeKey, mouseButtons, mouseMoves);
   return EventByte(code, extended);
 }
 

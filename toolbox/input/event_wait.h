@@ -25,6 +25,13 @@ constexpr EventCode kUpEvent = KeyEvent(pc::scan::Up), kDownEvent = KeyEvent(pc:
 
 constexpr std::size_t kSaverMessageMax = 80;
 
+// An event a wait took: its code, which is what the behaviour computes with, and the cell of
+// the pointer with it (for a click whose release was awaited, where the button was let go).
+struct TakenEvent {
+  EventCode code = 0;
+  int16_t column = 1, row = 1;
+};
+
 // The idle state of a run, shared by every wait loop of the toolbox.
 struct EventWaitState {
   // Idle counts (each at least 19 timer ticks) until the saver runs; 0 switches the saver off.
@@ -48,8 +55,12 @@ struct EventWaitState {
   // The two tick readings of the current wait: the tick of the last count, and now.
   uint32_t lastCountTick = 0;
   uint32_t nowTick = 0;
+  // What the last wait for an event took.
+  TakenEvent Taken;
 };
 EventWaitState& EventWait();
+// The event the last WaitEvent or WaitWindowEvent took, with its cell.
+inline const TakenEvent& LastEvent() { return EventWait().Taken; }
 
 // Idle machinery for every wait loop: ResetIdle at the start of a wait and on every pointer
 // movement, IdleTick once per pass.
@@ -57,19 +68,19 @@ void ResetIdle();
 void IdleTick();
 
 // The loop every wait for the user shares. Each pass counts idle time (and runs the saver when
-// it is due), asks `poll` for an event, which returns true once it has set `code`, runs the idle
-// hook and, while no event came, sleeps. Returns the event.
-EventCode WaitForEvent(const char* waitingFor, const std::function<bool(EventCode& code)>& poll);
+// it is due), asks `poll` for an event, which returns true once it has set `event`, runs the
+// idle hook and, while no event came, sleeps. Keeps the event as LastEvent and returns its code.
+EventCode WaitForEvent(const char* waitingFor, const std::function<bool(TakenEvent& event)>& poll);
 // The key waiting in the buffer as an event: taken out when consumeKey, else left there.
-EventCode TakeKeyEvent(bool consumeKey);
-// True when the right button is down: `code` becomes its event, and when consumeKey the
+TakenEvent TakeKeyEvent(bool consumeKey);
+// True when the right button is down: `event` becomes its event, and when consumeKey the
 // release is awaited.
-bool RightButtonEvent(bool consumeKey, EventCode& code);
+bool RightButtonEvent(bool consumeKey, TakenEvent& event);
 
 // Waits for a key or (when mouseButtons) a mouse button. consumeKey false leaves the key in the
-// buffer and does not wait for a button's release. unusedFlag has no effect. mouseMoves turns
-// pointer movement by a cell into cursor-key codes.
-EventCode WaitEvent(bool consumeKey, bool unusedFlag, bool mouseButtons, bool mouseMoves);
+// buffer and does not wait for a button's release. mouseMoves turns pointer movement by a cell
+// into cursor-key codes.
+EventCode WaitEvent(bool consumeKey, bool mouseButtons, bool mouseMoves);
 // An event as a byte: the low byte when non-zero (extended false), else the high byte
 // (extended true).
 constexpr uint8_t EventByte(EventCode code, bool& extended) {
@@ -77,8 +88,7 @@ constexpr uint8_t EventByte(EventCode code, bool& extended) {
   return uint8_t(extended ? code >> 8 : code & 0xFF);
 }
 // WaitEvent as a byte, by EventByte.
-uint8_t WaitEventChar(bool consumeKey, bool unusedFlag, bool mouseButtons, bool mouseMoves,
-                      bool& extended);
+uint8_t WaitEventChar(bool consumeKey, bool mouseButtons, bool mouseMoves, bool& extended);
 // The key waiting in the buffer, not removed: 0 when none, else the character when non-zero,
 // else scan code x 256.
 EventCode PeekKeyCode();

@@ -112,9 +112,11 @@ void PollMouse() {
   m.MouseRow = CellOf(m.MouseY);
 }
 
-void WaitButtonRelease(int button) {
+MouseCell PointerCell() { return {CellOf(MousePixelX()), CellOf(MousePixelY())}; }
+
+MouseCell WaitButtonRelease(int button) {
   MouseState& m = Mouse();
-  if (!m.MousePresent) return;
+  if (!m.MousePresent) return {m.MouseCol, m.MouseRow};
   ReleaseRecord last = DriverReleaseQuery(button);
   while (last.buttons != 0) {
     pc::TheMachine().IdleTimeSlice("the mouse button to be released");
@@ -122,6 +124,7 @@ void WaitButtonRelease(int button) {
   }
   m.MouseCol = CellOf(last.x);
   m.MouseRow = CellOf(last.y);
+  return {m.MouseCol, m.MouseRow};
 }
 
 void MouseExit() {

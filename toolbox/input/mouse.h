@@ -43,9 +43,17 @@ bool RightButtonDown();
 // Moves the current position and cell into the previous ones and reads new ones.
 void PollMouse();
 
+// A text cell of the screen, 1-based.
+struct MouseCell {
+  int16_t column = 1, row = 1;
+};
+// The cell the driver has the pointer in now.
+MouseCell PointerCell();
+
 // Waits until no button at all is held (button: 0 left, 1 right), then sets MouseCol/MouseRow
-// to where that button was last released. Returns at once without a driver.
-void WaitButtonRelease(int button);
+// to where that button was last released, and answers that cell. Returns at once without a
+// driver.
+MouseCell WaitButtonRelease(int button);
 
 // Gives the driver back the speeds it had at start-up (double-speed threshold 0).
 void MouseExit();

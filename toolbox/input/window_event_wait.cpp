@@ -52,61 +52,63 @@ void CursorToScreenCell(int col, int row) {
   pc::GotoXY(col - pc::WindowLeft(), row - pc::WindowTop());
 }
 
-EventCode ReadKeyCode(bool consumeKey) {
+TakenEvent ReadKeyEvent(bool consumeKey) {
   WindowEventWait().WindowEventFromWheel = pc::TheMachine().PeekKey().wheel;
   return TakeKeyEvent(consumeKey);
 }
 
 }  // namespace
 
-EventCode WaitWindowEvent(bool consumeKey, bool /*unusedFlag*/, bool mouseButtons, int x1, int y1,
-                          int x2, int y2, int16_t& clickCol, int16_t& clickRow, bool frameButtons,
+EventCode WaitWindowEvent(bool consumeKey, bool mouseButtons, int x1, int y1, int x2, int y2,
+                          int16_t& clickCol, int16_t& clickRow, bool frameButtons,
                           bool outsideCloses) {
   auto& machine = pc::TheMachine();
   const MouseState& m = Mouse();
   WindowEventWait().WindowEventFromWheel = false;
   if (m.MousePresent) ShowMouse();
   const char* waitingFor = "a key or mouse button (WaitWindowEvent)";
-  const EventCode event = WaitForEvent(waitingFor, [&](EventCode& code) {
+  const EventCode code = WaitForEvent(waitingFor, [&](TakenEvent& event) {
     if (machine.KeyWaiting()) {
-      code = ReadKeyCode(consumeKey);
+      event = ReadKeyEvent(consumeKey);
       return true;
     }
     if (!m.MousePresent || !mouseButtons) return false;
-    if (RightButtonEvent(consumeKey, code)) return true;
+    if (RightButtonEvent(consumeKey, event)) return true;
     if (!LeftButtonDown()) return false;
+    const MouseCell pressed = PointerCell();
     const ClickMeaning meaning =
-        Classify(m.MouseCol, m.MouseRow, x1, y1, x2, y2, frameButtons, outsideCloses);
+        Classify(pressed.column, pressed.row, x1, y1, x2, y2, frameButtons, outsideCloses);
     if (meaning.code == 0) return false;
-    code = meaning.code;
+    MouseCell at = pressed;
     switch (meaning.after) {
       case After::Release:
-        WaitButtonRelease(0);
+        at = WaitButtonRelease(0);
         break;
       case After::ReportCell:
-        clickCol = m.MouseCol;
-        clickRow = m.MouseRow;
+        clickCol = pressed.column;
+        clickRow = pressed.row;
         HideMouse();
         CursorToScreenCell(clickCol, clickRow);
         ShowMouse();
-        if (consumeKey) WaitButtonRelease(0);
+        if (consumeKey) at = WaitButtonRelease(0);
         break;
       case After::Repeat:
         // The button is not awaited: while it stays down, the next call repeats.
         DelayTicks(meaning.repeatTicks);
         break;
     }
+    event = {meaning.code, at.column, at.row};
     return true;
   });
   if (m.MousePresent) HideMouse();
-  return event;
+  return code;
 }
 
-uint8_t WaitWindowEventChar(bool consumeKey, bool unusedFlag, bool mouseButtons, int x1, int y1,
-                            int x2, int y2, int16_t& clickCol, int16_t& clickRow,
-                            bool frameButtons, bool outsideCloses, bool& extended) {
-  EventCode code = WaitWindowEvent(consumeKey, unusedFlag, mouseButtons, x1, y1, x2, y2, clickCol,
-                                   clickRow, frameButtons, outsideCloses);
+uint8_t WaitWindowEventChar(bool consumeKey, bool mouseButtons, int x1, int y1, int x2, int y2,
+                            int16_t& clickCol, int16_t& clickRow, bool frameButtons,
+                            bool outsideCloses, bool& extended) {
+  EventCode code = WaitWindowEvent(consumeKey, mouseButtons, x1, y1, x2, y2, clickCol, clickRow,
+                                   frameButtons, outsideCloses);
   return EventByte(code, extended);
 }
 

@@ -30,18 +30,19 @@ struct WindowEventWaitState {
 WindowEventWaitState& WindowEventWait();
 
 // Waits for a key or (when mouseButtons) a mouse button, with the window's frame corners at
-// (x1, y1) and (x2, y2). consumeKey and unusedFlag mean what they mean to WaitEvent. A left
-// click inside the frame gives kLeftButtonEvent with its cell in clickCol/clickRow (other
-// events leave them alone) and moves the text cursor there. frameButtons makes the frame's
+// (x1, y1) and (x2, y2). consumeKey means what it means to WaitEvent, and LastEvent holds the
+// event taken. A left click inside the frame gives kLeftButtonEvent with the cell it was
+// pressed in in clickCol/clickRow (other events leave them alone) and moves the text cursor
+// there. frameButtons makes the frame's
 // buttons answer; outsideCloses makes a left click outside the window answer as the right
 // button. The pointer is shown while waiting.
-EventCode WaitWindowEvent(bool consumeKey, bool unusedFlag, bool mouseButtons, int x1, int y1,
-                          int x2, int y2, int16_t& clickCol, int16_t& clickRow, bool frameButtons,
+EventCode WaitWindowEvent(bool consumeKey, bool mouseButtons, int x1, int y1, int x2, int y2,
+                          int16_t& clickCol, int16_t& clickRow, bool frameButtons,
                           bool outsideCloses);
 
 // WaitWindowEvent as a byte, by EventByte.
-uint8_t WaitWindowEventChar(bool consumeKey, bool unusedFlag, bool mouseButtons, int x1, int y1,
-                            int x2, int y2, int16_t& clickCol, int16_t& clickRow,
-                            bool frameButtons, bool outsideCloses, bool& extended);
+uint8_t WaitWindowEventChar(bool consumeKey, bool mouseButtons, int x1, int y1, int x2, int y2,
+                            int16_t& clickCol, int16_t& clickRow, bool frameButtons,
+                            bool outsideCloses, bool& extended);
 
 }  // namespace kx

@@ -218,8 +218,8 @@ void OnEnter(BarRun& run) {
 }
 
 void OnClick(BarRun& run) {
-  const MouseState& m = Mouse();
-  const int col = m.MouseCol, row = m.MouseRow;
+  const TakenEvent& click = LastEvent();
+  const int col = click.column, row = click.row;
   if (row == kBarRow) {
     for (int t = 1; t <= run.menus.MenuCount; ++t) {
       const MainMenuItem& menu = Menu(t);
@@ -361,7 +361,7 @@ uint16_t RunMenuBar(bool returnOnUnused, const std::string& helpFile,
     menus.LastMenuKeyExtended = false;
     if (Mouse().MousePresent) ShowMouse();
     bool extended = false;
-    menus.LastMenuKey = WaitEventChar(true, true, true, false, extended);
+    menus.LastMenuKey = WaitEventChar(true, true, false, extended);
     if (Mouse().MousePresent) HideMouse();
     menus.LastMenuKeyExtended = extended;
     Dispatch(run);

@@ -149,14 +149,14 @@ TEST_F(Saver, RunsAfterTheIdleCountsAndNeverWhenOffOrWhileThePointerMoves) {
     pc::Machine& m = fresh.Start();
     StartToolbox();
     EventWait().SaverTimeout = c.timeout;
-    EXPECT_EQ(WaitEvent(true, true, true, false), 'x');
+    EXPECT_EQ(WaitEvent(true, true, false), 'x');
     std::optional<uint32_t> saverFrame;
     const std::array<uint8_t, 64 * 3> palette = m.palette;
     fresh.host.onPresent = [&](const pc::Machine& machine) {
       if (!saverFrame && machine.palette != palette) saverFrame = machine.Ticks();
     };
     uint32_t start = m.Ticks();
-    EventCode first = WaitEvent(true, true, true, false);
+    EventCode first = WaitEvent(true, true, false);
     EXPECT_EQ(saverFrame.has_value(), c.runs);
     if (c.runs) {
       // The first faded frame follows the time-out and a 50 ms step.
@@ -303,7 +303,7 @@ TEST_F(Saver, AKeyAClickOrAMovementEndsItAndIsNotPassedOn) {
     pc::Machine& m = fresh.Start();
     StartToolbox();
     EventWait().SaverTimeout = 1;
-    EXPECT_EQ(WaitEvent(true, true, true, false), 'x');
+    EXPECT_EQ(WaitEvent(true, true, false), 'x');
     for (size_t i = 0; i < m.video.size(); ++i) m.video[i] = uint8_t(i * 3 + 5);
     const Snapshot saved = Take(m);
     bool crawled = false;
@@ -316,7 +316,7 @@ TEST_F(Saver, AKeyAClickOrAMovementEndsItAndIsNotPassedOn) {
         lastSaverTick = f.tick;
       }
     };
-    EXPECT_EQ(WaitEvent(true, true, true, false), 'y');
+    EXPECT_EQ(WaitEvent(true, true, false), 'y');
     fresh.host.onPresent = nullptr;
     EXPECT_TRUE(crawled);
     EXPECT_GE(lastSaverTick, 149u);
@@ -432,7 +432,7 @@ TEST_F(Saver, WithoutMemoryForTheScreenItShowsNothingAndTheWaitGoesOn) {
   m.heapBudget = m.heapUsed + kSavedScreenBytes - 1;
   EventWait().SaverTimeout = 1;
   tm.host.Key('k', pc::ScanCodeOfCharacter('k'), 50);
-  EXPECT_EQ(WaitEvent(true, true, true, false), 'k') << "no saver ran to take the key";
+  EXPECT_EQ(WaitEvent(true, true, false), 'k') << "no saver ran to take the key";
   EXPECT_FALSE(FirstChange().has_value()) << "something was drawn or the palette changed";
   // The warning of the failed save, once per idle time-out: at 19 and 38 ticks.
   EXPECT_EQ(tm.host.tones, (std::vector<unsigned>{100, 200, 0, 100, 200, 0}));

@@ -106,7 +106,7 @@ TEST_F(Clock, RunsAsTheIdleHookOfEveryWait) {
     kx::ShowClock();
     seen = Place();
   };
-  EXPECT_EQ(kx::WaitEvent(true, false, false, false), 'x');
+  EXPECT_EQ(kx::WaitEvent(true, false, false), 'x');
   EXPECT_EQ(seen, " 8:15:03am");
 }
 
@@ -114,7 +114,7 @@ TEST_F(Clock, PointerOverTheClockIsShownAgainAfterTheUpdate) {
   kx::ShowMouse();
   t.host.MoveTo(75, 1);
   t.host.Key('x', pc::ScanCodeOfCharacter('x'));
-  kx::WaitEvent(true, false, false, false);  // takes the pointer movement in
+  kx::WaitEvent(true, false, false);  // takes the pointer movement in
   int16_t shown = kx::Mouse().MouseShowCount;
   kx::ShowClock();
   EXPECT_EQ(kx::Mouse().MouseShowCount, shown);

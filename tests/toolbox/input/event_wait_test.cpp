@@ -24,7 +24,7 @@ class EventWait : public testing::Test {
     return m;
   }
   kx::EventCode Wait(bool consume = true, bool buttons = true, bool moves = false) {
-    return kx::WaitEvent(consume, true, buttons, moves);
+    return kx::WaitEvent(consume, buttons, moves);
   }
   TestMachine t;
 };
@@ -81,11 +81,11 @@ TEST_F(EventWait, WaitEventCharSplitsCharactersFromExtendedKeys) {
   t.host.Key(0xE0, pc::scan::Up);  // a character in the high half is still a character
   Start(false);
   bool extended = true;
-  EXPECT_EQ(kx::WaitEventChar(true, true, true, false, extended), 'a');
+  EXPECT_EQ(kx::WaitEventChar(true, true, false, extended), 'a');
   EXPECT_FALSE(extended);
-  EXPECT_EQ(kx::WaitEventChar(true, true, true, false, extended), pc::scan::Up);
+  EXPECT_EQ(kx::WaitEventChar(true, true, false, extended), pc::scan::Up);
   EXPECT_TRUE(extended);
-  EXPECT_EQ(kx::WaitEventChar(true, true, true, false, extended), 0xE0);
+  EXPECT_EQ(kx::WaitEventChar(true, true, false, extended), 0xE0);
   EXPECT_FALSE(extended);
 }
 
@@ -96,7 +96,7 @@ TEST_F(EventWait, ARightClickEndsTheWaitOnlyOnceTheButtonIsReleased) {
   t.host.Release(1, 60);
   auto& m = Start(true);
   bool extended = false;
-  EXPECT_EQ(kx::WaitEventChar(true, true, true, false, extended), kx::kRightButtonCode);
+  EXPECT_EQ(kx::WaitEventChar(true, true, false, extended), kx::kRightButtonCode);
   EXPECT_TRUE(extended);
   EXPECT_TRUE(t.host.ScriptDone());
   EXPECT_FALSE(kx::RightButtonDown());
@@ -132,7 +132,7 @@ TEST_F(EventWait, ButtonsAreIgnoredWhenNotAskedForAndWithoutADriver) {
     fresh.Start();
     kx::StartToolbox();
     EXPECT_EQ(kx::Mouse().MousePresent, mouse);
-    EXPECT_EQ(kx::WaitEvent(true, true, /*mouseButtons=*/!mouse, false), 'q');
+    EXPECT_EQ(kx::WaitEvent(true, /*mouseButtons=*/!mouse, false), 'q');
   }
 }
 
@@ -165,7 +165,7 @@ TEST_F(EventWait, PointerMovementGivesCursorCodesWithHorizontalWinning) {
     auto& m = fresh.Start();
     m.MouseInput(9 * 8, 9 * 8, 0);  // the pointer rests on cell (10, 10)
     kx::StartToolbox();
-    EXPECT_EQ(kx::WaitEvent(true, true, true, true), c.code);
+    EXPECT_EQ(kx::WaitEvent(true, true, true), c.code);
     // The next movement is measured from where this one ended.
     EXPECT_EQ(kx::Mouse().MousePrevCol, c.col);
     EXPECT_EQ(kx::Mouse().MousePrevRow, c.row);
@@ -185,7 +185,7 @@ TEST_F(EventWait, MovementWithinACellOrWhenNotAskedForDoesNotEndTheWait) {
 TEST_F(EventWait, AMovementCodeReplacesAButtonFoundInTheSamePass) {
   auto& m = Start(true);
   m.MouseInput(100, 100, 2);
-  EXPECT_EQ(kx::WaitEvent(false, true, true, true), kx::kRightEvent);
+  EXPECT_EQ(kx::WaitEvent(false, true, true), kx::kRightEvent);
 }
 
 TEST_F(EventWait, TheSaverRunsAtTheIdleTimeOutAlsoAcrossMidnight) {

@@ -43,7 +43,7 @@ TEST(IdleWait, PassesSpanningManyTicksCountEveryTickTowardsTheSaver) {
     kx::EventWait().IdleHook = [&] { t.host.AdvanceTicks(49); };  // the wait itself adds one more
     kx::EnableIdleHook();
     uint32_t start = m.Ticks();
-    EXPECT_EQ(kx::WaitEvent(true, true, true, false), 'a');
+    EXPECT_EQ(kx::WaitEvent(true, true, false), 'a');
     // Each time-out comes at the first pass after five counts' worth of ticks from the start
     // or from the reset the saver made before (passing one count a pass would take 250 ticks).
     ASSERT_GE(saverTicks.size(), 2u);
@@ -87,7 +87,7 @@ TEST(IdleWait, TheWaitNeverSleepsPastTheSaversTimeOut) {
       t.host.Key(27, pc::scan::Esc);
     };
     kx::EnableIdleHook();
-    EXPECT_EQ(kx::WaitEvent(true, true, true, false), 27);
+    EXPECT_EQ(kx::WaitEvent(true, true, false), 27);
     EXPECT_EQ(fired, 3 * kTicksPerCount);
     ASSERT_FALSE(targets.empty());
     uint32_t latest = 0, landedOnTimeOut = 0;

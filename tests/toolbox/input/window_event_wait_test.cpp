@@ -23,7 +23,7 @@ struct Waited {
 
 Waited WaitInWindow(bool consume, bool frameButtons, bool outsideCloses) {
   Waited w;
-  w.code = kx::WaitWindowEvent(consume, true, true, X1, Y1, X2, Y2, w.clickCol, w.clickRow,
+  w.code = kx::WaitWindowEvent(consume, true, X1, Y1, X2, Y2, w.clickCol, w.clickRow,
                                frameButtons, outsideCloses);
   return w;
 }
@@ -237,7 +237,7 @@ TEST(WindowEventWait, KeysAreReadAsWaitEventReadsThem) {
   EXPECT_FALSE(m.KeyWaiting());
   bool extended = true;
   int16_t col = 0, row = 0;
-  EXPECT_EQ(kx::WaitWindowEventChar(true, true, true, X1, Y1, X2, Y2, col, row, false, false,
+  EXPECT_EQ(kx::WaitWindowEventChar(true, true, X1, Y1, X2, Y2, col, row, false, false,
                                     extended),
             'a');
   EXPECT_FALSE(extended);
@@ -253,12 +253,12 @@ TEST(WindowEventWait, WaitWindowEventCharGivesScanCodesAsExtended) {
   StartWithMouse(t);
   bool extended = false;
   int16_t col = 0, row = 0;
-  EXPECT_EQ(kx::WaitWindowEventChar(true, true, true, X1, Y1, X2, Y2, col, row, false, false,
+  EXPECT_EQ(kx::WaitWindowEventChar(true, true, X1, Y1, X2, Y2, col, row, false, false,
                                     extended),
             pc::scan::Down);
   EXPECT_TRUE(extended);
   extended = false;
-  EXPECT_EQ(kx::WaitWindowEventChar(true, true, true, X1, Y1, X2, Y2, col, row, false, false,
+  EXPECT_EQ(kx::WaitWindowEventChar(true, true, X1, Y1, X2, Y2, col, row, false, false,
                                     extended),
             0x1C);
   EXPECT_TRUE(extended);
@@ -273,7 +273,7 @@ TEST(WindowEventWait, ButtonsAreIgnoredWithoutADriverOrWhenNotAskedFor) {
     t.host.Type("q");
     StartWithMouse(t, mouse);
     int16_t col = -1, row = -1;
-    EXPECT_EQ(kx::WaitWindowEvent(true, true, /*mouseButtons=*/!mouse, X1, Y1, X2, Y2, col, row,
+    EXPECT_EQ(kx::WaitWindowEvent(true, /*mouseButtons=*/!mouse, X1, Y1, X2, Y2, col, row,
                                   true, true),
               'q');
     EXPECT_EQ(kx::Mouse().MouseShowCount, 0);

@@ -63,7 +63,7 @@ int DemoBody() {
   if (!g_saver) kx::ShowPopup(20, 9, box.fg, box.bg, "Error", "Disk not ready", "", 1, 1, false);
   std::string codes;
   for (;;) {
-    kx::EventCode code = kx::WaitEvent(true, true, true, false);
+    kx::EventCode code = kx::WaitEvent(true, true, false);
     if (g_wait) continue;
     codes += " " + Hex(code);
     if (code == 0x001B) break;
