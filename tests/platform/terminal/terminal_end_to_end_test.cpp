@@ -486,6 +486,28 @@ TEST(TerminalEndToEnd, AKeyEndsAHoldWhoseReleaseWasLost) {
   }
 }
 
+TEST(TerminalEndToEnd, PressesMovesAndReleasesOfOneReadAreSeenInOrderWithTheirCells) {
+  PtyProgram program("cells");
+  ASSERT_TRUE(program.WaitForText(9, "Disk not ready"));
+  program.Send(" ");
+  ASSERT_TRUE(program.WaitFor(
+      [&] { return program.screen.Text(9, 0, 80).find("Disk") == std::string::npos; }));
+  // In one write: a drag pressed at (10, 5), moved by (12, 6) and let go at (14, 7), then a
+  // key. The click is taken with the cell it was pressed in and the cell it was let go in.
+  program.Send("\x1b[<0;10;5M\x1b[<32;12;6M\x1b[<32;14;7M\x1b[<0;14;7m" "a");
+  program.WaitIdle();
+  // A press with a key before its release: the key ends the hold there (a terminal loses
+  // releases), and still counts.
+  program.Send("\x1b[<0;20;8M" "b" "\x1b[<0;20;8m");
+  program.WaitIdle();
+  program.Send("\x1b");
+  int status = program.WaitForExit();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_NE(program.output.find("events: 1D00@10,5-14,7 0061 1D00@20,8-20,8 0062 001B\r"),
+            std::string::npos)
+      << program.output.substr(program.output.size() > 200 ? program.output.size() - 200 : 0);
+}
+
 TEST(TerminalEndToEnd, AnUnusableTerminalIsNamedAndEndsWithCodeOne) {
   // The editor itself: a terminal type that cannot place the cursor.
   PtyProgram dumb("", 25, 80, kVeldrake, "dumb");

@@ -2,7 +2,9 @@
 // menu line, a framed form, an error pop-up; then it collects events until Esc and writes
 // their codes to standard output. With "wait" it waits for events until it is ended; with
 // "beep" it starts two tones at once and a third after a pause first. With "saver" the screen
-// saver starts after one idle count (about a second), once.
+// saver starts after one idle count (about a second), once. With "cells" it waits in a window
+// the size of the screen and writes with each code the cell a click was pressed in and the cell
+// of the event taken (where it was let go).
 #include <cstdio>
 #include <string>
 
@@ -17,6 +19,7 @@
 #include "toolbox/console/strings.h"
 #include "toolbox/input/event_wait.h"
 #include "toolbox/input/mouse.h"
+#include "toolbox/input/window_event_wait.h"
 #include "toolbox/startup.h"
 
 namespace {
@@ -24,6 +27,7 @@ namespace {
 bool g_wait = false;
 bool g_beep = false;
 bool g_saver = false;
+bool g_cells = false;
 
 std::string Hex(unsigned code) {
   char text[8];
@@ -63,9 +67,17 @@ int DemoBody() {
   if (!g_saver) kx::ShowPopup(20, 9, box.fg, box.bg, "Error", "Disk not ready", "", 1, 1, false);
   std::string codes;
   for (;;) {
-    kx::EventCode code = kx::WaitEvent(true, true, false);
+    int16_t pressCol = 0, pressRow = 0;
+    kx::EventCode code = g_cells ? kx::WaitWindowEvent(true, true, 1, 1, 80, rows, pressCol,
+                                                       pressRow, false, false)
+                                 : kx::WaitEvent(true, true, false);
     if (g_wait) continue;
     codes += " " + Hex(code);
+    if (g_cells && code == kx::kLeftButtonEvent) {
+      const kx::TakenEvent& taken = kx::LastEvent();
+      codes += "@" + std::to_string(pressCol) + "," + std::to_string(pressRow) + "-" +
+               std::to_string(taken.column) + "," + std::to_string(taken.row);
+    }
     if (code == 0x001B) break;
   }
   pc::Machine& machine = pc::TheMachine();
@@ -81,6 +93,7 @@ int main(int argc, char** argv) {
   g_wait = argc > 1 && std::string(argv[1]) == "wait";
   g_beep = argc > 1 && std::string(argv[1]) == "beep";
   g_saver = argc > 1 && std::string(argv[1]) == "saver";
+  g_cells = argc > 1 && std::string(argv[1]) == "cells";
   pc::TerminalHost host;
   pc::TerminalRefusal refusal;
   if (!host.Open(refusal)) {
