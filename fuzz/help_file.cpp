@@ -224,7 +224,11 @@ void CheckTopic(const std::vector<std::string>& lines, const std::string& name, 
         Check(spot.line >= 1 && spot.line <= page.lines.size(), "a hot spot off the page");
         Check(spot.target.size() <= kx::kHotSpotTargetMax, "a hot spot target too long");
       }
-      CheckPageLines(page);
+      // Centring takes the margin of a marked line; colour codes take no room.
+      for (const std::string& line : page.lines) {
+        const int width = kx::HelpLineWidth(line);
+        Check(width >= 0 && size_t(width) <= line.size(), "a prepared line wider than its characters");
+      }
     }
   }
   dos::CloseText(file);
