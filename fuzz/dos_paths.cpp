@@ -209,9 +209,9 @@ void CheckVerstamp(const fuzz::Scratch& scratch, const std::string& spec) {
   }
 }
 
-// The picker on the tree's top with the mask: to its last line and Enter (a file is chosen, a
-// directory entered), then Esc.
-void CheckPicker(const fuzz::Scratch& scratch, const std::string& mask) {
+// The picker on the tree's top with the mask, listing directories too or files alone: to its
+// last line and Enter (a file is chosen, a directory entered), then Esc.
+void CheckPicker(const fuzz::Scratch& scratch, const std::string& mask, uint8_t attrMask) {
   fuzz::TestMachine t;
   t.host.stallLimitTicks = 200;
   t.Start();
@@ -222,7 +222,7 @@ void CheckPicker(const fuzz::Scratch& scratch, const std::string& mask) {
   kx::DirEntry chosen;
   std::string picked;
   try {
-    picked = kx::PickFile(dos::HostPathToDos(scratch.path()), mask, dos::AnyFile, false, chosen, 10,
+    picked = kx::PickFile(dos::HostPathToDos(scratch.path()), mask, attrMask, false, chosen, 10,
                           3, 12, kx::kPickerPlain, "", "");
   } catch (const pc::ScriptExhausted&) {
     fuzz::Fail("the picker waited for more than End, Enter and Esc");
@@ -262,6 +262,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   CheckVerstamp(scratch, lines[0]);
-  if (lines.size() > 1) CheckPicker(scratch, lines[1]);
+  if (lines.size() > 1) {
+    for (uint8_t attrMask : {dos::AnyFile, uint8_t(dos::AnyFile & ~dos::Directory)}) CheckPicker(scratch, lines[1], attrMask);
+  }
   return 0;
 }

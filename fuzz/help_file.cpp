@@ -236,8 +236,9 @@ void CheckTopic(const std::vector<std::string>& lines, const std::string& name, 
   machine.heapBudget = budgetBefore;
 }
 
-// The help window on the topic, by a round of keys that follows hot spots, pages, goes to the
-// contents and back, and searches for the term; then Esc until everything is closed.
+// The help window on the topic, by a round of keys that follows hot spots, pages, asks for
+// help on help, goes to the contents and back, and searches for the term (and again from the
+// topic found); then Esc until everything is closed.
 void WalkHelpWindow(fuzz::TestMachine& t, const std::string& topic, const std::string& term) {
   pc::HeadlessHost& host = t.host;
   const auto key = [&](uint8_t character, uint8_t scanCode) { host.Key(character, scanCode); };
@@ -247,7 +248,10 @@ void WalkHelpWindow(fuzz::TestMachine& t, const std::string& topic, const std::s
   key(0, scan::End);
   key(0, scan::Right);
   key(0, scan::Down);
+  key(0, scan::Up);
   key(8, scan::Backspace);
+  key(0, scan::F1);  // help on help, over the page
+  key(27, scan::Esc);
   key(0, scan::F2);
   key(0, scan::Tab);
   key(13, scan::Enter);
@@ -260,6 +264,8 @@ void WalkHelpWindow(fuzz::TestMachine& t, const std::string& topic, const std::s
   key(13, scan::Enter);  // searches
   key(13, scan::Enter);  // opens the first topic found, or closes the box of none
   key(0, scan::PgDn);
+  key(0, scan::F3);      // no search within a search: a box says so
+  key(13, scan::Enter);
   for (int i = 0; i < 12; ++i) key(27, scan::Esc);
   pc::Machine& machine = t.machine();
   const uint32_t usedBefore = machine.heapUsed;
