@@ -38,8 +38,13 @@ install: programs
 uninstall: programs
 	@sh packaging/uninstall.sh $(BUILD) $(PREFIX)
 
+# MAINTAINER='Name <address>' names the package's maintainer; without it, a placeholder. It
+# reaches CMake through the environment, so that no character of it is read by the shell.
+package: export VELDRAKE_MAINTAINER = $(MAINTAINER)
 package: programs
 	@sh tools/install-deps.sh $(PACKAGE_PACKAGES)
+	cmake -S . -B $(BUILD) "-DPACKAGE_MAINTAINER=$$VELDRAKE_MAINTAINER" >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
 	cpack --config $(BUILD)/CPackConfig.cmake -B $(BUILD)/package >/dev/null
 	@ls $(BUILD)/package/*.deb
 
