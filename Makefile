@@ -8,7 +8,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_PACKAGES = cmake g++ make libncurses-dev
 # What the tests add: the test framework, the terminals and tools they drive, the files they read.
 TEST_PACKAGES  = libgtest-dev pkg-config libvterm-dev tmux mandoc groff-base dpkg-dev file tzdata \
-                 imagemagick imagemagick-6-doc libpython3.11-testsuite netpbm sox
+                 imagemagick imagemagick-6-doc libpython3.11-testsuite netpbm sox lintian
 # What `make package` needs beyond the build: CPack's Debian generator reads the programs' libraries.
 PACKAGE_PACKAGES = dpkg-dev file
 # The program directory of `make run`: kept by `make clean`, so definitions made there stay.
