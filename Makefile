@@ -11,7 +11,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_PACKAGES = cmake g++ make libncurses-dev
 # What the tests add: the test framework, the terminals and tools they drive, the files they read.
 TEST_PACKAGES  = libgtest-dev pkg-config libvterm-dev tmux mandoc groff-base dpkg-dev file tzdata \
-                 imagemagick imagemagick-6-doc libpython3.11-testsuite netpbm sox \
+                 imagemagick imagemagick-6-doc libpython3.11-testsuite netpbm sox lintian \
                  clang libclang-rt-14-dev
 # What `make package` needs beyond the build: CPack's Debian generator reads the programs' libraries.
 PACKAGE_PACKAGES = dpkg-dev file
@@ -42,8 +42,13 @@ install: programs
 uninstall: programs
 	@sh packaging/uninstall.sh $(BUILD) $(PREFIX)
 
+# MAINTAINER='Name <address>' names the package's maintainer; without it, a placeholder. It
+# reaches CMake through the environment, so that no character of it is read by the shell.
+package: export VELDRAKE_MAINTAINER = $(MAINTAINER)
 package: programs
 	@sh tools/install-deps.sh $(PACKAGE_PACKAGES)
+	cmake -S . -B $(BUILD) "-DPACKAGE_MAINTAINER=$$VELDRAKE_MAINTAINER" >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
 	cpack --config $(BUILD)/CPackConfig.cmake -B $(BUILD)/package >/dev/null
 	@ls $(BUILD)/package/*.deb
 

@@ -67,6 +67,14 @@ bool WaitsForInput(int pid) {
   return false;
 }
 
+bool WaitsToWrite(int pid, int fd) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  std::string first;  // the call's first argument, in hexadecimal
+  if (!(in >> number >> first) || number != SYS_write) return false;
+  return std::stol(first, nullptr, 16) == fd;
+}
+
 bool WaitUntilIdle(int pid, int tty, long long bytesRead,
                    const std::function<void()>& meanwhile) {
   using Clock = std::chrono::steady_clock;

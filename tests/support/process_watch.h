@@ -27,6 +27,10 @@ long long BytesRead(int pid);
 // (it may refuse another user's process), else merely asleep.
 bool WaitsForInput(int pid);
 
+// Whether the process is in a write to its descriptor `fd` that has not returned: it sleeps
+// there while the file takes no more.
+bool WaitsToWrite(int pid, int fd);
+
 // Waits until the process has read at least `bytesRead` bytes in all (-1: any), `tty` (a
 // descriptor of its terminal) holds nothing unread, and it sleeps waiting for input, steadily
 // for longer than a terminal program takes to tell a lone Esc from the start of a key's

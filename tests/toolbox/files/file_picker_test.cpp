@@ -1,7 +1,9 @@
 #include "toolbox/files/file_picker.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <array>
 #include <random>
@@ -683,6 +685,110 @@ TEST_F(FilePicker, PlacesDeeperThanTheLongestPathAreRefusedNotCut) {
   EXPECT_EQ(t.host.tones.size(), 2u);
 
   EXPECT_EQ(Pick({kDown, kDown, kEnter}, deep + "SUBDIR12.ABC\\"), deep + "ABCDE.DEF");
+}
+
+}  // namespace
+
+namespace {
+
+// Enters a directory that cannot be listed: `toEntry` leads the bar to it, Enter enters it,
+// a key closes the pop-up, Esc then closes the picker, which must still be open where it was,
+// on `stayedOn`. What went wrong, one line a fault; empty when all went as it should.
+class UnlistableDirectory : public FilePicker {
+ protected:
+  std::string EnterAndComeBack(const std::string& start, std::vector<Step> toEntry,
+                               const std::string& reason, const std::string& stayedOn) {
+    screens.clear();
+    toEntry.push_back(kEnter);
+    Script(toEntry);
+    const uint32_t now = uint32_t(pc::TickAtMicros(t.host.virtualMicros()));
+    t.host.Key(' ', pc::ScanCodeOfCharacter(' '), now + 30);  // once the pop-up waits
+    t.host.Key(27, pc::scan::Esc, now + 60);
+    const std::string path = kx::PickFile(start, "*.def", 0x3F, true, chosen, 10, 5, 10,
+                                          kx::kPickerDetails, "", "");
+    std::string faults;
+    auto fault = [&](bool bad, const std::string& what) { if (bad) faults += what + "\n"; };
+    fault(!path.empty(), "a path was chosen: " + path);
+    fault(!t.host.ScriptDone(), "the script was not used up");
+    fault(screens.empty(), "nothing was shown");
+    if (!faults.empty()) return faults;
+    bool popup = false, noMatches = false;
+    for (const Screen& s : screens) {
+      const std::string text = s.Row(5) + s.Row(6) + s.Row(7) + s.Row(8) + s.Row(9);
+      if (text.find(" Directory Error ") != std::string::npos) {
+        popup = true;
+        fault(text.find(" Cannot read ") == std::string::npos, "the pop-up names no directory: " + text);
+        fault(text.find(" " + reason + " ") == std::string::npos, "the pop-up gives no reason: " + text);
+        fault(s.Attr(11, 7) != Attr(kx::ErrorBox.fg, kx::ErrorBox.bg), "the pop-up's colours");
+      }
+      noMatches = noMatches || text.find("There are no matching files!") != std::string::npos;
+    }
+    fault(!popup, "no pop-up");
+    fault(noMatches, "the pop-up of an empty list was shown");
+    fault(Highlight(Last()).second != stayedOn,
+          "the picker stands on \"" + Highlight(Last()).second + "\", not on " + stayedOn);
+    fault(Last().Row(4, 7, 18) != "..          ", "the list of the directory is not shown");
+    return faults;
+  }
+};
+
+TEST_F(UnlistableDirectory, ALinkEnteredTooOftenIsSaidAndThePickerStaysInTheDirectoryBefore) {
+  // A link to its own directory: entered 41 times, the host refuses the path (ELOOP).
+  ASSERT_EQ(symlink(".", Host("loop").c_str()), 0);
+  Write("here.def", "x");
+  std::vector<Step> steps;
+  for (int i = 0; i < 40; ++i) {
+    steps.push_back(kDown);
+    steps.push_back(kEnter);
+  }
+  steps.push_back(kDown);
+  EXPECT_EQ(EnterAndComeBack(dosDir, steps, "Path not found", "LOOP"), "");
+  // The place before the failed Enter is where the picker stood: LOOP, entered 40 times.
+  std::string deep = dosDir;
+  for (int i = 0; i < 40; ++i) deep += "LOOP\\";
+  std::string shown = deep;
+  kx::ShortenPath(shown, 25);
+  EXPECT_EQ(Last().Row(9, 45, 69), kx::UpperCase(shown).substr(0, 25)) << "the directory";
+}
+
+TEST_F(UnlistableDirectory, ADirectoryWithoutReadPermissionIsSaidAndThePickerStays) {
+  MakeDir("locked");
+  Write("here.def", "x");
+  ASSERT_EQ(chmod(Host("locked").c_str(), 0), 0);
+  const std::vector<Step> steps = {kDown};
+  if (geteuid() != 0) {
+    EXPECT_EQ(EnterAndComeBack(dosDir, steps, "Access denied", "LOCKED"), "");
+    return;
+  }
+  // Root reads any directory: an ordinary user's child process tries it.
+  ASSERT_EQ(chmod(temp.path().c_str(), 0755), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(77);
+    const std::string faults = EnterAndComeBack(dosDir, steps, "Access denied", "LOCKED");
+    if (!faults.empty()) std::fprintf(stderr, "%s", faults.c_str());
+    _exit(faults.empty() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no ordinary user to run as";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the faults are above";
+}
+
+TEST_F(UnlistableDirectory, AStartThatCannotBeListedIsSaidAndThePickerCloses) {
+  screens.clear();
+  t.host.Key(' ', pc::ScanCodeOfCharacter(' '), 30);
+  EXPECT_EQ(kx::PickFile(dosDir + "GONE\\", "*.def", 0x3F, true, chosen, 10, 5, 10,
+                         kx::kPickerDetails, "", ""),
+            "");
+  ASSERT_FALSE(screens.empty());
+  EXPECT_NE(Last().Row(5).find(" Directory Error "), std::string::npos) << Last().Row(5);
+  EXPECT_NE(Last().Row(7).find(" Cannot read " + dosDir + "GONE\\ "), std::string::npos)
+      << Last().Row(7);
+  EXPECT_NE(Last().Row(8).find(" Path not found "), std::string::npos) << Last().Row(8);
+  EXPECT_TRUE(t.host.ScriptDone());
 }
 
 }  // namespace
