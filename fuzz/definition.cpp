@@ -30,11 +30,13 @@ void CheckPrinted(const std::string& printed, const veldrake::PrinterDefinition&
   for (char c : printed) {
     Check(c == '\n' || (c >= ' ' && c <= '~'), "--print writes a byte a terminal may act on");
   }
-  Check(printed == veldrake::DefinitionAsText(definition), "--print gives other text than the loaded record");
+  Check(printed == veldrake::DefinitionAsText(definition),
+        "--print gives other text than the loaded record");
   // One line a field, each led by its label: the name, the fourteen codes, the two flags.
   size_t lines = 0;
   for (size_t at = 0; at < printed.size(); at = printed.find('\n', at) + 1) ++lines;
-  Check(lines == veldrake::kFieldCount && printed.back() == '\n', "--print gives other than a line a field");
+  Check(lines == veldrake::kFieldCount && printed.back() == '\n',
+        "--print gives other than a line a field");
   Check(printed.compare(0, veldrake::CodesFormLabel(veldrake::kNameField).size(),
                         veldrake::CodesFormLabel(veldrake::kNameField)) == 0,
         "--print does not begin with the name's label");
@@ -56,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::string printed, error;
   const int printResult = veldrake::PrintDefinitionFile(host, printed, error);
-  Check((printResult == 0) == whole, "--print of a file " + std::to_string(size) + " bytes long: " + error);
+  Check((printResult == 0) == whole,
+        "--print of a file " + std::to_string(size) + " bytes long: " + error);
 
   fuzz::TestMachine t;
   t.host.stallLimitTicks = 200;
@@ -64,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kx::StartToolbox();
   veldrake::InitPrinter();
   const int loaded = veldrake::LoadDefinitionFile("PRINTER.DEF");
-  Check((loaded == 0) == whole, "a file " + std::to_string(size) + " bytes long loaded: " + std::to_string(loaded));
+  Check((loaded == 0) == whole,
+        "a file " + std::to_string(size) + " bytes long loaded: " + std::to_string(loaded));
   if (!whole) return 0;
   Check(std::memcmp(&veldrake::CurrentDefinition, data, veldrake::kDefinitionBytes) == 0,
         "the loaded record is not the file's first bytes");

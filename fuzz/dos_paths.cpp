@@ -14,11 +14,11 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include <climits>
-#include <cstdlib>
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <set>
 #include <string>
@@ -47,9 +47,15 @@ constexpr uint8_t kStampedAttributes = dos::ReadOnly | dos::Hidden | dos::SysFil
 constexpr int kHour = 1, kMinute = 2, kSecond = 4;
 
 const char* const kDirectories[] = {"Work", "Work/Sub", "My Documents"};
-const char* const kFiles[] = {"Work/Sub/Notes.txt", "Work/Sub/deep name with many parts.tar.gz",
-                              "Work/longfilename.text", "Work/Foo.txt", "Work/foo.txt",
-                              "My Documents/a.b.c", "README", ".hidden", "caf\xC3\xA9.def",
+const char* const kFiles[] = {"Work/Sub/Notes.txt",
+                              "Work/Sub/deep name with many parts.tar.gz",
+                              "Work/longfilename.text",
+                              "Work/Foo.txt",
+                              "Work/foo.txt",
+                              "My Documents/a.b.c",
+                              "README",
+                              ".hidden",
+                              "caf\xC3\xA9.def",
                               "locked.txt"};
 
 // The time every file of the tree starts with: 10:20:30 local time.
@@ -57,7 +63,8 @@ constexpr int kStartHour = 10, kStartMinute = 20, kStartSecond = 30;
 
 // The tree, made once for the process.
 void MakeTree(const fuzz::Scratch& scratch) {
-  for (const char* dir : kDirectories) Check(mkdir((scratch.path() + "/" + dir).c_str(), 0755) == 0, "mkdir");
+  for (const char* dir : kDirectories)
+    Check(mkdir((scratch.path() + "/" + dir).c_str(), 0755) == 0, "mkdir");
   for (const char* file : kFiles) scratch.Write(file, file);
   const std::string root = scratch.path() + "/";
   Check(chmod((root + "locked.txt").c_str(), 0444) == 0, "chmod");
@@ -78,7 +85,8 @@ void SetStartTimes(const fuzz::Scratch& scratch) {
   local.tm_isdst = -1;
   const timeval times[2] = {{mktime(&local), 0}, {mktime(&local), 0}};
   for (const char* file : kFiles) {
-    Check(utimes((scratch.path() + "/" + file).c_str(), times) == 0, "cannot set the time of a file");
+    Check(utimes((scratch.path() + "/" + file).c_str(), times) == 0,
+          "cannot set the time of a file");
   }
 }
 
@@ -100,7 +108,7 @@ bool CleanHostPath(const std::string& host) {
 }
 
 bool IsDirectory(const std::string& host) {
-  struct stat st{};
+  struct stat st {};
   return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -117,7 +125,7 @@ void CheckResolve(const std::string& path) {
     Check(CleanHostPath(host), "a path resolves to an unclean host path: " + host);
     const std::string parent = host.substr(0, std::max<size_t>(host.rfind('/'), 1));
     Check(IsDirectory(parent), "a path resolves into a place that is no directory: " + host);
-    struct stat st{};
+    struct stat st {};
     Check(forCreate || lstat(host.c_str(), &st) == 0, "a path resolves to nothing there: " + host);
   }
 }
@@ -130,21 +138,27 @@ std::string NamePart(const std::string& pattern) {
 }
 
 // The entries a search finds, checked; `where` gets the host directories they lie in.
-std::vector<dos::DirEntry> Search(const std::string& pattern, uint8_t mask, std::set<std::string>* where) {
+std::vector<dos::DirEntry> Search(const std::string& pattern, uint8_t mask,
+                                  std::set<std::string>* where) {
   std::vector<dos::DirEntry> found;
   dos::SearchRec rec;
   int err = dos::FindFirst(pattern, mask, rec);
   const dos::SearchRec first = rec;
-  Check(err == dos::Ok || err == dos::PathNotFound || err == dos::NoMoreFiles || err == dos::FileNotFound,
+  Check(err == dos::Ok || err == dos::PathNotFound || err == dos::NoMoreFiles ||
+            err == dos::FileNotFound,
         "a search ends with error " + std::to_string(err));
   const dos::DosPattern matcher = dos::MakePattern(NamePart(pattern));
   for (; err == dos::Ok && found.size() < kMostFound; err = dos::FindNext(rec)) {
     const dos::DirEntry& e = rec.entry;
-    Check(e.name == "." || e.name == ".." || dos::IsValid83(e.name), "a search finds an invalid name: " + e.name);
-    Check(dos::WildcardMatch(matcher, e.name), "a search finds a name its pattern does not match: " + e.name);
+    Check(e.name == "." || e.name == ".." || dos::IsValid83(e.name),
+          "a search finds an invalid name: " + e.name);
+    Check(dos::WildcardMatch(matcher, e.name),
+          "a search finds a name its pattern does not match: " + e.name);
     Check((e.attr & dos::VolumeId) == 0, "a search finds a volume label");
-    Check((e.attr & dos::Directory) == 0 || (mask & dos::Directory) != 0, "a search finds a directory unasked");
-    Check((e.attr & (dos::Hidden | dos::SysFile)) == 0 || (mask & (e.attr & (dos::Hidden | dos::SysFile))) != 0,
+    Check((e.attr & dos::Directory) == 0 || (mask & dos::Directory) != 0,
+          "a search finds a directory unasked");
+    Check((e.attr & (dos::Hidden | dos::SysFile)) == 0 ||
+              (mask & (e.attr & (dos::Hidden | dos::SysFile))) != 0,
           "a search finds a hidden or system entry unasked");
     dos::FoundEntry located;
     if (where != nullptr && dos::LocateFound(first, e, located)) where->insert(*located.hostDir);
@@ -160,11 +174,12 @@ void CheckWildcards(const std::string& pattern, const std::vector<std::string>& 
           "a pattern made ready matches otherwise than the pattern: " + name);
   }
   const std::string exact = dos::WildcardFreeName(pattern);
-  if (!exact.empty()) Check(dos::WildcardMatch(pattern, exact), "a pattern does not match its own name: " + exact);
+  if (!exact.empty())
+    Check(dos::WildcardMatch(pattern, exact), "a pattern does not match its own name: " + exact);
 }
 
 bool Stamped(const std::string& host) {
-  struct stat st{};
+  struct stat st {};
   if (stat(host.c_str(), &st) != 0) return false;
   tm local{};
   localtime_r(&st.st_mtime, &local);
@@ -185,11 +200,13 @@ void CheckVerstamp(const fuzz::Scratch& scratch, const std::string& spec) {
     fuzz::TestMachine t;
     t.Start();
     dos::SearchRec rec;
-    for (int err = dos::FindFirst(spec, kStampedAttributes, rec); err == dos::Ok; err = dos::FindNext(rec)) {
+    for (int err = dos::FindFirst(spec, kStampedAttributes, rec); err == dos::Ok;
+         err = dos::FindNext(rec)) {
       dos::FoundEntry located;
       if (!dos::LocateFound(rec, rec.entry, located)) continue;
       where.insert(*located.hostDir);
-      if ((rec.entry.attr & dos::Directory) == 0) found.insert(RealPath(*located.hostDir + "/" + *located.hostName));
+      if ((rec.entry.attr & dos::Directory) == 0)
+        found.insert(RealPath(*located.hostDir + "/" + *located.hostName));
     }
   }
   for (const std::string& dir : where) {
@@ -197,15 +214,18 @@ void CheckVerstamp(const fuzz::Scratch& scratch, const std::string& spec) {
   }
   pc::HeadlessHost host;
   host.SetClock(std::time(nullptr));
-  const int code = pc::RunProgram(host, {"C:\\VERSTAMP.EXE", spec, std::to_string(kHour),
-                                         std::to_string(kMinute), std::to_string(kSecond)},
+  const int code = pc::RunProgram(host,
+                                  {"C:\\VERSTAMP.EXE", spec, std::to_string(kHour),
+                                   std::to_string(kMinute), std::to_string(kSecond)},
                                   verstamp::VerstampMain);
   Check(code == 0 || code == 2, "Verstamp ends with " + std::to_string(code));
   for (const char* file : kFiles) {
     const std::string path = RealPath(scratch.path() + "/" + file);
     Check(Stamped(path) == (found.count(path) != 0),
-          std::string(found.count(path) ? "Verstamp left a file it found unstamped: "
-                                        : "Verstamp stamped a file its specification does not find: ") + path);
+          std::string(found.count(path)
+                          ? "Verstamp left a file it found unstamped: "
+                          : "Verstamp stamped a file its specification does not find: ") +
+              path);
   }
 }
 
@@ -222,14 +242,15 @@ void CheckPicker(const fuzz::Scratch& scratch, const std::string& mask, uint8_t 
   kx::DirEntry chosen;
   std::string picked;
   try {
-    picked = kx::PickFile(dos::HostPathToDos(scratch.path()), mask, attrMask, false, chosen, 10,
-                          3, 12, kx::kPickerPlain, "", "");
+    picked = kx::PickFile(dos::HostPathToDos(scratch.path()), mask, attrMask, false, chosen, 10, 3,
+                          12, kx::kPickerPlain, "", "");
   } catch (const pc::ScriptExhausted&) {
     fuzz::Fail("the picker waited for more than End, Enter and Esc");
   }
   if (picked.empty()) return;
   std::string host;
-  Check(dos::ResolvePath(picked, host) == dos::Ok, "the picker hands back a path to nothing: " + picked);
+  Check(dos::ResolvePath(picked, host) == dos::Ok,
+        "the picker hands back a path to nothing: " + picked);
   Check(!IsDirectory(host), "the picker hands back a directory: " + picked);
 }
 
@@ -252,18 +273,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     t.Start();
     std::vector<std::string> names;
     for (const char* dir : {"", "WORK\\", "WORK\\SUB\\", "MYDOCU~1\\"}) {
-      for (const dos::DirEntry& e : Search(std::string(dir) + "*.*", dos::AnyFile, nullptr)) names.push_back(e.name);
+      for (const dos::DirEntry& e : Search(std::string(dir) + "*.*", dos::AnyFile, nullptr))
+        names.push_back(e.name);
     }
     for (const std::string& line : lines) names.push_back(dos::DosUpper(line.substr(0, 12)));
     for (const std::string& line : lines) {
       CheckResolve(line);
       CheckWildcards(line, names);
-      for (uint8_t mask : {uint8_t(0), dos::AnyFile, uint8_t(dos::Directory | dos::Hidden)}) Search(line, mask, nullptr);
+      for (uint8_t mask : {uint8_t(0), dos::AnyFile, uint8_t(dos::Directory | dos::Hidden)})
+        Search(line, mask, nullptr);
     }
   }
   CheckVerstamp(scratch, lines[0]);
   if (lines.size() > 1) {
-    for (uint8_t attrMask : {dos::AnyFile, uint8_t(dos::AnyFile & ~dos::Directory)}) CheckPicker(scratch, lines[1], attrMask);
+    for (uint8_t attrMask : {dos::AnyFile, uint8_t(dos::AnyFile & ~dos::Directory)})
+      CheckPicker(scratch, lines[1], attrMask);
   }
   return 0;
 }

@@ -4,6 +4,8 @@
 // the bytes: the lines the reader gives, the topic a name finds, the page a topic makes, the
 // topics a search finds. Then the help window walks the file by a fixed round of keys, a
 // search for the term among them, and gives back every byte of memory and the screen.
+#include "toolbox/help/help_file.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +16,6 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/dos/text_file.h"
 #include "platform/keyboard_layout.h"
-#include "toolbox/help/help_file.h"
 #include "toolbox/help/help_page.h"
 #include "toolbox/help/help_search.h"
 #include "toolbox/help/help_viewer.h"
@@ -32,12 +33,14 @@ constexpr char kFileName[] = "FUZZ.HLP";
 // ---- The plain reading ----
 
 // The lines of a DOS text: up to a Ctrl-Z, each ended by a CR (an LF right after it belongs to
-// the line end, any other LF is a character), 255 characters kept of each.
-std::vector<std::string> PlainLines(std::string_view text) {
+// the line end, any other LF is a character), 255 characters kept of each; `starts` gets where
+// each begins in the text.
+std::vector<std::string> PlainLines(std::string_view text, std::vector<uint64_t>& starts) {
   text = text.substr(0, text.find('\x1a'));
   std::vector<std::string> lines;
   size_t at = 0;
   while (at < text.size()) {
+    starts.push_back(at);
     const size_t cr = std::min(text.find('\r', at), text.size());
     lines.emplace_back(text.substr(at, std::min<size_t>(cr - at, 255)));
     at = cr + 1;
@@ -63,8 +66,12 @@ bool StartsUpper(const std::string& line, std::string_view prefix) {
   return Upper(line.substr(0, prefix.size())) == prefix;
 }
 
-bool Starred(const std::string& text) { return !text.empty() && text.front() == '*' && text.back() == '*'; }
-std::string Inner(const std::string& text) { return text.size() > 2 ? text.substr(1, text.size() - 2) : ""; }
+bool Starred(const std::string& text) {
+  return !text.empty() && text.front() == '*' && text.back() == '*';
+}
+std::string Inner(const std::string& text) {
+  return text.size() > 2 ? text.substr(1, text.size() - 2) : "";
+}
 
 // A header names its topic between its asterisks, one more pair off when there are two.
 bool Header(const std::string& line, std::string& name) {
@@ -147,10 +154,14 @@ std::vector<std::string> PlainPage(const std::vector<std::string>& lines, size_t
 // The topics that hold `term`, line by line: a header starts a topic, "*END*" alone ends it;
 // a header, a keyword line past its prefix and any other line of a topic are looked in, letters
 // a-z compared in upper case; once found, the rest of the topic up to its end line is passed.
-std::vector<std::string> PlainSearch(const std::vector<std::string>& lines, const std::string& term) {
-  std::vector<std::string> found;
+// Each topic found is named with where its header starts.
+std::vector<kx::FoundTopic> PlainSearch(const std::vector<std::string>& lines,
+                                        const std::vector<uint64_t>& starts,
+                                        const std::string& term) {
+  std::vector<kx::FoundTopic> found;
   if (term.empty()) return found;
   std::string topic;
+  uint64_t headerAt = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
     std::string text = NoTrailingBlanks(lines[i]);
     std::string name;
@@ -158,12 +169,15 @@ std::vector<std::string> PlainSearch(const std::vector<std::string>& lines, cons
       topic.clear();
       continue;
     }
-    if (Header(text, name)) topic = name;
+    if (Header(text, name)) {
+      topic = name;
+      headerAt = starts[i];
+    }
     if (topic.empty()) continue;
     std::string upper = Upper(text);
     if (upper.compare(0, 9, "KEYWORDS:") == 0) upper.erase(0, 9);
     if (upper.find(term) == std::string::npos) continue;
-    found.push_back(topic);
+    found.push_back({topic, headerAt});
     topic.clear();
     while (i + 1 < lines.size() && !StartsUpper(lines[i + 1], "*END*")) ++i;
     ++i;  // the end line
@@ -182,12 +196,14 @@ std::vector<std::string> ReaderLines() {
   return lines;
 }
 
-void CheckSearch(const std::vector<std::string>& lines, const std::string& term) {
+void CheckSearch(const std::vector<std::string>& lines, const std::vector<uint64_t>& starts,
+                 const std::string& term) {
   dos::TextFile file;
   Check(dos::OpenText(kFileName, file) == 0, "cannot open the help file");
-  const std::vector<std::string> found = kx::TopicsHolding(file, term);
+  const std::vector<kx::FoundTopic> found = kx::TopicsHolding(file, term);
   dos::CloseText(file);
-  Check(found == PlainSearch(lines, term), "the search finds other topics than a reading line by line");
+  Check(found == PlainSearch(lines, starts, term),
+        "the search finds other topics than a reading line by line");
 }
 
 void CheckPageLines(const kx::HelpPage& page) {
@@ -209,14 +225,16 @@ void CheckTopic(const std::vector<std::string>& lines, const std::string& name, 
   Check(dos::OpenText(kFileName, file) == 0, "cannot open the help file");
   const size_t at = PlainFind(lines, name);
   const bool found = kx::FindTopic(file, name);
-  Check(found == (at != std::string::npos), "a topic found that a reading line by line does not find, or not found");
+  Check(found == (at != std::string::npos),
+        "a topic found that a reading line by line does not find, or not found");
   {
     kx::HelpPage page;
     page.lowMemoryWarned = true;  // no box to wait on
     if (found) {
       kx::LoadPage(file, page);
       CheckPageLines(page);
-      Check(kx::StringListCount(kx::RelatedTopics()) == 0, "see-also names left over after the page");
+      Check(kx::StringListCount(kx::RelatedTopics()) == 0,
+            "see-also names left over after the page");
       Check(budget != 0 || page.lines == PlainPage(lines, at), "a page other than its topic makes");
       const uint16_t recognised = kx::PreparePageLines(page, int(name.size() % 78) + 1, 1);
       Check(recognised >= page.hotSpots.size(), "more hot spots recorded than recognised");
@@ -227,7 +245,8 @@ void CheckTopic(const std::vector<std::string>& lines, const std::string& name, 
       // Centring takes the margin of a marked line; colour codes take no room.
       for (const std::string& line : page.lines) {
         const int width = kx::HelpLineWidth(line);
-        Check(width >= 0 && size_t(width) <= line.size(), "a prepared line wider than its characters");
+        Check(width >= 0 && size_t(width) <= line.size(),
+              "a prepared line wider than its characters");
       }
     }
   }
@@ -264,7 +283,7 @@ void WalkHelpWindow(fuzz::TestMachine& t, const std::string& topic, const std::s
   key(13, scan::Enter);  // searches
   key(13, scan::Enter);  // opens the first topic found, or closes the box of none
   key(0, scan::PgDn);
-  key(0, scan::F3);      // no search within a search: a box says so
+  key(0, scan::F3);  // no search within a search: a box says so
   key(13, scan::Enter);
   for (int i = 0; i < 12; ++i) key(27, scan::Esc);
   pc::Machine& machine = t.machine();
@@ -295,7 +314,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   t.Start();
   kx::StartToolbox();
 
-  const std::vector<std::string> lines = PlainLines(text);
+  std::vector<uint64_t> starts;
+  const std::vector<std::string> lines = PlainLines(text, starts);
   Check(ReaderLines() == lines, "the reader gives other lines than the text holds");
 
   // The term as typed (no control bytes), and a piece of the file that it surely holds.
@@ -308,7 +328,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (char c : text.substr(from, typedTerm.size() % 8 + 1)) {
     if (uint8_t(c) >= ' ') piece += c;
   }
-  for (const std::string& sought : {typedTerm, piece}) CheckSearch(lines, Upper(sought));
+  for (const std::string& sought : {typedTerm, piece}) CheckSearch(lines, starts, Upper(sought));
 
   const uint32_t shortBudget = kx::kPageReadReserve + uint32_t(size * 37 % 6000);
   for (const std::string& name : {typedTerm, std::string("Contents")}) {

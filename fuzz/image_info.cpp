@@ -2,13 +2,14 @@
 // .TGA (the one kind known by its name). A summary is empty or "(width*height*colours)" of
 // decimal numbers, the colours perhaps as 2^N; the same file reads the same twice; and fitted
 // to any width it keeps to that width, ending in "..." after whole numbers where it is cut.
+#include "toolbox/files/image_info.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "toolbox/files/image_info.h"
 
 namespace {
 
@@ -45,7 +46,8 @@ void CheckFitted(const std::string& summary) {
     Check(fitted.size() >= 3 && fitted.compare(fitted.size() - 3, 3, "...") == 0,
           "a cut summary without \"...\": " + fitted);
     const std::string kept = fitted.substr(0, fitted.size() - 3);
-    Check(summary.compare(0, kept.size(), kept) == 0, "a cut summary that is not its start: " + fitted);
+    Check(summary.compare(0, kept.size(), kept) == 0,
+          "a cut summary that is not its start: " + fitted);
     // Cut after a whole number (before a "*"), unless not even the width fits.
     const size_t star = summary.find('*');
     if (star != std::string::npos && star <= width - 3) {

@@ -8,15 +8,15 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "platform/terminal/input_decoder.h"
 #include "platform/terminal/terminal_caps.h"
-#include "fuzz/fuzz_support.h"
 
 namespace {
 
+using fuzz::Fail;
 using pc::InputDecoder;
 using pc::InputEvent;
-using fuzz::Fail;
 
 // "" is a terminal without a terminfo entry: the fixed forms alone.
 const char* const kTerminals[] = {"xterm-256color", "linux", "screen", "tmux-256color", "rxvt", ""};
@@ -58,7 +58,8 @@ std::vector<InputEvent> Decode(size_t terminal, std::string_view bytes, size_t c
   std::vector<InputEvent> out;
   const uint64_t now = 1000;
   if (chunk == 0) chunk = bytes.size();
-  for (size_t at = 0; at < bytes.size(); at += chunk) decoder.Feed(bytes.substr(at, chunk), now, out);
+  for (size_t at = 0; at < bytes.size(); at += chunk)
+    decoder.Feed(bytes.substr(at, chunk), now, out);
   decoder.Expire(now + InputDecoder::kEscapeTimeoutMillis, out);
   if (decoder.Pending()) Fail("bytes left pending after the time-out");
   CheckWellFormed(out);

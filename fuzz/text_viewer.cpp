@@ -5,6 +5,8 @@
 // keys pressed in the viewer (each byte one of twelve keys). The index is compared with one
 // built here the plain way, byte by byte; after the opening and after each key the window's
 // text area must show the lines of the file from the viewing place on.
+#include "toolbox/files/text_viewer.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +17,6 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/keyboard_layout.h"
 #include "toolbox/console/boxes.h"
-#include "toolbox/files/text_viewer.h"
 #include "toolbox/input/help_hook.h"
 #include "toolbox/startup.h"
 
@@ -34,7 +35,8 @@ std::vector<uint32_t> PlainIndex(std::string_view text, size_t limit) {
   text = text.substr(0, text.find('\x1a'));
   std::vector<uint32_t> starts{0};
   for (size_t i = 0; i < text.size(); ++i) {
-    const bool ends = text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
+    const bool ends =
+        text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
     if (ends) starts.push_back(uint32_t(i + 1));
   }
   if (starts.back() < text.size()) starts.push_back(uint32_t(text.size()));  // no line end
@@ -44,10 +46,12 @@ std::vector<uint32_t> PlainIndex(std::string_view text, size_t limit) {
 
 // What a text row shows of line `line` (1-based) from character `offset` on: the line's
 // characters up to its end, at most 255, then blanks.
-std::string PlainRow(std::string_view file, const std::vector<uint32_t>& index, size_t line, int offset) {
+std::string PlainRow(std::string_view file, const std::vector<uint32_t>& index, size_t line,
+                     int offset) {
   std::string shown(256, ' ');
   if (line < index.size()) {
-    std::string_view text = file.substr(index[line - 1], std::min<size_t>(index[line] - index[line - 1], 255));
+    std::string_view text =
+        file.substr(index[line - 1], std::min<size_t>(index[line] - index[line - 1], 255));
     text = text.substr(0, text.find_first_of("\r\n"));
     shown.replace(0, text.size(), text);
   }
@@ -65,7 +69,8 @@ struct Viewing {
     ++probes;
     const kx::ViewerState& v = kx::Viewer();
     Check(v.lineCount + 1 == index.size(), "a line count other than the plain index's");
-    Check(v.topLine >= 1 && (v.topLine <= v.lineCount || v.topLine == 1), "a viewing place off the text");
+    Check(v.topLine >= 1 && (v.topLine <= v.lineCount || v.topLine == 1),
+          "a viewing place off the text");
     for (int row = 1; row <= kRows; ++row) {
       const std::string expected = PlainRow(file, index, size_t(v.topLine + row - 1), v.hOffset);
       Check(t->Row(kTop + row - 1, kLeft, kLeft + kCols - 1) == expected,
@@ -75,8 +80,8 @@ struct Viewing {
 };
 
 void PressKey(pc::HeadlessHost& host, uint8_t choice) {
-  static constexpr uint8_t kKeys[] = {scan::Down, scan::Up,    scan::PgDn,      scan::PgUp,
-                                      scan::Home, scan::End,   scan::Left,      scan::Right,
+  static constexpr uint8_t kKeys[] = {scan::Down,      scan::Up,      scan::PgDn, scan::PgUp,
+                                      scan::Home,      scan::End,     scan::Left, scan::Right,
                                       scan::CtrlRight, scan::CtrlLeft};
   constexpr size_t kKeyCount = sizeof kKeys;
   const size_t k = choice % (kKeyCount + 2);
@@ -105,8 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kx::StartToolbox();
   viewing.t = &t;
   // The index's first entry, then what the budget leaves room for.
-  if (data[1] < 32) machine.heapBudget = machine.heapUsed + kx::kViewerEntryBytes * (1 + 13 * uint32_t(data[1]));
-  const uint32_t limit = std::min<uint32_t>((machine.MaxAvail() - kx::kViewerEntryBytes) / kx::kViewerEntryBytes, 65535);
+  if (data[1] < 32)
+    machine.heapBudget = machine.heapUsed + kx::kViewerEntryBytes * (1 + 13 * uint32_t(data[1]));
+  const uint32_t limit = std::min<uint32_t>(
+      (machine.MaxAvail() - kx::kViewerEntryBytes) / kx::kViewerEntryBytes, 65535);
   viewing.index = PlainIndex(viewing.file, limit);
   kx::HelpHook = [&](const std::string&, const std::string&) { viewing.Probe(); };
 
@@ -121,11 +128,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   t.host.Key(27, scan::Esc);
   uint16_t error = 0;
   try {
-    error = kx::ViewFile("VIEW.TXT", X1, Y1, X2, Y2, 15, 1, kx::kSingleFrame, 1, false, "", "probe");
+    error =
+        kx::ViewFile("VIEW.TXT", X1, Y1, X2, Y2, 15, 1, kx::kSingleFrame, 1, false, "", "probe");
     const uint16_t leftTop = kx::Viewer().topLine;
     const uint8_t leftOffset = kx::Viewer().hOffset;
     Check(error == 0, "the viewer could not open its file");
-    error = kx::ViewFile("VIEW.TXT", X1, Y1, X2, Y2, 15, 1, kx::kSingleFrame, 1, false, "", "probe");
+    error =
+        kx::ViewFile("VIEW.TXT", X1, Y1, X2, Y2, 15, 1, kx::kSingleFrame, 1, false, "", "probe");
     Check(kx::Viewer().topLine == leftTop && kx::Viewer().hOffset == leftOffset,
           "the same file opened again elsewhere than it was left");
   } catch (const pc::ScriptExhausted&) {
