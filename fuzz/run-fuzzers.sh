@@ -42,6 +42,8 @@ for name in $targets; do
   cov=$(echo "$last" | sed -n 's/.* cov: \([0-9]*\).*/\1/p')
   ft=$(echo "$last" | sed -n 's/.* ft: \([0-9]*\).*/\1/p')
   corp=$(echo "$last" | sed -n 's/.* corp: \([0-9]*\).*/\1/p')
+  # A run cut short by a fault may end before its statistics: its last report counts then.
+  [ -n "$executed" ] || executed=$(echo "$last" | sed -n 's/^#\([0-9]*\).*/\1/p')
   printf '%-14s ran %5s s, %10s inputs (%s/s), coverage %s edges, %s features, corpus %s\n' \
     "$name" "$ran" "${executed:-?}" "${speed:-?}" "${cov:-?}" "${ft:-?}" "${corp:-?}"
   found=$(ls "$runs/$name/found" 2>/dev/null)
