@@ -1,5 +1,6 @@
 # Thin wrapper over CMake: `make run` builds everything and starts VELDRAKE,
-# `make test` builds and runs every test (normal build, then sanitizers).
+# `make test` builds and runs every test (normal build, then sanitizers, then each fuzz target
+# over its corpus); `make fuzz` fuzzes.
 MAKEFLAGS  += --no-print-directory
 BUILD      ?= build
 BUILD_SAN  ?= build-sanitize

@@ -7,7 +7,12 @@
 set -u
 build=$(cd "$1" && pwd) || exit 2
 seconds=$2
-case $seconds in '' | *[!0-9]*) echo "FUZZ_SECONDS must be a whole number of seconds, not '$seconds'"; exit 2 ;; esac
+# libFuzzer takes 0 for no limit at all.
+case $seconds in '' | *[!0-9]*) seconds=0 ;; esac
+if [ "$seconds" -eq 0 ]; then
+  echo "FUZZ_SECONDS must be a whole number of seconds above 0, not '$2'"
+  exit 2
+fi
 tree=$(cd "$(dirname "$0")" && pwd)
 runs=$build/fuzz-runs
 
