@@ -45,7 +45,8 @@ class Host {
   // tick. A host without frames returns at once.
   virtual void WaitFrameEnd(const Machine&) {}
 
-  // Deliver input that has arrived (keys, mouse) into the machine; never blocks.
+  // Queue the input that has arrived (keys, mouse) on the machine as events
+  // (Machine::QueueInput), in the order it happened; never blocks.
   virtual void PollInput(Machine& machine) = 0;
 
   // Block until input arrives or `ticks` more timer ticks have begun (1: the next tick; an

@@ -1,5 +1,6 @@
 // A host that keeps everything in memory: a virtual clock, a scripted queue of keys and mouse
-// actions, and read-back of what the program showed. Tests and scripted runs use it.
+// actions, and read-back of what the program showed. Tests and scripted runs use it. Each
+// action reaches the machine as the event a terminal's read would give, one read each.
 #pragma once
 
 #include <cstdint>
