@@ -204,7 +204,7 @@ class Machine {
  private:
   Host& host_;
   std::deque<InputEvent> input_;  // from the host, not yet taken
-  bool passEnded_ = false;        // this pass took a press: what follows waits for the next
+  bool passEnded_ = false;        // this pass took a press or ended a hold: the rest waits
   bool keyEndsHold_ = false;      // HostCapabilities::keyEndsMouseHold
   std::deque<InputEvent> keys_;   // the keyboard buffer: Key events
   // A pass of a wait begins: it takes what earlier passes left in the queue.
