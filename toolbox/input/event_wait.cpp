@@ -99,12 +99,12 @@ bool RightButtonEvent(bool consumeKey, EventCode& code) {
 
 EventCode WaitEvent(bool consumeKey, bool /*unusedFlag*/, bool mouseButtons, bool mouseMoves) {
   auto& machine = pc::TheMachine();
+  const MouseState& m = Mouse();
   return WaitForEvent("a key or mouse button (WaitEvent)", [&](EventCode& code) {
     if (machine.KeyWaiting()) {
       code = TakeKeyEvent(consumeKey);
       return true;
     }
-    const MouseState& m = Mouse();
     if (!m.MousePresent) return false;
     bool done = false;
     if (mouseButtons) {
