@@ -110,12 +110,12 @@ bool RightButtonEvent(bool consumeKey, TakenEvent& event) {
 
 EventCode WaitEvent(bool consumeKey, bool mouseButtons, bool mouseMoves) {
   auto& machine = pc::TheMachine();
+  const MouseState& m = Mouse();
   return WaitForEvent("a key or mouse button (WaitEvent)", [&](TakenEvent& event) {
     if (machine.KeyWaiting()) {
       event = TakeKeyEvent(consumeKey);
       return true;
     }
-    const MouseState& m = Mouse();
     if (!m.MousePresent) return false;
     bool done = false;
     if (mouseButtons) {
