@@ -65,17 +65,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   t.host.stallLimitTicks = 200;
   t.Start();
   kx::StartToolbox();
-  veldrake::InitPrinter();
   const int loaded = veldrake::LoadDefinitionFile("PRINTER.DEF");
   Check((loaded == 0) == whole,
         "a file " + std::to_string(size) + " bytes long loaded: " + std::to_string(loaded));
   if (!whole) return 0;
-  Check(std::memcmp(&veldrake::CurrentDefinition, data, veldrake::kDefinitionBytes) == 0,
+  Check(std::memcmp(&veldrake::DefinitionFile().CurrentDefinition, data, veldrake::kDefinitionBytes) == 0,
         "the loaded record is not the file's first bytes");
-  CheckPrinted(printed, veldrake::CurrentDefinition);
+  CheckPrinted(printed, veldrake::DefinitionFile().CurrentDefinition);
 
-  veldrake::CurrentFileName = "PRINTER.DEF";
-  veldrake::NewFileCreated = false;
+  veldrake::DefinitionFile().CurrentFileName = "PRINTER.DEF";
+  veldrake::CodesForm().NewFileCreated = false;
   t.host.Extended(scan::F10);
   for (int i = 0; i < 4; ++i) t.host.Key(27, scan::Esc);
   try {

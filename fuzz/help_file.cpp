@@ -294,7 +294,7 @@ void WalkHelpWindow(fuzz::TestMachine& t, const std::string& topic, const std::s
   } catch (const pc::ScriptExhausted&) {
     fuzz::Fail("the help window waited for more keys than closing it takes");
   }
-  Check(!kx::SearchInProgress, "a search left running");
+  Check(!kx::HelpSearch().SearchInProgress, "a search left running");
   Check(machine.heapUsed == usedBefore, "the help window kept memory after it closed");
   Check(machine.video == screenBefore, "the help window left the screen changed");
 }

@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t limit = std::min<uint32_t>(
       (machine.MaxAvail() - kx::kViewerEntryBytes) / kx::kViewerEntryBytes, 65535);
   viewing.index = PlainIndex(viewing.file, limit);
-  kx::HelpHook = [&](const std::string&, const std::string&) { viewing.Probe(); };
+  kx::HelpRoute().HelpHook = [&](const std::string&, const std::string&) { viewing.Probe(); };
 
   t.host.Extended(scan::F1);
   for (int k = 2; k < 4; ++k) {
@@ -140,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const pc::ScriptExhausted&) {
     fuzz::Fail("the viewer waited for more keys than the round gave");
   }
-  kx::HelpHook = nullptr;
+  kx::HelpRoute().HelpHook = nullptr;
   Check(error == 0 && viewing.probes == 4, "the viewer missed keys of the round");
   const bool cut = viewing.index.size() - 1 < PlainIndex(viewing.file, 65535 + 1).size() - 1;
   Check(cut == (std::count(t.host.tones.begin(), t.host.tones.end(), 100u) > 0),
