@@ -121,8 +121,10 @@ TEST_F(HelpFuzz, AHundredMegabyteLineIsReadAsItsFirst255Characters) {
 
 TEST_F(HelpFuzz, AFileThatShrinksWhileReadEndsWhereItEnds) {
   Start();
+  // Lines for several of the reader's blocks: the cut falls well before those read ahead.
+  const size_t count = 3 * dos::kTextBlockBytes / 20;
   std::vector<std::string> lines = {"*First*"};
-  for (int i = 0; i < 2000; ++i) lines.push_back("line " + std::to_string(i) + " of the first topic");
+  for (size_t i = 0; i < count; ++i) lines.push_back("line " + std::to_string(i) + " of the first topic");
   lines.push_back("*END*");
   lines.push_back("*Second*");
   lines.push_back("second");
@@ -135,7 +137,7 @@ TEST_F(HelpFuzz, AFileThatShrinksWhileReadEndsWhereItEnds) {
   kx::LoadPage(file, page);
   // What was read ahead before the cut is shown; the page ends with the file.
   ASSERT_FALSE(page.lines.empty());
-  EXPECT_LT(page.lines.size(), 2000u);
+  EXPECT_LT(page.lines.size(), count);
   EXPECT_EQ(page.lines.front(), " line 0 of the first topic ");
   Open("SHRINK.HLP");
   EXPECT_FALSE(kx::FindTopic(file, "Second"));
@@ -277,8 +279,8 @@ TEST_F(HelpFuzz, TheViewerWalksRandomFilesWithRandomKeysAndGivesEverythingBack) 
 
 TEST_F(HelpFuzz, LinesAcrossTheBlocksOfTheSearchAreReadWhole) {
   Start();
-  // The reader holds 16 KB when the search starts; the search then reads 1 MB at a time.
-  const size_t boundaries[] = {16384, 16384 + (1u << 20)};
+  // The reader holds a block when the search starts; the search then reads blocks of its own.
+  const size_t boundaries[] = {dos::kTextBlockBytes, kx::kSearchBlockBytes, 2 * kx::kSearchBlockBytes};
   for (size_t boundary : boundaries) {
     for (size_t target = boundary - 4; target <= boundary + 3; ++target) {
       SCOPED_TRACE("line end at " + std::to_string(target));
