@@ -52,9 +52,10 @@ struct BlockPlace {
 
 // Scans a help file block by block the way the line reader reads it (lines end at CR, an LF
 // right after a CR belongs to the line end, a line keeps 255 characters, Ctrl-Z ends the
-// file). Instead of going line by line it runs through the text by the term's rarest
-// character (memchr, in both cases), and only the lines that begin with "*" (headers and end
-// lines) and the lines where the term occurs are looked at one by one.
+// file). Instead of going line by line it runs through the text for three of the term's
+// characters at once; headers and end lines are looked at only where the term stands (to
+// know the topic it stands in) and at the end of a block, and the rest of a topic that holds
+// the term is passed over to its end line.
 class TopicScanner {
  public:
   explicit TopicScanner(const std::string& term) : term_(term) {
@@ -89,7 +90,7 @@ class TopicScanner {
       // The term's next place, and the topic the scan is in there: the one the last header or
       // end line before it leaves (its own line among them). Headers and end lines are only
       // looked at where the term is, and at the block's end.
-      const size_t at = FindTerm(pos, n_);
+      const size_t at = FindTerm(pos);
       if (at == n_) {
         TakeLastHeader(pos, n_);
         return;
@@ -234,13 +235,13 @@ class TopicScanner {
     return true;
   }
 
-  // The first place in [pos, limit) where the term occurs within what the reader keeps of a
+  // The first place from `pos` on where the term occurs within what the reader keeps of a
   // line; n when none. An empty term is found nowhere.
-  size_t FindTerm(size_t pos, size_t limit) const {
+  size_t FindTerm(size_t pos) const {
     const size_t m = term_.size();
     if (m == 0) return n_;
-    for (size_t i = pos; i + m <= limit;) {
-      const size_t candidate = NextCandidate(i, limit - m + 1);
+    for (size_t i = pos; i + m <= n_;) {
+      const size_t candidate = NextCandidate(i, n_ - m + 1);
       if (candidate == n_) return n_;
       if (!EqualAt(candidate)) {
         i = candidate + 1;
@@ -253,26 +254,21 @@ class TopicScanner {
     return n_;
   }
 
-  // The first place in [i, end) where the anchors stand; n when none. The term fits at every
-  // place before `end`. The last places are looked at sixteen at once too where the block
-  // holds the bytes, the places past `end` left out.
+  // The first place in [i, end) where the anchors stand; n when none. The term fits in the
+  // block at every place before `end`.
   size_t NextCandidate(size_t i, size_t end) const {
     const char* const b = b_;
     const Anchor a = anchors_[0], c = anchors_[1], d = anchors_[2];
     const Lanes foldA = Lanes{} + a.fold, valueA = Lanes{} + a.value;
     const Lanes foldC = Lanes{} + c.fold, valueC = Lanes{} + c.value;
     const Lanes foldD = Lanes{} + d.fold, valueD = Lanes{} + d.value;
-    const size_t reach = term_.size() - 1;  // the farthest anchor from a place
-    for (; i < end; i += kLanes) {
-      if (i + reach + kLanes > n_) break;
+    for (; i + kLanes <= end; i += kLanes) {
       const auto all = ((LoadLanes(b + i + a.at) | foldA) == valueA) &
                        ((LoadLanes(b + i + c.at) | foldC) == valueC) &
                        ((LoadLanes(b + i + d.at) | foldD) == valueD);
       uint64_t words[kLanes / 8];
       std::memcpy(words, &all, sizeof words);
-      if ((words[0] | words[1]) == 0) continue;
-      const size_t at = i + FirstLane(words);
-      return at < end ? at : n_;
+      if ((words[0] | words[1]) != 0) return i + FirstLane(words);
     }
     for (; i < end; ++i)
       if (AnchorsAt(i)) return i;

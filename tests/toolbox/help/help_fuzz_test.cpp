@@ -143,6 +143,73 @@ TEST_F(HelpFuzz, AFileThatShrinksWhileReadEndsWhereItEnds) {
   EXPECT_FALSE(kx::FindTopic(file, "Second"));
 }
 
+// The topic looked for line by line, every line read and tested: whether it is found, and
+// the line that follows its header ("(end)" at the end of the file).
+std::string ReferenceFind(const std::string& dosName, const std::string& name) {
+  dos::TextFile file;
+  if (dos::OpenText(dosName, file) != 0) return "(no file)";
+  std::string line, result = "(missing)";
+  while (dos::ReadLine(file, line)) {
+    if (!kx::IsTopicHeader(line)) continue;
+    if (kx::UpperCase(kx::TopicNameOf(line)) == kx::UpperCase(name) ||
+        (kx::UpperCase(name) == "CONTENTS" && kx::IsContentsHeader(line))) {
+      result = dos::ReadLine(file, line) ? line : "(end)";
+      break;
+    }
+  }
+  dos::CloseText(file);
+  return result;
+}
+
+TEST_F(HelpFuzz, FindingATopicFindsWhatReadingEveryLineFinds) {
+  Start();
+  std::mt19937 rng(8417);
+  const char* const requests[] = {"Topic", "Contents", "", "END", "a", "*", "go", "W",
+                                  "Topic*", " ", "contents"};
+  const auto found = [&](const char* request) {
+    Open("FIND.HLP");
+    if (!kx::FindTopic(file, request)) return std::string("(missing)");
+    std::string line;
+    return dos::ReadLine(file, line) ? line : std::string("(end)");
+  };
+  size_t hits = 0, bigFiles = 0;  // the rounds must reach what they test
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    // Now and then a file of several of the reader's blocks.
+    const size_t pieces = round % 20 == 3 ? 60000 : std::uniform_int_distribution<size_t>(0, 500)(rng);
+    const std::string text = RandomHelpText(rng, pieces);
+    bigFiles += text.size() > 2 * dos::kTextBlockBytes ? 1 : 0;
+    Write("find.hlp", text);
+    for (const char* request : requests) {
+      const std::string expected = ReferenceFind("FIND.HLP", request);
+      EXPECT_EQ(found(request), expected) << "request «" << request << "»";
+      hits += expected != "(missing)" ? 1 : 0;
+    }
+  }
+  EXPECT_GT(hits, 500u);
+  EXPECT_GE(bigFiles, 5u);
+}
+
+TEST_F(HelpFuzz, AHeaderAcrossTheReadersBlocksIsFound) {
+  Start();
+  // The header's line end before it, its asterisks and its own line end on every place
+  // around the end of the first block.
+  for (size_t at = dos::kTextBlockBytes - 12; at <= dos::kTextBlockBytes + 2; ++at) {
+    for (const char* end : {"\r", "\r\n"}) {
+      SCOPED_TRACE("header at " + std::to_string(at) + (end[1] ? ", CR LF" : ", CR"));
+      std::string text = "*Filler*\r\n";
+      while (text.size() + 100 < at) text += std::string(60, 'y') + "*not a header*\r\n";
+      text += std::string(at - text.size(), 'y') + end + "*Target*" + end + "target body" + end;
+      Write("edge.hlp", text);
+      Open("EDGE.HLP");
+      ASSERT_TRUE(kx::FindTopic(file, "target"));
+      std::string line;
+      ASSERT_TRUE(dos::ReadLine(file, line));
+      EXPECT_EQ(line, "target body");
+    }
+  }
+}
+
 // Where each line the reader gives starts in the file's bytes: at the start, and after each
 // CR (and the LF right after it), up to a Ctrl-Z.
 std::vector<uint64_t> LineStarts(const std::string& bytes) {
