@@ -35,7 +35,6 @@ constexpr int kTopics = 20000;
 constexpr int kRuns = 5;
 constexpr double kTimeTarget = 1.0;
 constexpr long kMemoryTargetKb = 1024;
-const std::string kVeldrake = std::string(PROGRAM_DIR) + "/veldrake";
 const char* const kTerms[] = {"xylophone", "landscape", "topic 1999", "qzqzqzqzqz",
                               "topic",     "the",       "send reset"};
 constexpr size_t kTermCount = std::size(kTerms);
@@ -207,16 +206,19 @@ void PrintMemory(const Row& r, bench::Targets& targets) {
 
 }  // namespace
 
-int main() {
+// Measures the VELDRAKE that was built beside it, or the one named (another build of it, to
+// compare with).
+int main(int argc, char** argv) {
+  const std::string veldrake = argc > 1 ? argv[1] : std::string(PROGRAM_DIR) + "/veldrake";
   setvbuf(stdout, nullptr, _IOLBF, 0);
   setenv("LC_ALL", "C", 1);  // grep folds case byte by byte, as the search does
   const bench::TempDirectory dir("help_bench");
   const std::string helpPath = dir.path() + "/VELDRAKE.HLP";
   const size_t bytes = MakeHelpFile(helpPath);
   std::error_code copied;
-  std::filesystem::copy_file(kVeldrake, dir.path() + "/veldrake", copied);
+  std::filesystem::copy_file(veldrake, dir.path() + "/veldrake", copied);
   if (copied) {
-    std::printf("cannot copy %s: %s\n", kVeldrake.c_str(), copied.message().c_str());
+    std::printf("cannot copy %s: %s\n", veldrake.c_str(), copied.message().c_str());
     return 2;
   }
   std::printf("help file: %.1f MB, %d topics, the contents topic last; VELDRAKE in an 80 x 25 "

@@ -94,7 +94,7 @@ bool SkipToLineStarting(TextFile& t, char first) {
       continue;
     }
     if (at == At::LineStart && b[t.pos] == first) return true;
-    // The lines between are only looked at where `first` stands, rarely at a line's start.
+    // Only the places where `first` stands are looked at, most of them within a line.
     for (size_t from = t.pos + 1; from < t.len;) {
       const void* hit = memchr(b + from, first, t.len - from);
       if (!hit) break;
