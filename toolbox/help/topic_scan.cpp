@@ -262,12 +262,27 @@ class TopicScanner {
     const Lanes foldA = Lanes{} + a.fold, valueA = Lanes{} + a.value;
     const Lanes foldC = Lanes{} + c.fold, valueC = Lanes{} + c.value;
     const Lanes foldD = Lanes{} + d.fold, valueD = Lanes{} + d.value;
-    for (; i + kLanes <= end; i += kLanes) {
-      const auto all = ((LoadLanes(b + i + a.at) | foldA) == valueA) &
-                       ((LoadLanes(b + i + c.at) | foldC) == valueC) &
-                       ((LoadLanes(b + i + d.at) | foldD) == valueD);
+    const auto at = [&](size_t p) {
+      return ((LoadLanes(b + p + a.at) | foldA) == valueA) &
+             ((LoadLanes(b + p + c.at) | foldC) == valueC) &
+             ((LoadLanes(b + p + d.at) | foldD) == valueD);
+    };
+    // Two rows of places a round: one test for both while neither holds a place.
+    for (; i + 2 * kLanes <= end; i += 2 * kLanes) {
+      const auto first = at(i), second = at(i + kLanes);
       uint64_t words[kLanes / 8];
-      std::memcpy(words, &all, sizeof words);
+      const auto either = first | second;
+      std::memcpy(words, &either, sizeof words);
+      if ((words[0] | words[1]) == 0) continue;
+      std::memcpy(words, &first, sizeof words);
+      if ((words[0] | words[1]) != 0) return i + FirstLane(words);
+      std::memcpy(words, &second, sizeof words);
+      return i + kLanes + FirstLane(words);
+    }
+    for (; i + kLanes <= end; i += kLanes) {
+      const auto row = at(i);
+      uint64_t words[kLanes / 8];
+      std::memcpy(words, &row, sizeof words);
       if ((words[0] | words[1]) != 0) return i + FirstLane(words);
     }
     for (; i < end; ++i)
