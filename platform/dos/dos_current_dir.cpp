@@ -58,9 +58,11 @@ bool CurrentDirectory::HostPath(std::string& path) {
   struct stat here{};
   watches_.Take();
   if (known_) {
-    // A move or removal by another process has been taken in just above; only this program
-    // could have made another directory current.
-    if (stat(".", &here) == 0 && here.st_dev == identity_.dev && here.st_ino == identity_.ino) {
+    // A move by another process has been taken in just above; only this program could have
+    // made another directory current. A removal is reported only once the directory is let
+    // go of, which the current one is not: until then it has no links.
+    if (stat(".", &here) == 0 && here.st_dev == identity_.dev && here.st_ino == identity_.ino &&
+        here.st_nlink > 0) {
       path = path_;
       return true;
     }

@@ -28,6 +28,7 @@ class HostWatches {
   HostWatches& operator=(const HostWatches&) = delete;
   ~HostWatches();
 
+  // `listener` is told from now on, for as long as these watches live: it must live as long.
   void Listen(Listener& listener) { listeners_.push_back(&listener); }
 
   // Watching costs the host a wait when the program ends (its notifications are torn down,
