@@ -62,10 +62,10 @@ void Touch(const std::string& path) {
   close(fd);
 }
 
-// The modification time of `path` a day back, so that the next change to its entries shows
-// in its times however coarse the file system's clock.
-void SetModifiedADayBack(const std::string& path) {
-  timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - 86400, 0}};
+// The modification time of `path` `days` from now by the host's clock. A day back, the next
+// change to its entries shows in its times however coarse the file system's clock.
+void SetModified(const std::string& path, int days) {
+  timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) + days * 86400, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
 }
 
@@ -121,7 +121,7 @@ TEST_F(DosListingCache, ByTheFileClockADirectoryLongQuietIsKeptByItsTimes) {
   EXPECT_EQ(cache.Reads(), 1u) << "kept";
   // Its times are what the kept listing rests on: times changed, even without an entry
   // changing, mean a new reading.
-  SetModifiedADayBack(path);
+  SetModified(path, -1);
   EXPECT_EQ(Names(cache), (NameList{"one.txt"}));
   EXPECT_EQ(cache.Reads(), 2u);
   Touch(path + "/two.txt");
@@ -138,7 +138,7 @@ TEST_F(DosListingCache, ByTheFileClockADirectoryJustChangedIsWatched) {
     dos::ListingCache cache(own, ClockAfter(path, seconds));
     EXPECT_EQ(Names(cache), (NameList{"one.txt"}));
     // Its times are not what the kept listing rests on: the host reports every entry changed.
-    SetModifiedADayBack(path);
+    SetModified(path, -1);
     EXPECT_EQ(Names(cache), (NameList{"one.txt"}));
     EXPECT_EQ(cache.Reads(), 1u) << "kept while no entry changes";
     Touch(path + "/two.txt");
@@ -191,13 +191,22 @@ class DosCalendar : public ::testing::Test {
     bool operator==(const Step&) const = default;
   };
 
-  std::vector<Step> Run(int year, Clock clock) {
+  // A fresh machine whose clock shows 22 December of `year`, and a fresh directory for it.
+  struct DatedRun {
+    DatedRun(int year, const std::string& parent, int number)
+        : name("R" + std::to_string(number)), path(parent + "/" + name) {
+      machine.host.SetClock(year, 12, 22, 10, 0, 0);
+      machine.Start();
+      EXPECT_EQ(mkdir(path.c_str(), 0755), 0);
+    }
     testing_support::TestMachine machine;
-    machine.host.SetClock(year, 12, 22, 10, 0, 0);
-    machine.Start();
-    const std::string name = "R" + std::to_string(++runs_);
-    const std::string path = cwd_.path() + "/" + name;
-    EXPECT_EQ(mkdir(path.c_str(), 0755), 0);
+    const std::string name, path;
+  };
+
+  std::vector<Step> Run(int year, Clock clock) {
+    const DatedRun run(year, cwd_.path(), ++runs_);
+    const std::string& name = run.name;
+    const std::string& path = run.path;
     for (const char* file : {"a.txt", "b.txt", "c.txt"}) Touch(path + "/" + file);
     if (clock != Clock::HostsOwn) {
       dos::TheDrive().listings.SetFileClock(ClockAfter(path, clock == Clock::AnHourAfter ? 3600 : 0));
@@ -223,15 +232,15 @@ class DosCalendar : public ::testing::Test {
     step("listed:");
     step("again:");
     // Each change right after a listing taken once the times were set back.
-    SetModifiedADayBack(path);
+    SetModified(path, -1);
     step("set back:");
     Touch(path + "/new.txt");
     step("created:", {"NEW.TXT"});
-    SetModifiedADayBack(path);
+    SetModified(path, -1);
     step("set back:");
     EXPECT_EQ(unlink((path + "/a.txt").c_str()), 0);
     step("removed:", {"a.txt"});
-    SetModifiedADayBack(path);
+    SetModified(path, -1);
     step("set back:");
     EXPECT_EQ(rename((path + "/b.txt").c_str(), (path + "/b long name.txt").c_str()), 0);
     step("renamed:", {"b.txt", "BLONGN~1.TXT"});
@@ -242,26 +251,17 @@ class DosCalendar : public ::testing::Test {
   // have set it) is listed, has its times moved on without an entry changing, and is listed
   // again. By the host's file clock its times have not moved on from its last change.
   uint64_t ReadAgainAfterTimesAhead(int year) {
-    testing_support::TestMachine machine;
-    machine.host.SetClock(year, 12, 22, 10, 0, 0);
-    machine.Start();
-    const std::string name = "A" + std::to_string(++runs_);
-    const std::string path = cwd_.path() + "/" + name;
-    EXPECT_EQ(mkdir(path.c_str(), 0755), 0);
-    Touch(path + "/a.txt");
-    auto setModifiedAhead = [&](int days) {
-      timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) + days * 86400, 0}};
-      EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-    };
+    const DatedRun run(year, cwd_.path(), ++runs_);
+    Touch(run.path + "/a.txt");
     auto list = [&] {
       dos::SearchRec rec;
-      EXPECT_EQ(dos::FindFirst(name + "\\*.*", kFiles, rec), dos::Ok);
+      EXPECT_EQ(dos::FindFirst(run.name + "\\*.*", kFiles, rec), dos::Ok);
       EXPECT_EQ(rec.entry.name, "A.TXT");
     };
-    setModifiedAhead(1);
+    SetModified(run.path, 1);
     list();
     const uint64_t reads = dos::ListingsRead();
-    setModifiedAhead(2);
+    SetModified(run.path, 2);
     list();
     return dos::ListingsRead() - reads;
   }
