@@ -8,9 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,7 @@
 #include "platform/dos/dos_drive.h"
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_find.h"
+#include "platform/dos/dos_host_path.h"
 #include "platform/dos/dos_path.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_machine.h"
@@ -302,6 +306,161 @@ TEST_F(DosCalendar, TheMachinesDateHasNoSayInWhichListingIsTrusted) {
   Touch(cwd_.path() + "/stamped");
   const long long apart = MicrosOf(dos::HostFileClock()) - MicrosOf(LastChange(cwd_.path() + "/stamped"));
   EXPECT_LT(std::llabs(apart), 60 * kSecond);
+}
+
+}  // namespace
+
+namespace {
+
+// Random changes to a small tree while a run lists it and looks names up, the current
+// directory moving about in it: after each change a search of any directory shows what a
+// fresh reading shows, every name found leads to its entry, and the current directory is where
+// the host has it; whether the run has looked often enough to watch or not.
+class DosListingRandomChanges : public ::testing::Test {
+ protected:
+  // `entry`'s 8.3 name as a fresh reading of its directory gives it.
+  static std::string DosNameOf(const std::string& entry) {
+    std::shared_ptr<const dos::Listing> listing;
+    EXPECT_EQ(dos::ReadListingUncached(dos::HostParentOf(entry), listing), dos::Ok) << entry;
+    const long found = listing ? dos::FindHostName(*listing, entry.substr(entry.rfind('/') + 1)) : -1;
+    EXPECT_GE(found, 0) << entry;
+    return found < 0 ? std::string() : listing->names[size_t(found)].dos;
+  }
+  // The DOS path from the directory `from` to `to`, both inside the tree, going up with "..".
+  std::string DosPathBetween(const std::string& from, const std::string& to) {
+    std::string common = from;
+    while (common != to && !dos::HostPathWithin(to, common)) common = dos::HostParentOf(common);
+    std::string path = ".";
+    for (std::string at = from; at != common; at = dos::HostParentOf(at)) path += "\\..";
+    std::vector<std::string> down;
+    for (std::string at = to; at != common; at = dos::HostParentOf(at)) down.push_back(DosNameOf(at));
+    for (auto it = down.rbegin(); it != down.rend(); ++it) path += "\\" + *it;
+    return path;
+  }
+  std::vector<std::string> Directories() const {
+    std::vector<std::string> dirs{top};
+    for (const auto& e : std::filesystem::recursive_directory_iterator(top)) {
+      if (e.is_directory()) dirs.push_back(e.path().string());
+    }
+    std::sort(dirs.begin(), dirs.end());
+    return dirs;
+  }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(top)) {
+      if (!e.is_directory()) files.push_back(e.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+  std::string Cwd() const { return std::filesystem::current_path().string(); }
+
+  // What the run shows of `dir`, against a fresh reading of it.
+  void Check(const std::string& dir) {
+    SCOPED_TRACE(dir);
+    const std::string dosDir = DosPathBetween(Cwd(), dir);
+    std::shared_ptr<const dos::Listing> fresh;
+    ASSERT_EQ(dos::ReadListingUncached(dir, fresh), dos::Ok);
+    std::vector<std::string> expected, shown;
+    for (const dos::HostName& n : fresh->names) expected.push_back(n.dos);
+    dos::SearchRec rec;
+    for (int err = dos::FindFirst(dosDir + "\\*.*", dos::AnyFile, rec); err == dos::Ok;
+         err = dos::FindNext(rec)) {
+      if (rec.entry.name != "." && rec.entry.name != "..") shown.push_back(rec.entry.name);
+    }
+    ASSERT_EQ(shown, expected) << dosDir;
+    for (const dos::HostName& n : fresh->names) {
+      std::string host;
+      ASSERT_EQ(dos::ResolvePath(dosDir + "\\" + n.dos, host), dos::Ok) << n.dos;
+      ASSERT_EQ(host, dos::HostPathIn(dir, n.host)) << n.dos;
+    }
+    std::string here;
+    ASSERT_EQ(dos::ResolvePath(".", here), dos::Ok);
+    ASSERT_EQ(here, Cwd());
+  }
+
+  testing_support::TempWorkingDirectory cwd_;
+  std::string top;   // the tree changed
+};
+
+TEST_F(DosListingRandomChanges, EveryChangeShowsAtOnceWhetherTheRunWatchesOrNot) {
+  const char* const names[] = {"a.txt", "A.TXT", "long name.text", "Long Name.text", "x",
+                               "LONGNA~1.TEX", "b c.d.e", "caf\xc3\xa9", "NEW.DEF"};
+  for (bool watching : {false, true}) {
+    SCOPED_TRACE(watching ? "watching" : "not watching");
+    top = cwd_.path() + (watching ? "/watching" : "/fresh");
+    ASSERT_EQ(mkdir(top.c_str(), 0755), 0);
+    ASSERT_EQ(chdir(top.c_str()), 0);
+    std::vector<std::string> dirs;
+    testing_support::TestMachine machine;
+    machine.Start();
+    if (watching) {
+      for (uint64_t i = 0; i <= dos::HostWatches::kWatchAfterLooks; ++i) dos::TheDrive().watches.CountLook();
+    }
+    std::mt19937 rng(watching ? 7 : 11);
+    auto pick = [&](const auto& from) {
+      return from[std::uniform_int_distribution<size_t>(0, std::size(from) - 1)(rng)];
+    };
+    auto fresh = [&](const std::string& dir) {
+      std::string name = std::string(pick(names));
+      for (int n = 2; std::filesystem::exists(dir + "/" + name); ++n) name = std::to_string(n) + name;
+      return dir + "/" + name;
+    };
+    for (int i = 0; i < 400; ++i) {
+      dirs = Directories();
+      const std::vector<std::string> files = Files();
+      const std::string here = Cwd();
+      // Directories that hold neither the current directory nor it.
+      std::vector<std::string> apart;
+      for (const std::string& d : dirs) {
+        if (d != top && d != here && !dos::HostPathWithin(here, d)) apart.push_back(d);
+      }
+      switch (std::uniform_int_distribution<int>(0, 9)(rng)) {
+        case 0: case 1: case 2:
+          Touch(fresh(pick(dirs)));
+          break;
+        case 3:
+          if (!files.empty()) {
+            ASSERT_EQ(unlink(pick(files).c_str()), 0);
+          }
+          break;
+        case 4:
+          if (!files.empty()) {
+            ASSERT_EQ(rename(pick(files).c_str(), fresh(pick(dirs)).c_str()), 0);
+          }
+          break;
+        case 5:
+          if (dirs.size() < 12) {
+            ASSERT_EQ(mkdir(fresh(pick(dirs)).c_str(), 0755), 0);
+          }
+          break;
+        case 6: {   // a directory moved within its parent, the current one or one above it too
+          const std::string moved = pick(dirs);
+          if (moved != top) {
+            ASSERT_EQ(rename(moved.c_str(), fresh(dos::HostParentOf(moved)).c_str()), 0);
+          }
+          break;
+        }
+        case 7:
+          ASSERT_EQ(chdir(pick(dirs).c_str()), 0);
+          break;
+        case 8: {   // an empty directory apart from the current one removed
+          std::vector<std::string> empty;
+          for (const std::string& d : apart) {
+            if (std::filesystem::is_empty(d)) empty.push_back(d);
+          }
+          if (!empty.empty()) {
+            ASSERT_EQ(rmdir(pick(empty).c_str()), 0);
+          }
+          break;
+        }
+        default:
+          break;   // nothing changed: the kept listings answer
+      }
+      Check(pick(Directories()));
+      if (HasFatalFailure()) return;
+    }
+  }
 }
 
 }  // namespace
