@@ -7,8 +7,6 @@
 #include <cerrno>
 #include <climits>
 
-#include "platform/dos/dos_host_path.h"
-
 namespace dos {
 
 bool CurrentHostDirectoryUncached(std::string& path) {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/dos_host_path.h"
 #include "platform/dos/dos_host_watches.h"
-#include "platform/dos/dos_listing_cache.h"
 
 namespace dos {
 

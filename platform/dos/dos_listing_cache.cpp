@@ -1,6 +1,5 @@
 #include "platform/dos/dos_listing_cache.h"
 
-#include <dirent.h>
 #include <sys/vfs.h>
 
 #include <algorithm>

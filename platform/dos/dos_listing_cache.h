@@ -18,6 +18,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/dos/dos_host_path.h"
 #include "platform/dos/dos_host_watches.h"
 #include "platform/dos/dos_listing.h"
 
@@ -27,12 +28,6 @@ namespace dos {
 // the machine's clock shows the programs.
 using FileClock = std::function<timespec()>;
 timespec HostFileClock();
-
-// Which directory a path names: what stays when it is renamed or its entries change.
-struct DirectoryIdentity {
-  dev_t dev = 0;
-  ino_t ino = 0;
-};
 
 // What proves a directory unchanged: its identity and both times of its last change.
 struct DirectoryKey {
