@@ -168,9 +168,8 @@ void Machine::ReleaseTimeSlice(const char* waitingFor) {
 
 void Machine::WakeBy(uint32_t tick) {
   uint32_t now = Ticks();
-  // Ticks of the day wrap at midnight: a tick behind now by less than half a day is past.
-  uint32_t ahead = (tick % kTicksPerDay + kTicksPerDay - now) % kTicksPerDay;
-  if (ahead > kTicksPerDay / 2) ahead = 0;
+  // Across midnight too: a tick behind now is past.
+  uint32_t ahead = uint32_t(std::max(TicksSince(now, tick), 0));
   if (wakeAsked_ && WakeTicksLeft(now) <= ahead) return;
   wakeAsked_ = true;
   wakeAskedAt_ = now;
@@ -178,8 +177,10 @@ void Machine::WakeBy(uint32_t tick) {
 }
 
 uint32_t Machine::WakeTicksLeft(uint32_t now) const {
-  const uint32_t elapsed = (now + kTicksPerDay - wakeAskedAt_) % kTicksPerDay;
-  return wakeTicksAhead_ > elapsed ? wakeTicksAhead_ - elapsed : 0;
+  // A clock set back since the request wakes at once, as one that passed it does.
+  const int32_t elapsed = TicksSince(wakeAskedAt_, now);
+  return elapsed >= 0 && wakeTicksAhead_ > uint32_t(elapsed) ? wakeTicksAhead_ - uint32_t(elapsed)
+                                                              : 0;
 }
 
 void Machine::IdleTimeSlice(const char* waitingFor) {

@@ -16,13 +16,13 @@
 
 #include "platform/host.h"
 #include "platform/keyboard_layout.h"
+#include "platform/timer_ticks.h"
 
 namespace pc {
 
 constexpr int kColumns = 80;
 constexpr int kMaxRows = 50;
 constexpr int kVideoBytes = kColumns * kMaxRows * 2;  // 8000: 80 x 50 cells
-constexpr uint32_t kTicksPerDay = 0x1800B0;           // the BIOS tick counter wraps here
 constexpr uint16_t kColourCrtPort = 0x3D4;
 constexpr uint16_t kMonoCrtPort = 0x3B4;
 

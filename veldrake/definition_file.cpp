@@ -4,6 +4,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/machine.h"
+#include "toolbox/files/file_error_box.h"
 #include "toolbox/forms/forms.h"
 
 namespace veldrake {
@@ -193,20 +194,8 @@ int DeleteDefinitionFile(const std::string& path) {
 }
 
 std::string DefinitionErrorText(int error) {
-  switch (error) {
-    case dos::FileNotFound: return "File not found";
-    case dos::PathNotFound: return "Path not found";
-    case dos::TooManyOpenFiles: return "Too many open files";
-    case dos::AccessDenied: return "Access denied";
-    case dos::InvalidDrive: return "Invalid drive";
-    case dos::WriteFault: return "Write fault";
-    case dos::ReadFault: return "Read fault";
-    case dos::SharingViolation: return "File is in use";
-    case dos::HandleDiskFull:
-    case dos::DiskFull: return "Disk full";
-    case dos::ReadPastEnd: return "Shorter than one printer definition";
-    default: return "DOS error " + std::to_string(error);
-  }
+  // A short file is the one reason that only a definition can have.
+  return error == dos::ReadPastEnd ? "Shorter than one printer definition" : kx::DosErrorText(error);
 }
 
 }  // namespace veldrake

@@ -34,7 +34,8 @@ int SaveDefinitionFile(const std::string& path);
 // After CreateDefinitionFile, deletes the file it made, and only that: a link or another file
 // put at the name since stays. Otherwise deletes the file at `path`.
 int DeleteDefinitionFile(const std::string& path);
-// The reason for a DOS error number, as the user reads it in an error box.
+// The reason for a DOS error number, as the user reads it in an error box: the toolbox's words,
+// and for a file too short to hold a definition, words of its own.
 std::string DefinitionErrorText(int error);
 
 // Every ESC becomes "esc"; the result is cut to 20 characters.

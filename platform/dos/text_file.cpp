@@ -20,6 +20,12 @@ constexpr char kCtrlZ = 26;
 void Fill(TextFile& t) {
   if (t.pos < t.len || t.ended) return;
   t.pos = t.len = 0;
+  // A read fault injected by a test stands for a failing disk, as it does for ReadBlock.
+  if (int fault = InjectedFault(Op::Read)) {
+    t.error = fault;
+    t.ended = true;
+    return;
+  }
   for (;;) {
     ssize_t n = read(t.fd, t.buffer.data(), t.buffer.size());
     if (n < 0 && errno == EINTR) continue;

@@ -1,6 +1,7 @@
 #include "platform/terminal/tty_session.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -9,12 +10,16 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 
 namespace pc::tty {
 
 namespace {
 
 constexpr size_t kMaxBytes = 512;
+// How long a signal's way out waits for a terminal that takes nothing (a frozen link, a
+// stopped terminal emulator): whoever sent the signal wants the program ended.
+constexpr int kGiveUpMillis = 250;
 
 // Everything the handlers touch is plain static data, prepared before they can run.
 struct State {
@@ -44,9 +49,39 @@ void Wake() {
   if (g.pipe[1] >= 0) (void)!write(g.pipe[1], &c, 1);
 }
 
-void RestoreNow() {
+int64_t MonotonicMillis() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Writes what the terminal takes of `bytes` within the bound, and gives up on the rest. The
+// terminal's open file is shared with the shell, so it stays blocking: each byte goes only
+// once poll() says there is room, and one byte always fits in that room.
+void WriteWhileTaken(int fd, const char* bytes, size_t length) {
+  const int64_t deadline = MonotonicMillis() + kGiveUpMillis;
+  while (length > 0) {
+    const int64_t left = deadline - MonotonicMillis();
+    if (left <= 0) return;
+    pollfd out{fd, POLLOUT, 0};
+    const int ready = poll(&out, 1, int(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || !(out.revents & POLLOUT)) return;
+    const ssize_t n = write(fd, bytes, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    ++bytes;
+    --length;
+  }
+}
+
+// The terminal given back: the leave bytes through `writer` (all of them, or on a signal's way
+// out what the terminal takes within the bound), then the line settings, at once: they need
+// no output, and waiting for the output to drain would wait on a terminal that may read
+// nothing.
+void RestoreNow(void (*writer)(int fd, const char* bytes, size_t length)) {
   int index = g.leaveIndex;
-  WriteFully(g.out, g.leave[index], size_t(g.leaveLength[index]));
+  writer(g.out, g.leave[index], size_t(g.leaveLength[index]));
   tcsetattr(g.in, TCSANOW, &g.saved);
 }
 
@@ -57,15 +92,16 @@ void EnterNow() {
 
 void OnEndSignal(int sig) {
   // Installed with SA_RESETHAND: the raise below takes the default action once we return.
+  // Another end signal during the restore runs its own, also bounded, and ends the program.
   int saved = errno;
-  if (g.active) RestoreNow();
+  if (g.active) RestoreNow(WriteWhileTaken);
   raise(sig);
   errno = saved;
 }
 
 void OnStop(int) {
   int saved = errno;
-  if (g.active) RestoreNow();
+  if (g.active) RestoreNow(WriteWhileTaken);
   signal(SIGTSTP, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
@@ -159,7 +195,9 @@ void SetLeaveBytes(const std::string& leaveBytes) {
 
 void Leave() {
   if (!g.active) return;
-  RestoreNow();
+  // The program's own end writes everything, as it writes its frames: a slow line is waited
+  // for, and an end signal while the terminal takes nothing still ends it (bounded, above).
+  RestoreNow(WriteFully);
   g.active = false;
   for (int sig : kEndSignals) sigaction(sig, &g_previous[sig], nullptr);
   for (int sig : kOtherSignals) sigaction(sig, &g_previous[sig], nullptr);

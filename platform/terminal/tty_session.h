@@ -1,7 +1,9 @@
 // The terminal's line settings and modes while the host is full-screen, and the way back on
 // every exit: a normal end, the end signals (restored, then raised again with the default
 // action), crashes (restored from a precomputed byte string, async-signal-safe), suspend
-// (restored while stopped, raw again on continue). Resizes and continues are reported through
+// (restored while stopped, raw again on continue). On a signal's way out the modes are written
+// only as far as the terminal takes them within a short bound, so that a terminal that reads
+// nothing never keeps the signal from ending the program; the line settings come back anyway. Resizes and continues are reported through
 // flags and a wake-up pipe that the host's poll() watches.
 #pragma once
 

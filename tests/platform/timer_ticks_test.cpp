@@ -21,6 +21,29 @@ TEST(TimerTicks, EveryTickOfTheDayStartsWhereItsReadingChanges) {
   EXPECT_EQ(TickAtMicros(86400 * kMicrosPerSecond - 1), kTicksPerDay);
 }
 
+TEST(TimerTicks, TicksBetweenReadingsCountAcrossMidnightAndBackAfterTheClockWasSetBack) {
+  const uint32_t last = kTicksPerDay - 1;  // 1573039, the last reading of a day
+  const struct {
+    uint32_t from, to;
+    int32_t ticks;
+  } cases[] = {
+      {100, 150, 50},
+      {150, 150, 0},
+      {last, 0, 1},                             // midnight
+      {last - 2, 5, 8},
+      {last - 3400, 20, 3421},                  // an idle time begun before midnight
+      {kTicksPerDay + 10, 20, 10},              // a reading worked out past the day's end
+      {0, kTicksPerDay / 2, int32_t(kTicksPerDay / 2)},
+      {150, 100, -50},                          // the clock set back
+      {0, last, -1},
+      {0, kTicksPerDay / 2 + 1, -int32_t(kTicksPerDay / 2) + 1},
+      {65543, 0, -65543},                       // one o'clock set back to midnight
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TicksSince(c.from, c.to), c.ticks) << c.from << " to " << c.to;
+  }
+}
+
 TEST(TimerTicks, HeadlessStepsLandOnTheStartOfTheTickTheMachineReads) {
   testing_support::TestMachine t;
   t.host.SetClock(2026, 3, 1, 10, 0, 0);

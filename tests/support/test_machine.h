@@ -1,6 +1,7 @@
 // A fresh headless machine for one test: the host, the machine, installed for the test's life.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -8,6 +9,12 @@
 #include "platform/machine.h"
 
 namespace testing_support {
+
+// Ticks from reading `from` of the BIOS counter on to reading `to`: the counter restarts at
+// midnight, so a later reading may be the smaller one.
+inline uint32_t TicksBetween(uint32_t from, uint32_t to) {
+  return to >= from ? to - from : to + pc::kTicksPerDay - from;
+}
 
 class TestMachine {
  public:

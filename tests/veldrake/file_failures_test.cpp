@@ -238,3 +238,33 @@ TEST_F(Scenario, ARemovedWorkingDirectoryIsNotSwappedForTheRoot) {
   EXPECT_FALSE(std::filesystem::exists("/" + name + ".def"));
   EXPECT_TRUE(FilesIn(directory).empty());
 }
+
+TEST_F(Scenario, AManualOrHelpFileThatCannotBeReadIsSaidAndTheEditorGoesOn) {
+  // /proc/self/mem is a file the host cannot read from its start: every read fails.
+  for (const std::string name : {"VELDRAKE.DOC", "VELDRAKE.HLP"}) {
+    SCOPED_TRACE(name);
+    host = RecordingHost();
+    nextKeyTick = 0;
+    std::filesystem::remove(PathOf("VELDRAKE.DOC"));
+    std::filesystem::remove(PathOf("VELDRAKE.HLP"));
+    ASSERT_EQ(symlink("/proc/self/mem", PathOf(name).c_str()), 0);
+    if (name == "VELDRAKE.DOC") {
+      Key(kAltH);
+      Type("v");              // View Documentation
+    } else {
+      Key(pc::scan::F1);      // the help of the menu bar
+    }
+    Type(" ");                // closes the pop-up
+    Key(kAltX);
+    EXPECT_EQ(Run(), 0) << "the editor ended by Alt+X, not by the read";
+    const Screen& popup = AtKey(-2);
+    const int row = RowHolding(popup, " Cannot read " + name + " ");
+    ASSERT_NE(row, 0) << Dump(popup);
+    EXPECT_EQ(RowHolding(popup, " Read fault "), row + 1);
+    EXPECT_EQ(RowHolding(popup, " Read Error "), row - 2);
+    EXPECT_EQ(RowHolding(popup, "Missing Topic"), 0);
+    EXPECT_EQ(Attr(popup, 12, row), kx::ErrorBox.bg * 16 + kx::ErrorBox.fg);
+    // Back at the menu bar with the screen as it was before (the clock's row aside).
+    for (int r = 2; r <= 25; ++r) EXPECT_EQ(Row(AtKey(-1), r), Row(AtKey(0), r)) << r;
+  }
+}

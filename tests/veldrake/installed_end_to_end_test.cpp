@@ -4,17 +4,17 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <string>
-#include <thread>
 
 #include "tests/support/temp_dir.h"
 #include "tests/veldrake/shell.h"
+#include "tests/veldrake/tmux_session.h"
 
 namespace fs = std::filesystem;
 
@@ -22,8 +22,17 @@ namespace {
 
 const std::string kBuildDir = fs::path(TEST_DIR).parent_path().string();
 
+using veldrake_test::Cells;
 using veldrake_test::Quoted;
+using veldrake_test::RowText;
 using veldrake_test::ShellOutput;
+using veldrake_test::TmuxSession;
+
+std::string ScreenText(const Cells& cells) {
+  std::string text;
+  for (int r = 1; r <= int(cells.size()); ++r) text += RowText(cells, r) + "\n";
+  return text;
+}
 
 std::set<std::string> Entries(const std::string& dir) {
   std::set<std::string> names;
@@ -45,46 +54,28 @@ class InstalledEndToEnd : public ::testing::Test {
     work = stage->path() + "/work";
     fs::create_directory(work);
     installed = Entries(prefix);
-    socket = "veldrake_inst_" + std::to_string(getpid());
-    std::string script = "cd " + Quoted(work) + " && TERM=tmux-256color " +
-                         Quoted(prefix + "/bin/veldrake") + "; echo \"PROMPT exit=$?\"; sleep 60";
-    Tmux("new-session -d -x 80 -y 25 -s vd " + Quoted(script));
+    session = std::make_unique<TmuxSession>("cd " + Quoted(work) + " && TERM=tmux-256color " +
+                                            Quoted(prefix + "/bin/veldrake") +
+                                            "; echo \"PROMPT exit=$?\"; sleep 600");
   }
 
-  void TearDown() override {
-    if (!socket.empty()) Tmux("kill-server");
+  // Each key or text once the editor waits with everything before it read and acted on.
+  void Send(const std::string& keys) {
+    session->WaitIdle("veldrake");
+    session->Send(keys);
   }
-
-  std::string Tmux(const std::string& arguments) {
-    return ShellOutput("tmux -f /dev/null -L " + socket + " " + arguments + " 2>&1");
+  void SendText(const std::string& text) {
+    session->WaitIdle("veldrake");
+    session->SendText(text);
   }
-  void Send(const std::string& keys) { Tmux("send-keys -t vd " + keys); }
-  void SendText(const std::string& text) { Tmux("send-keys -t vd -l " + Quoted(text)); }
-  // The screen once `text` shows on it, within ten seconds.
-  std::string WaitFor(const std::string& text) {
-    std::string screen;
-    for (int attempt = 0; attempt < 200; ++attempt) {
-      screen = Tmux("capture-pane -p -t vd");
-      if (screen.find(text) != std::string::npos) return screen;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ADD_FAILURE() << "\"" << text << "\" never showed; the screen:\n" << screen;
-    return screen;
-  }
-  // Waits, within ten seconds, until `text` has left the screen.
-  void WaitGone(const std::string& text) {
-    std::string screen;
-    for (int attempt = 0; attempt < 200; ++attempt) {
-      screen = Tmux("capture-pane -p -t vd");
-      if (screen.find(text) == std::string::npos) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ADD_FAILURE() << "\"" << text << "\" never went; the screen:\n" << screen;
-  }
+  // The screen as text once `text` shows on it.
+  std::string WaitFor(const std::string& text) { return ScreenText(session->WaitFor(text)); }
+  void WaitGone(const std::string& text) { session->WaitGone(text); }
 
   std::unique_ptr<testing_support::TempDirectory> stage;
-  std::string prefix, work, socket;
+  std::string prefix, work;
   std::set<std::string> installed;
+  std::unique_ptr<TmuxSession> session;
 };
 
 }  // namespace

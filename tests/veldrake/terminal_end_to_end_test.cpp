@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -15,84 +14,22 @@
 #include <iterator>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/temp_dir.h"
 #include "tests/veldrake/shell.h"
+#include "tests/veldrake/tmux_session.h"
 
 namespace {
 
+using veldrake_test::Cell;
+using veldrake_test::CellAt;
+using veldrake_test::Cells;
 using veldrake_test::Quoted;
+using veldrake_test::RowText;
+using veldrake_test::RowWith;
 using veldrake_test::ShellOutput;
-
-struct Cell {
-  std::string text;  // one character, UTF-8
-  std::string fg, bg;  // "r;g;b" of the 24-bit colours, empty for the default
-};
-using Cells = std::vector<std::vector<Cell>>;
-
-// The screen of `capture-pane -p -e`: characters with the colours their SGR codes gave them.
-Cells ParseCapture(const std::string& capture) {
-  Cells rows(1);
-  std::string fg, bg;
-  for (size_t i = 0; i < capture.size();) {
-    unsigned char c = static_cast<unsigned char>(capture[i]);
-    if (c == '\n') {
-      rows.emplace_back();
-      ++i;
-    } else if (c == 0x1B && i + 1 < capture.size() && capture[i + 1] == '[') {
-      size_t end = capture.find_first_of("ABCDEFGHJKSTfmhl", i + 2);
-      if (end == std::string::npos) break;
-      if (capture[end] == 'm') {
-        std::vector<std::string> params;
-        std::string params_text = capture.substr(i + 2, end - i - 2);
-        size_t start = 0;
-        for (;;) {
-          size_t semi = params_text.find(';', start);
-          params.push_back(params_text.substr(start, semi - start));
-          if (semi == std::string::npos) break;
-          start = semi + 1;
-        }
-        for (size_t p = 0; p < params.size(); ++p) {
-          if (params[p] == "0" || params[p].empty()) {
-            fg.clear();
-            bg.clear();
-          } else if ((params[p] == "38" || params[p] == "48") && p + 4 < params.size() &&
-                     params[p + 1] == "2") {
-            std::string rgb = params[p + 2] + ";" + params[p + 3] + ";" + params[p + 4];
-            (params[p] == "38" ? fg : bg) = rgb;
-            p += 4;
-          } else if (params[p] == "39") {
-            fg.clear();
-          } else if (params[p] == "49") {
-            bg.clear();
-          }
-        }
-      }
-      i = end + 1;
-    } else {
-      size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-      rows.back().push_back({capture.substr(i, length), fg, bg});
-      i += length;
-    }
-  }
-  return rows;
-}
-
-std::string RowText(const Cells& cells, int row) {
-  std::string text;
-  if (row < 1 || row > int(cells.size())) return text;
-  for (const Cell& cell : cells[size_t(row - 1)]) text += cell.text;
-  return text;
-}
-
-const Cell& CellAt(const Cells& cells, int column, int row) {
-  static const Cell none;
-  if (row < 1 || row > int(cells.size())) return none;
-  const auto& line = cells[size_t(row - 1)];
-  return column >= 1 && column <= int(line.size()) ? line[size_t(column - 1)] : none;
-}
+using veldrake_test::TmuxSession;
 
 const char* const kWhite = "255;255;255";
 const char* const kBlue = "0;0;170";
@@ -106,80 +43,47 @@ class TerminalEndToEnd : public ::testing::Test {
     if (ShellOutput("tmux -V 2>/dev/null").empty()) GTEST_SKIP() << "tmux is not installed";
     temp = std::make_unique<testing_support::TempDirectory>();
     directory = temp->path();
-    socket = "veldrake_e2e_" + std::to_string(getpid());
-    std::string program = std::string(PROGRAM_DIR) + "/veldrake";
+    program = std::string(PROGRAM_DIR) + "/veldrake";
     ASSERT_TRUE(std::filesystem::exists(program)) << program;
-    // After the editor ends the shell writes a prompt line of its own below it.
-    std::string script = "cd " + Quoted(directory) + " && TERM=tmux-256color COLORTERM=truecolor " +
-                         Quoted(program) + "; echo \"PROMPT exit=$?\"; sleep 60";
-    Tmux("new-session -d -x 80 -y 25 -s vd " + Quoted(script));
   }
 
-  void TearDown() override {
-    if (socket.empty()) return;
-    Tmux("kill-server");
-    temp.reset();
+  // The editor in the scratch directory, then `after` in its shell.
+  void Start(const std::string& after) {
+    session = std::make_unique<TmuxSession>("cd " + Quoted(directory) +
+                                            " && TERM=tmux-256color COLORTERM=truecolor " +
+                                            Quoted(program) + "; " + after);
   }
+  // After the editor ends the shell writes a prompt line of its own below it.
+  void StartWithPrompt() { Start("echo \"PROMPT exit=$?\"; sleep 600"); }
 
-  std::string Tmux(const std::string& arguments) {
-    return ShellOutput("tmux -f /dev/null -L " + socket + " " + arguments + " 2>&1");
+  // Each key, text or click once the editor waits with everything before it read and acted
+  // on, as a person types after seeing the screen.
+  void Send(const std::string& keys) {
+    WaitIdle();
+    session->Send(keys);
   }
-  void Send(const std::string& keys) { Tmux("send-keys -t vd " + keys); }
-  void SendText(const std::string& text) { Tmux("send-keys -t vd -l " + Quoted(text)); }
-  // An SGR mouse report: the left button down and up at a cell.
+  void SendText(const std::string& text) {
+    WaitIdle();
+    session->SendText(text);
+  }
   void Click(int column, int row) {
-    std::string at = std::to_string(column) + ";" + std::to_string(row);
-    SendText("\x1b[<0;" + at + "M");
-    SendText("\x1b[<0;" + at + "m");
+    WaitIdle();
+    session->Click(column, row);
   }
-
-  Cells Screen() { return ParseCapture(Tmux("capture-pane -p -e -t vd")); }
-  // The screen once `text` shows on `row` (0: anywhere), within ten seconds.
-  Cells WaitFor(const std::string& text, int row = 0) {
-    Cells cells;
-    for (int attempt = 0; attempt < 200; ++attempt) {
-      cells = Screen();
-      for (int r = 1; r <= int(cells.size()); ++r) {
-        if ((row == 0 || r == row) && RowText(cells, r).find(text) != std::string::npos) {
-          return cells;
-        }
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    std::string dump;
-    for (int r = 1; r <= int(cells.size()); ++r) dump += RowText(cells, r) + "\n";
-    ADD_FAILURE() << "\"" << text << "\" never showed; the screen:\n" << dump;
-    return cells;
-  }
-
-  // True once `text` shows anywhere within `milliseconds`.
-  bool Shows(const std::string& text, int milliseconds) {
-    for (int waited = 0; waited <= milliseconds; waited += 50) {
-      const Cells cells = Screen();
-      for (int r = 1; r <= int(cells.size()); ++r)
-        if (RowText(cells, r).find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-  // Alt+X until the prompt shows: a screen that empties the keyboard as it closes may take a
-  // key sent too early on a loaded machine.
-  void QuitToThePrompt() {
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      Send("M-x");
-      if (Shows("PROMPT exit=0", 2000)) return;
-    }
-    ADD_FAILURE() << "the editor never ended";
-  }
+  Cells Screen() { return session->Screen(); }
+  Cells WaitFor(const std::string& text, int row = 0) { return session->WaitFor(text, row); }
+  // Everything sent so far has been read and acted on.
+  void WaitIdle() { session->WaitIdle("veldrake"); }
 
   std::unique_ptr<testing_support::TempDirectory> temp;
-  std::string directory;
-  std::string socket;
+  std::string directory, program;
+  std::unique_ptr<TmuxSession> session;
 };
 
 }  // namespace
 
 TEST_F(TerminalEndToEnd, CreateASavedDefinitionWithKeysAndClicksThenQuitToThePrompt) {
+  StartWithPrompt();
   Cells start = WaitFor("Press ALT+Highlighted Character", 25);
   EXPECT_EQ(RowText(start, 1).substr(0, 16), " File Menu  Help");
   const Cell& hot = CellAt(start, 2, 1);
@@ -235,6 +139,7 @@ TEST_F(TerminalEndToEnd, CreateASavedDefinitionWithKeysAndClicksThenQuitToThePro
 }
 
 TEST_F(TerminalEndToEnd, HelpFromTheMenuBarFollowsHotSpotsSearchesAndGivesTheScreenBack) {
+  StartWithPrompt();
   Cells start = WaitFor("Press ALT+Highlighted Character", 25);
   Send("F1");
   Cells contents = WaitFor("┌─ Contents ─");
@@ -283,15 +188,7 @@ TEST_F(TerminalEndToEnd, HelpFromTheMenuBarFollowsHotSpotsSearchesAndGivesTheScr
   EXPECT_EQ(RowText(topic, bottom).find("F3=Search"), std::string::npos)
       << "no search inside the search";
   Send("Escape");
-  Cells again = Screen();
-  for (int attempt = 0; attempt < 200; ++attempt) {
-    again = Screen();
-    bool open = false;
-    for (int r = 1; r <= int(again.size()); ++r)
-      open |= RowText(again, r).find("┌─ Landscape ─") != std::string::npos;
-    if (!open) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  Cells again = session->WaitGone("┌─ Landscape ─");
   EXPECT_NE(RowText(again, listRow).find("Landscape"), std::string::npos);
   EXPECT_EQ(int(std::string(RowText(again, listRow)).find("Landscape")), column);
   Send("Escape");
@@ -299,12 +196,8 @@ TEST_F(TerminalEndToEnd, HelpFromTheMenuBarFollowsHotSpotsSearchesAndGivesTheScr
   Send("Escape");
 
   // Everything closed: the screen is the one the menu bar showed (the clock aside).
-  Cells end = WaitFor("Press ALT+Highlighted Character", 25);
-  for (int attempt = 0; attempt < 100 && RowText(end, top).find("Contents") != std::string::npos;
-       ++attempt) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    end = Screen();
-  }
+  WaitFor("Press ALT+Highlighted Character", 25);
+  Cells end = session->WaitGone("Contents", top);
   for (int r = 2; r <= 25; ++r) EXPECT_EQ(RowText(end, r), RowText(start, r)) << "row " << r;
   EXPECT_EQ(RowText(end, 1).substr(0, 16), " File Menu  Help");
   Send("M-x");
@@ -326,6 +219,7 @@ std::string ShownTimeStamp(const std::string& path) {
 }
 
 TEST_F(TerminalEndToEnd, OpenShowsTheSampleDefinitionsWithTheirDetailsAndOpensOne) {
+  StartWithPrompt();
   WaitFor("Press ALT+Highlighted Character", 25);
   // The clock in the top right corner of the menu bar: " h:mm:ss" and am or pm.
   std::string top = RowText(WaitFor("m", 1), 1);
@@ -365,6 +259,7 @@ TEST_F(TerminalEndToEnd, OpenShowsTheSampleDefinitionsWithTheirDetailsAndOpensOn
 }
 
 TEST_F(TerminalEndToEnd, ViewDocumentationShowsTheManualAndEscReturnsToTheMenu) {
+  StartWithPrompt();
   // The first lines of the documentation beside the program, as the viewer's 73 columns show
   // them.
   std::ifstream doc(std::string(PROGRAM_DIR) + "/VELDRAKE.DOC", std::ios::binary);
@@ -439,17 +334,16 @@ TEST_F(TerminalEndToEnd, ViewDocumentationShowsTheManualAndEscReturnsToTheMenu) 
 }
 
 TEST_F(TerminalEndToEnd, TheKeyThatEndsALostButtonHoldIsActedOn) {
+  StartWithPrompt();
   // Terminals lose a release when the pointer leaves the window with the button down. The
   // next key ends the hold and is then acted on, at the menu bar, in the picker and in a form,
   // though each of them empties the keyboard after handling a click.
   WaitFor("Press ALT+Highlighted Character", 25);
   SendText("\x1b[<0;40;12M");  // on the desktop: a click on nothing
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   Send("M-n");
   WaitFor("New File Name:");
 
   SendText("\x1b[<0;70;20M");  // outside the form
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   SendText("held");
   WaitFor("held");
   Send("Escape");
@@ -458,72 +352,40 @@ TEST_F(TerminalEndToEnd, TheKeyThatEndsALostButtonHoldIsActedOn) {
   Send("M-o");
   WaitFor("ENTER to select, ESC aborts");
   SendText("\x1b[<0;40;24M");  // the picker's bottom frame line, right of the list
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   Send("Escape");
-  bool closed = false;
-  for (int attempt = 0; attempt < 200 && !closed; ++attempt) {
-    closed = RowText(Screen(), 24).find("ENTER to select") == std::string::npos;
-    if (!closed) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  EXPECT_TRUE(closed) << "the picker stayed open";
+  session->WaitGone("ENTER to select");
   // The picker empties the keyboard once it has closed: a key typed meanwhile would go too.
-  QuitToThePrompt();
+  Send("M-x");
+  WaitFor("PROMPT exit=0");
 }
 
 TEST_F(TerminalEndToEnd, AProgramKilledOutrightAfterAScrollLeavesTheShellTheWholeScreen) {
   // SIGKILL cannot be caught: whatever scroll region the viewer's scrolling set must have been
-  // given back once the screen was still, or the shell's lines stay inside that band.
-  std::string program = std::string(PROGRAM_DIR) + "/veldrake";
-  std::string script = "cd " + Quoted(directory) + " && TERM=tmux-256color " + Quoted(program) +
-                       "; seq 40; echo KILLED; sleep 60";
-  Tmux("new-session -d -x 80 -y 25 -s kd " + Quoted(script));
-  auto send = [&](const std::string& keys) { Tmux("send-keys -t kd " + keys); };
-  auto rows = [&] {
-    Cells cells = ParseCapture(Tmux("capture-pane -p -e -t kd"));
-    std::vector<std::string> text;
-    for (int r = 1; r <= int(cells.size()); ++r) text.push_back(RowText(cells, r));
-    return text;
-  };
-  auto waitFor = [&](const std::string& text, int row) {
-    for (int attempt = 0; attempt < 200; ++attempt) {
-      std::vector<std::string> shown = rows();
-      if (int(shown.size()) >= row && shown[size_t(row - 1)].find(text) != std::string::npos) {
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  };
-  ASSERT_TRUE(waitFor("Press ALT+Highlighted Character", 25));
-  send("M-h");
-  ASSERT_TRUE(waitFor("View Documentation", 6));
-  // The menu takes one key at a time: what is typed ahead of it is dropped.
-  for (const char* key : {"Down", "Down", "Enter"}) {
-    send(key);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  }
-  ASSERT_TRUE(waitFor("Cursor Up/Dn/Lt/Rt", 25));
-  send("Down");
-  ASSERT_TRUE(waitFor("Contents", 9));
-  send("Down");
-  ASSERT_TRUE(waitFor("Contents", 8));
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
-  std::string shell = Tmux("list-panes -t kd -F '#{pane_pid}'");
-  std::string pid =
-      ShellOutput("pgrep -P " + std::to_string(std::atoi(shell.c_str())) + " -x veldrake");
-  ASSERT_GT(std::atoi(pid.c_str()), 0) << "the editor runs under the session's shell";
-  ASSERT_EQ(kill(pid_t(std::atoi(pid.c_str())), SIGKILL), 0);
-  bool ended = false;
-  for (int attempt = 0; attempt < 200 && !ended; ++attempt) {
-    for (const std::string& row : rows()) ended |= row.find("KILLED") != std::string::npos;
-    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ASSERT_TRUE(ended);
-  // 41 lines from the shell (in the raw mode the kill left, each a line feed alone): the whole
-  // screen scrolled, the menu line off the top and the status line up with everything else.
-  std::vector<std::string> shown = rows();
+  // given back once the screen was still, or the shell's lines stay inside that band. The
+  // shell puts the line settings back first, so that where the kill left the cursor does not
+  // matter.
+  Start("stty sane; seq 40; echo KILLED; sleep 600");
+  WaitFor("Press ALT+Highlighted Character", 25);
+  Send("M-h");
+  WaitFor("View Documentation", 6);
+  Send("Down");
+  Send("Down");
+  Send("Enter");
+  WaitFor("Cursor Up/Dn/Lt/Rt", 25);
+  Send("Down");
+  WaitFor("Contents", 9);
+  Send("Down");
+  WaitFor("Contents", 8);
+  // The screen has been still long enough for the band to be given back.
+  session->WaitWholeScrollRegion();
+  const int pid = session->ProgramPid("veldrake");
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(kill(pid_t(pid), SIGKILL), 0);
+  // 41 lines from the shell: the whole screen scrolled, the menu line off the top and the
+  // status line up with everything else.
+  Cells shown = WaitFor("KILLED");
   ASSERT_GE(shown.size(), 25u);
-  EXPECT_EQ(shown[0].find("File Menu"), std::string::npos) << shown[0];
-  EXPECT_EQ(shown[24].find("Cursor Up/Dn"), std::string::npos) << shown[24];
-  EXPECT_NE(shown[23].find("KILLED"), std::string::npos) << shown[23];
+  EXPECT_EQ(RowText(shown, 1).find("File Menu"), std::string::npos) << RowText(shown, 1);
+  EXPECT_EQ(RowText(shown, 25).find("Cursor Up/Dn"), std::string::npos) << RowText(shown, 25);
+  EXPECT_NE(RowText(shown, 24).find("KILLED"), std::string::npos) << RowText(shown, 24);
 }

@@ -1,6 +1,7 @@
 #include "toolbox/console/beep_delay.h"
 
 #include "platform/machine.h"
+#include "platform/timer_ticks.h"
 
 namespace kx {
 
@@ -18,12 +19,11 @@ void Beep() {
 void DelayTicks(uint32_t count) {
   if (count == 0) return;
   auto& machine = pc::TheMachine();
-  int64_t start = machine.Ticks();
+  const uint32_t start = machine.Ticks();
   for (;;) {
-    const int64_t now = machine.Ticks();
-    // The counter restarted at midnight: count the start from the day before.
-    if (now < start) start -= pc::kTicksPerDay;
-    if (now >= start + count) return;
+    // Counted across midnight; a clock set back ends the delay rather than stretch it.
+    const int32_t passed = pc::TicksSince(start, machine.Ticks());
+    if (passed < 0 || uint32_t(passed) >= count) return;
     machine.ReleaseTimeSlice("the end of a tick delay");
   }
 }

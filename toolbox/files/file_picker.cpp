@@ -1,6 +1,7 @@
 #include "toolbox/files/file_picker.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "platform/dos/dos_error.h"
@@ -15,6 +16,7 @@
 #include "toolbox/console/screen.h"
 #include "toolbox/console/strings.h"
 #include "toolbox/files/file_details.h"
+#include "toolbox/files/file_error_box.h"
 #include "toolbox/files/image_info.h"
 #include "toolbox/input/help_hook.h"
 #include "toolbox/input/keys.h"
@@ -40,6 +42,19 @@ constexpr int kPanelColumn = 45;
 // The entry last read for the details panel or the status line; what the caller gets back.
 DirEntry LastReadEntry;
 
+// A place in the list of a directory.
+struct ListPlace {
+  long top = 1, cursor = 1;
+};
+
+// Where a pass stood when the user left it for another directory, with what was remembered
+// then: a directory that cannot be read is left for this place again.
+struct LeftPlace {
+  std::string directory;
+  ListPlace place;
+  int32_t rememberedTop = 1, rememberedCursor = 0;
+};
+
 struct Picker {
   // The call.
   std::string directory;
@@ -52,6 +67,8 @@ struct Picker {
   std::string helpFile, helpTopic;
   bool done = false;
   std::string chosenPath;
+  std::optional<LeftPlace> leftFrom;  // while the directory entered from there is read
+  std::optional<ListPlace> resumeAt;  // the next pass starts there
 
   // One directory pass.
   bool leave = false;
@@ -80,7 +97,12 @@ bool DirectoryThere(const std::string& directory) {
 // Names in byte order; a name equal to one already there goes after it.
 void SortNames(std::vector<std::string>& names) { std::stable_sort(names.begin(), names.end()); }
 
-void ReadDirectory(Picker& p, std::vector<std::string>& dirs, std::vector<std::string>& files) {
+// A search's answer as a reason the directory cannot be listed: none when it found entries or
+// found nothing.
+int ListingError(int err) { return err == dos::Ok || err == dos::NoMoreFiles ? dos::Ok : err; }
+
+// The names of the directory, sorted; the DOS error of a directory that cannot be listed.
+int ReadDirectory(Picker& p, std::vector<std::string>& dirs, std::vector<std::string>& files) {
   auto takeFile = [&](const DirEntry& e) {
     return (e.attr & dos::VolumeId) == 0 && !IsDirectory(e) && (e.attr & p.fileMask) != 0;
   };
@@ -88,32 +110,36 @@ void ReadDirectory(Picker& p, std::vector<std::string>& dirs, std::vector<std::s
     return (e.attr & dos::VolumeId) == 0 && IsDirectory(e) && e.name != ".";
   };
   dos::SearchRec rec;
-  // A mask without a path of its own is matched here against the one listing of the
-  // directory, so that a long directory is read once, not twice.
-  bool oneSearch = p.listDirectories && p.mask.find_first_of("\\/:") == std::string::npos;
+  int error = dos::Ok;
+  auto first = [&](const std::string& pattern) {
+    const int err = dos::FindFirst(pattern, dos::AnyFile, rec);
+    if (error == dos::Ok) error = ListingError(err);
+    return err;
+  };
+  // Where directories are listed too, the mask is matched here against the one listing of
+  // the directory, so that a long directory is read once, not twice.
+  bool oneSearch = p.listDirectories;
   if (oneSearch) {
     const dos::DosPattern pattern = dos::MakePattern(p.mask);
-    for (int err = dos::FindFirst(p.directory + "*.*", dos::AnyFile, rec); err == dos::Ok;
-         err = dos::FindNext(rec)) {
+    for (int err = first(p.directory + "*.*"); err == dos::Ok; err = dos::FindNext(rec)) {
       if (takeDirectory(rec.entry)) dirs.push_back(rec.entry.name);
       else if (takeFile(rec.entry) && dos::WildcardMatch(pattern, rec.entry.name)) {
         files.push_back(rec.entry.name);
       }
     }
   } else {
-    for (int err = dos::FindFirst(p.directory + p.mask, dos::AnyFile, rec); err == dos::Ok;
-         err = dos::FindNext(rec)) {
+    for (int err = first(p.directory + p.mask); err == dos::Ok; err = dos::FindNext(rec)) {
       if (takeFile(rec.entry)) files.push_back(rec.entry.name);
     }
     if (p.listDirectories) {
-      for (int err = dos::FindFirst(p.directory + "*.*", dos::AnyFile, rec); err == dos::Ok;
-           err = dos::FindNext(rec)) {
+      for (int err = first(p.directory + "*.*"); err == dos::Ok; err = dos::FindNext(rec)) {
         if (takeDirectory(rec.entry)) dirs.push_back(rec.entry.name);
       }
     }
   }
   SortNames(files);
   SortNames(dirs);
+  return error;
 }
 
 void ShowMemoryError() {
@@ -241,7 +267,7 @@ void ShowDetails(Picker& p) {
     put(12, PadString(FormatThousands(d.size) + " bytes", 21));
     put(13, PadString(stamp, 21));
     put(14, AttributeText(d.attr));
-    put(15, PadString(ImageInfo(p.directory + name), 25));
+    put(15, PadString(FitImageInfo(ImageInfo(p.directory + name), 25), 25));
   } else if (kind == kPickerDirectory) {
     put(11, PadString("[Directory - " + name + "] ", 25));
     put(12, blank21);
@@ -296,6 +322,29 @@ void RememberPlace(long top, long cursor) {
   PickerRememberedCursor = int32_t(cursor);
 }
 
+// The pass is left for `directory`; where it stood is kept until that directory is read.
+void LeaveFor(Picker& p, const std::string& directory) {
+  p.leftFrom = LeftPlace{p.directory, {p.top, p.cursor}, PickerRememberedTop, PickerRememberedCursor};
+  p.directory = directory;
+  p.leave = true;
+}
+
+// A directory that cannot be listed is said with its reason. The picker goes back to where
+// the user stood before entering it; from a start there is nowhere to go back to, and it closes.
+void CannotList(Picker& p, int error) {
+  ShowFileErrorPopup(" Directory Error ", "Cannot read", p.directory, error);
+  if (!p.leftFrom) {
+    p.done = true;
+    p.chosenPath.clear();
+    return;
+  }
+  p.directory = p.leftFrom->directory;
+  p.resumeAt = p.leftFrom->place;
+  PickerRememberedTop = p.leftFrom->rememberedTop;
+  PickerRememberedCursor = p.leftFrom->rememberedCursor;
+  p.leftFrom.reset();
+}
+
 void Select(Picker& p) {
   const PickerEntry e = Highlighted(p);
   // A path cut to the longest a path may be would name another place: a directory or file
@@ -306,16 +355,14 @@ void Select(Picker& p) {
     return;
   }
   if (e.kind == kPickerDirectory) {
+    LeaveFor(p, e.name == ".." ? ParentOf(p.directory) : p.directory + e.name + "\\");
     RememberPlace(1, 1);
-    p.directory = e.name == ".." ? ParentOf(p.directory) : p.directory + e.name + "\\";
-    p.leave = true;
   } else if (e.kind == kPickerFile) {
     p.chosenPath = p.directory + e.name;
     RememberPlace(p.top, p.cursor);
     p.done = p.leave = true;
   } else if (!e.name.empty() && DriveReady(e.name[0])) {
-    p.directory = e.name.substr(0, 1) + ":\\";
-    p.leave = true;
+    LeaveFor(p, e.name.substr(0, 1) + ":\\");
   }
 }
 
@@ -395,8 +442,7 @@ void Act(Picker& p, EventCode event) {
       if (!p.drivesAllowed) break;
       for (char letter : DriveLetters()) {
         if (scan == LetterScanCode(letter) && DriveReady(letter)) {
-          p.directory = std::string(1, letter) + ":\\";
-          p.leave = true;
+          LeaveFor(p, std::string(1, letter) + ":\\");
           RememberPlace(1, 1);
           break;
         }
@@ -408,7 +454,11 @@ void Act(Picker& p, EventCode event) {
 void RunPass(Picker& p) {
   p.leave = false;
   std::vector<std::string> dirs, files;
-  ReadDirectory(p, dirs, files);
+  if (const int error = ReadDirectory(p, dirs, files)) {
+    CannotList(p, error);
+    return;
+  }
+  p.leftFrom.reset();
   p.directories = long(dirs.size());
   p.files = long(files.size());
   uint32_t taken = BuildList(p, dirs, files);
@@ -417,9 +467,10 @@ void RunPass(Picker& p) {
   DrawWindow(p);
   p.top = 1;
   p.cursor = 1;
-  if (PickerRemember && PickerRememberedCursor != 0) {
-    p.top = PickerRememberedTop;
-    p.cursor = PickerRememberedCursor;
+  if (p.resumeAt || (PickerRemember && PickerRememberedCursor != 0)) {
+    p.top = p.resumeAt ? p.resumeAt->top : PickerRememberedTop;
+    p.cursor = p.resumeAt ? p.resumeAt->cursor : PickerRememberedCursor;
+    p.resumeAt.reset();
     // A place the list no longer has (files went away, the window is smaller) starts at the top.
     if (p.top < 1 || p.cursor < 1 || p.cursor > p.height || p.Current() > long(p.list.size())) {
       p.top = p.cursor = 1;
@@ -457,7 +508,11 @@ std::string PickFile(const std::string& startDirectory, const std::string& mask,
   const uint16_t cursorShape = GetCursorShape();
   HideCursor();
 
-  p.mask = mask.empty() ? "*.*" : mask;
+  // The mask is a pattern of names: the picker lists, and hands back, the files of the one
+  // directory it is in. A directory part of the mask would list the files of another, which
+  // the path handed back does not name, and is not used.
+  const std::string namePattern = mask.substr(mask.find_last_of("\\/:") + 1);
+  p.mask = namePattern.empty() ? "*.*" : namePattern;
   p.directory = startDirectory.empty() ? "\\" : startDirectory;
   // The remembered directory, while it is there: one that was removed would otherwise end
   // every later call with an empty list.

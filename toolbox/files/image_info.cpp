@@ -1,7 +1,9 @@
 #include "toolbox/files/image_info.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -12,81 +14,173 @@ namespace kx {
 
 namespace {
 
-// The longest header any kind needs (PCX); the others are read from the same bytes.
+// The longest fixed header any kind needs (PCX); the others are read from the same bytes.
 constexpr uint32_t kHeaderBytes = 128;
 
-// TIFF field types whose value fits the entry's own four bytes when there is one of them.
-constexpr uint16_t kTiffShort = 3;
-constexpr uint16_t kTiffLong = 4;
+// The largest power of two written out: ten digits. Beyond it the count is given as 2^N.
+constexpr uint64_t kMostDecimalBits = 33;
+
+// TIFF field types, with the bytes one value of each takes.
+constexpr uint16_t kTiffByte = 1, kTiffShort = 3, kTiffLong = 4;
 constexpr uint16_t kTagWidth = 256, kTagHeight = 257, kTagBitsPerSample = 258,
                    kTagSamplesPerPixel = 277;
-// A directory says how many entries it has in 16 bits; a real one has a few dozen.
 constexpr uint32_t kTiffEntryBytes = 12;
+
+// A GIF's blocks and a WAVE's chunks are walked only this far looking for what comes first in
+// real files, so that a file made of nothing but empty blocks costs no more than a real one.
+constexpr int kMostGifBlocks = 4096;
+constexpr int kMostWaveChunks = 256;
 
 uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
 
-// 2 to the power `exponent` in 32 bits: the bit falls out past bit 31.
-uint32_t PowerOfTwo(uint32_t exponent) { return exponent >= 32 ? 0 : uint32_t(1) << exponent; }
-
-// One header buffer: the first `size` bytes of the file, or all zero when the file is shorter.
-struct Header {
-  std::array<uint8_t, kHeaderBytes> bytes{};
-  const uint8_t* at(uint32_t offset) const { return bytes.data() + offset; }
+// Numbers in a TIFF file's own byte order ("II" little-endian, "MM" big-endian).
+struct ByteOrder {
+  bool big;
+  uint32_t U16(const uint8_t* p) const { return big ? uint32_t(p[0]) << 8 | p[1] : Le16(p); }
+  uint32_t U32(const uint8_t* p) const { return big ? U16(p) << 16 | U16(p + 2) : Le32(p); }
 };
-Header Prefix(const std::vector<uint8_t>& file, uint32_t size) {
-  Header h;
-  if (file.size() >= size) std::memcpy(h.bytes.data(), file.data(), size);
-  return h;
-}
 
-bool Read(dos::File& f, uint32_t offset, void* buf, uint32_t count) {
+// `count` bytes of the open file at `offset`, zero past its end; true when all of them lie
+// inside the file. A read error counts as the end of the file.
+bool ReadAt(dos::File& f, uint64_t offset, uint8_t* buf, uint32_t count) {
+  std::memset(buf, 0, count);
   uint32_t got = 0;
-  return dos::Seek(f, offset) == dos::Ok && dos::ReadBlock(f, buf, count, got) == dos::Ok &&
-         got == count;
+  return offset <= UINT32_MAX && dos::Seek(f, uint32_t(offset)) == dos::Ok &&
+         dos::ReadBlock(f, buf, count, got) == dos::Ok && got == count;
 }
 
-std::string Summary(uint32_t width, uint32_t height, int32_t colours) {
-  return "(" + std::to_string(width & 0xFFFF) + "*" + std::to_string(height & 0xFFFF) + "*" +
-         std::to_string(colours) + ")";
+// The number of colours of `bits` bits a pixel: 2 to that power, in decimal while it has at
+// most ten digits, else as 2^N.
+std::string ColourCount(uint64_t bits) {
+  if (bits <= kMostDecimalBits) return std::to_string(uint64_t(1) << bits);
+  return "2^" + std::to_string(bits);
 }
 
-// Width, height and colours from the first directory of a little-endian TIFF file; empty when
-// the directory, or a value it points to, does not lie inside the file.
-std::string TiffSummary(dos::File& f) {
-  uint32_t size = 0;
+std::string Summary(uint64_t width, uint64_t height, const std::string& colours) {
+  return "(" + std::to_string(width) + "*" + std::to_string(height) + "*" + colours + ")";
+}
+
+// The bits of a GIF's colour table: the global one, else the first image's own one. With
+// neither, the size the screen descriptor gives (which the format asks for even then).
+uint32_t GifTableBits(dos::File& f, const uint8_t* head) {
+  constexpr uint8_t kHasTable = 0x80, kImage = 0x2C, kExtension = 0x21;
+  const uint8_t screen = head[10];
+  if ((screen & kHasTable) != 0) return (screen & 7u) + 1;
+  // The screen descriptor ends at byte 13; extensions may stand before the first image.
+  uint64_t at = 13;
+  uint8_t block[10];
+  for (int blocks = 0; blocks < kMostGifBlocks && ReadAt(f, at, block, 1); ++blocks) {
+    if (block[0] == kImage) {
+      // Position and size (8 bytes), then the flags that tell of a local table.
+      if (ReadAt(f, at, block, 10) && (block[9] & kHasTable) != 0) return (block[9] & 7u) + 1;
+      break;
+    }
+    if (block[0] != kExtension) break;
+    // The introducer and label, then data sub-blocks, each led by its length, up to an empty one.
+    at += 2;
+    while (++blocks < kMostGifBlocks && ReadAt(f, at, block, 1) && block[0] != 0) at += 1 + block[0];
+    at += 1;
+  }
+  return (screen & 7u) + 1;
+}
+
+// Sets `field` to the first value of a TIFF directory entry of a byte, short or long type: from
+// the entry's own four bytes when its values fit there, else from where they point. Other types
+// leave it as it was. False when the value lies outside the file.
+bool ReadTiffValue(dos::File& f, const ByteOrder& order, const uint8_t* entry, uint32_t& field) {
+  const uint32_t type = order.U16(entry + 2), count = order.U32(entry + 4);
+  const uint32_t bytes = type == kTiffByte ? 1 : type == kTiffShort ? 2 : type == kTiffLong ? 4 : 0;
+  if (bytes == 0 || count == 0) return true;
+  uint8_t far[4];
+  const uint8_t* p = entry + 8;
+  if (uint64_t(count) * bytes > 4) {
+    if (!ReadAt(f, order.U32(entry + 8), far, bytes)) return false;
+    p = far;
+  }
+  field = bytes == 1 ? p[0] : bytes == 2 ? order.U16(p) : order.U32(p);
+  return true;
+}
+
+// Width, height and colours from the first directory of a TIFF file; empty when the
+// directory, or a value it points to, does not lie inside the file.
+std::string TiffSummary(dos::File& f, const ByteOrder& order) {
   uint8_t word[4], count[2];
-  if (dos::FileSize(f, size) != dos::Ok || !Read(f, 4, word, 4)) return {};
-  const uint32_t directory = Le32(word);
-  if (uint64_t(directory) + 2 > size || !Read(f, directory, count, 2)) return {};
-  const uint32_t entries = Le16(count);
-  if (uint64_t(directory) + 2 + uint64_t(entries) * kTiffEntryBytes > size) return {};
+  if (!ReadAt(f, 4, word, 4)) return {};
+  const uint32_t directory = order.U32(word);
+  if (!ReadAt(f, directory, count, 2)) return {};
+  const uint32_t entries = order.U16(count);
   std::vector<uint8_t> table(entries * kTiffEntryBytes);
-  if (entries != 0 && !Read(f, directory + 2, table.data(), uint32_t(table.size()))) return {};
+  if (entries != 0 && !ReadAt(f, uint64_t(directory) + 2, table.data(), uint32_t(table.size()))) {
+    return {};
+  }
   // TIFF's own defaults: one sample of one bit.
   uint32_t width = 0, height = 0, bits = 1, samples = 1;
+  // One size per sample; a pixel's samples are of one size in the files that are read.
+  struct Wanted {
+    uint32_t tag;
+    uint32_t* field;
+    bool read;
+  } wanted[] = {{kTagWidth, &width, false}, {kTagHeight, &height, false},
+                {kTagBitsPerSample, &bits, false}, {kTagSamplesPerPixel, &samples, false}};
   for (uint32_t i = 0; i < entries; ++i) {
     const uint8_t* e = table.data() + i * kTiffEntryBytes;
-    uint32_t tag = Le16(e), type = Le16(e + 2), n = Le32(e + 4), value = Le32(e + 8);
-    switch (tag) {
-      case kTagWidth: width = value & 0xFFFF; break;
-      case kTagHeight: height = value & 0xFFFF; break;
-      case kTagSamplesPerPixel: samples = value & 0xFFFF; break;
-      case kTagBitsPerSample:
-        // One short per sample: up to two of them sit in the entry, more lie elsewhere.
-        if (type == kTiffShort && n > 2) {
-          uint8_t first[2];
-          if (uint64_t(value) + 2 > size || !Read(f, value, first, 2)) return {};
-          bits = Le16(first);
-        } else {
-          bits = type == kTiffLong ? value : value & 0xFFFF;
-        }
-        break;
-      default: break;
+    for (Wanted& w : wanted) {
+      // A tag given again is not read again: a directory of one tag thousands of times over
+      // costs one read for it.
+      if (w.tag != order.U16(e) || w.read) continue;
+      w.read = true;
+      if (!ReadTiffValue(f, order, e, *w.field)) return {};
     }
   }
-  // The colours as the other kinds give them: 2 to the power of the bits of a pixel.
-  return Summary(width, height, int32_t(PowerOfTwo(bits * samples)));
+  return Summary(width, height, ColourCount(uint64_t(bits) * samples));
+}
+
+// A WAVE file's sample rate, bits per sample and channels, from its "fmt " chunk wherever it
+// stands among the chunks; empty when it has none.
+std::string WaveSummary(dos::File& f) {
+  uint64_t at = 12;  // past "RIFF", the size and "WAVE"
+  for (int chunk = 0; chunk < kMostWaveChunks; ++chunk) {
+    uint8_t header[8];
+    const bool whole = ReadAt(f, at, header, 8);
+    const uint32_t size = Le32(header + 4);
+    if (std::memcmp(header, "fmt ", 4) == 0) {
+      // Past the chunk's end (an old format without its bits, or the file's end, as with the
+      // fixed headers) the fields read as zero.
+      uint8_t format[16] = {};
+      ReadAt(f, at + 8, format, std::min<uint32_t>(size, sizeof format));
+      return Summary(Le32(format + 4), Le16(format + 14), std::to_string(Le16(format + 2)));
+    }
+    if (!whole) return {};
+    // Chunks are padded to an even length.
+    at += 8 + uint64_t(size) + (size & 1);
+  }
+  return {};
+}
+
+// A Windows BMP's header (40 bytes or more, and the OS/2 2 one of 16 to 64) holds signed 32-bit
+// sizes, with a negative height for rows stored top-down; the OS/2 1 header (12 bytes) holds 16-bit ones.
+std::string BmpSummary(const uint8_t* head) {
+  const uint32_t headerSize = Le32(head + 14);
+  if (headerSize == 12) return Summary(Le16(head + 18), Le16(head + 20), ColourCount(Le16(head + 24)));
+  const int32_t width = int32_t(Le32(head + 18)), height = int32_t(Le32(head + 22));
+  if (width < 0) return {};
+  const uint32_t bits = Le16(head + 28);
+  // The count of colours used is a palette's length only for a picture of at most 8 bits a
+  // pixel, and only when it is no more than those bits can index.
+  const uint32_t used = headerSize >= 40 ? Le32(head + 46) : 0;
+  const bool palette = bits <= 8 && used != 0 && used <= (uint32_t(1) << bits);
+  return Summary(uint32_t(width), uint64_t(std::abs(int64_t(height))),
+                 palette ? std::to_string(used) : ColourCount(bits));
+}
+
+// A PCX's picture spans the window from its corner (x, y minimum) to its corner (maximum);
+// one whose maximum lies before its minimum has no size.
+std::string PcxSummary(const uint8_t* head) {
+  const int32_t width = int32_t(Le16(head + 8)) - int32_t(Le16(head + 4)) + 1;
+  const int32_t height = int32_t(Le16(head + 10)) - int32_t(Le16(head + 6)) + 1;
+  if (width < 1 || height < 1) return {};
+  return Summary(uint32_t(width), uint32_t(height), ColourCount(uint32_t(head[3]) * head[65]));
 }
 
 bool EndsWith(const std::string& text, const char* tail) {
@@ -94,37 +188,25 @@ bool EndsWith(const std::string& text, const char* tail) {
   return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
 }
 
-// The summary of the open file, by its header; a TIFF file's directory is read through the
-// same handle.
+// The summary of the open file, by its header; what lies beyond it (a TIFF directory, a GIF's
+// first image, a WAVE's chunks) is read through the same handle.
 std::string SummaryOf(dos::File& f, const std::string& fileName) {
-  std::vector<uint8_t> head(kHeaderBytes);
+  // The header as far as the file holds it; a shorter file's missing bytes read as zero.
+  std::array<uint8_t, kHeaderBytes> head{};
   uint32_t got = 0;
   if (dos::ReadBlock(f, head.data(), kHeaderBytes, got) != dos::Ok) return {};
-  head.resize(got);
+  const uint8_t* h = head.data();
 
-  // Each kind looks at a header of its own length, left all zero when the file is shorter.
-  const Header a = Prefix(head, 11), b = Prefix(head, 128), c = Prefix(head, 18),
-               d = Prefix(head, 2), g = Prefix(head, 54), riff = Prefix(head, 44);
-
-  if (std::memcmp(a.at(0), "GIF", 3) == 0) {
-    return Summary(Le16(a.at(6)), Le16(a.at(8)), int32_t(PowerOfTwo((a.bytes[10] & 7u) + 1)));
+  if (std::memcmp(h, "GIF", 3) == 0) {
+    return Summary(Le16(h + 6), Le16(h + 8), ColourCount(GifTableBits(f, h)));
   }
-  if (b.bytes[0] == 10) {
-    return Summary(Le16(b.at(8)) - Le16(b.at(4)) + 1, Le16(b.at(10)) - Le16(b.at(6)) + 1,
-                   int32_t(PowerOfTwo(uint32_t(b.bytes[3]) * b.bytes[65])));
-  }
-  if (EndsWith(fileName, ".TGA")) {
-    return Summary(Le16(c.at(12)), Le16(c.at(14)), int32_t(PowerOfTwo(c.bytes[16])));
-  }
-  if (d.bytes[0] == 'I' && d.bytes[1] == 'I') return TiffSummary(f);
-  if (std::memcmp(riff.at(0), "RIFF", 4) == 0) {
-    return Summary(Le16(riff.at(24)), Le16(riff.at(34)), int32_t(riff.bytes[22]));
-  }
-  if (g.bytes[0] == 'B' && g.bytes[1] == 'M') {
-    uint32_t colours = Le32(g.at(46));
-    if (colours == 0) colours = PowerOfTwo(Le16(g.at(28)));
-    return Summary(Le16(g.at(18)), Le16(g.at(22)), int32_t(colours));
-  }
+  if (h[0] == 10) return PcxSummary(h);
+  if (EndsWith(fileName, ".TGA")) return Summary(Le16(h + 12), Le16(h + 14), ColourCount(h[16]));
+  if (h[0] == 'I' && h[1] == 'I') return TiffSummary(f, ByteOrder{false});
+  if (h[0] == 'M' && h[1] == 'M') return TiffSummary(f, ByteOrder{true});
+  // Other RIFF files (AVI and the like) are of no kind summarised here.
+  if (std::memcmp(h, "RIFF", 4) == 0) return std::memcmp(h + 8, "WAVE", 4) == 0 ? WaveSummary(f) : "";
+  if (h[0] == 'B' && h[1] == 'M') return BmpSummary(h);
   return {};
 }
 
@@ -136,6 +218,12 @@ std::string ImageInfo(const std::string& fileName) {
   std::string summary = SummaryOf(f, fileName);
   dos::Close(f);
   return summary;
+}
+
+std::string FitImageInfo(const std::string& summary, size_t width) {
+  if (summary.size() <= width) return summary;
+  const size_t keep = summary.rfind('*', width - 3);
+  return summary.substr(0, keep == std::string::npos ? width - 3 : keep) + "...";
 }
 
 }  // namespace kx

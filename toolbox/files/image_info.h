@@ -2,12 +2,19 @@
 // for GIF, PCX, TGA, TIFF, RIFF (WAVE: rate*bits*channels) and BMP.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace kx {
 
-// Empty when the file cannot be read, is of no known kind, or its header is cut short.
-// Reads only what the file holds: nothing past its end is taken for header bytes.
+// Empty when the file cannot be read or is of no known kind. Sizes and rates are the header's
+// own, as wide as the format stores them; colours are 2 to the bits of a pixel (a palette's
+// length where the format states one), written 2^N once that takes more than ten digits. Bytes
+// a short file lacks read as zero; a TIFF directory outside the file gives nothing.
 std::string ImageInfo(const std::string& fileName);
+
+// The summary in at most `width` columns (more than 3): a longer one keeps its leading numbers
+// whole and ends in "...", so that no number is shown cut short.
+std::string FitImageInfo(const std::string& summary, size_t width);
 
 }  // namespace kx

@@ -4,17 +4,16 @@
 #include <cstring>
 #include <memory>
 
-#if defined(__x86_64__)
-#include <cpuid.h>
-#include <immintrin.h>
-#endif
-
 #include "platform/console_window.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/line_finder.h"
 #include "platform/machine.h"
 #include "platform/memory_prefault.h"
 #include "toolbox/console/beep_delay.h"
 #include "toolbox/console/boxes.h"
 #include "toolbox/console/screen.h"
+#include "toolbox/console/strings.h"
+#include "toolbox/files/file_error_box.h"
 #include "toolbox/input/help_hook.h"
 #include "toolbox/input/mouse.h"
 #include "toolbox/input/keys.h"
@@ -31,11 +30,13 @@ const char* const kDefaultStatus = " Cursor Up/Dn/Lt/Rt, Page Up/Dn, Home/End";
 constexpr uint8_t kUpMarker = 30, kDownMarker = 31, kFrameLine = 196;
 constexpr uint16_t kMaxLines = 65535;
 constexpr uint32_t kIndexBlock = 64 * 1024;
-constexpr char kCtrlZ = 26;
 
-// The file stays open for the whole call and is closed on every way out, a run-time error too.
+// The file stays open for the whole call and is closed on every way out. A read that fails
+// keeps its error here; what it would have shown stays blank, the reads after it are not
+// tried, and the viewer reports it and closes.
 struct OpenFile {
   dos::File file;
+  int error = dos::Ok;
   ~OpenFile() {
     if (file.fd >= 0) dos::Close(file);
   }
@@ -55,185 +56,10 @@ void LowBeep() {
   machine.NoSound();
 }
 
-// The line bytes of 64 bytes of text: bit k stands for byte k.
-struct LineBytes {
-  uint64_t lf = 0, cr = 0, ctrlZ = 0;
-};
-
-// Finds the line starts of a text, 64 bytes at a time. A line starts after a LF, and after a
-// CR that no LF follows (the LF after a CR ends that same line): bit j of a chunk's starts is
-// set when byte j - 1 is a LF, or a CR while byte j is not a LF. Byte -1 is the last byte of
-// the chunk before, carried over.
-struct LineFinder {
-  uint32_t* out;           // entries from the second on: out[0] is where line 2 starts
-  uint32_t limit;          // lines the index may take
-  uint32_t count = 0;      // lines found
-  uint64_t lastLf = 0;     // the last byte looked at was a LF (1) ...
-  uint64_t lastCr = 0;     // ... or a CR (1)
-  bool stopped = false;    // more lines than the limit
-  bool ended = false;      // Ctrl-Z
-  uint64_t end = 0;        // where the text ends
-
-  static uint64_t Starts(uint64_t lf, uint64_t cr, uint64_t lastLf, uint64_t lastCr) {
-    return (lf << 1 | lastLf) | ((cr << 1 | lastCr) & ~lf);
-  }
-
-  // Records the starts, up to the limit.
-  void Store(uint64_t starts, uint64_t base) {
-    if (count + uint32_t(__builtin_popcountll(starts)) <= limit) {
-      for (; starts != 0; starts &= starts - 1) out[count++] = uint32_t(base + uint64_t(__builtin_ctzll(starts)));
-      return;
-    }
-    for (; starts != 0 && count < limit; starts &= starts - 1) {
-      out[count++] = uint32_t(base + uint64_t(__builtin_ctzll(starts)));
-    }
-    stopped = starts != 0;
-  }
-
-  // 64 bytes from `base`, of which the first `valid` are text. Always inlined, so that it is
-  // compiled for the scan that calls it.
-  [[gnu::always_inline]] void Chunk(LineBytes m, uint64_t base, int valid) {
-    if (m.ctrlZ) {
-      const int z = __builtin_ctzll(m.ctrlZ);
-      valid = std::min(valid, z);
-      ended = true;
-      end = base + uint64_t(valid);
-    }
-    if (valid == 0) return;
-    // Only the text's own bytes; a start just past them is decided by the next byte.
-    const uint64_t text = valid == 64 ? ~0ull : (1ull << valid) - 1;
-    const uint64_t lf = m.lf & text, cr = m.cr & text;
-    Store(Starts(lf, cr, lastLf, lastCr) & text, base);
-    lastLf = lf >> (valid - 1) & 1;
-    lastCr = cr >> (valid - 1) & 1;
-  }
-
-  // The bytes after the last whole 64, one at a time.
-  void Tail(const char* p, uint32_t n, uint64_t base) {
-    LineBytes m;
-    for (uint32_t k = 0; k < n; ++k) {
-      m.lf |= uint64_t(p[k] == '\n') << k;
-      m.cr |= uint64_t(p[k] == '\r') << k;
-      m.ctrlZ |= uint64_t(p[k] == kCtrlZ) << k;
-    }
-    Chunk(m, base, int(n));
-  }
-
-  bool Busy() const { return !stopped && !ended; }
-
-  // The text has ended at `at` (or at its Ctrl-Z): a line end on its last byte starts a line
-  // there, which is where the last line ends.
-  void Finish(uint64_t at) {
-    if (!ended) end = at;
-    if ((lastLf | lastCr) && !stopped) Store(1, end);
-    lastLf = lastCr = 0;
-  }
-};
-
-#if defined(__x86_64__)
-__attribute__((target("avx2"))) void FindLinesAvx2(LineFinder& finder, const char* p, uint32_t n,
-                                                     uint64_t base) {
-  // Copies of its own in registers: the entries it writes can then not be taken for them.
-  LineFinder f = finder;
-  uint32_t* const out = f.out;
-  uint32_t count = f.count;
-  uint64_t lastLf = f.lastLf, lastCr = f.lastCr;
-  // Up to this count a chunk (at most 64 starts) cannot reach the limit.
-  const int64_t roomy = int64_t(f.limit) - 64;
-  const __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r');
-  const __m256i z = _mm256_set1_epi8(kCtrlZ);
-  uint32_t i = 0;
-  for (; i + 64 <= n; i += 64) {
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
-    const __m256i za = _mm256_cmpeq_epi8(a, z), zb = _mm256_cmpeq_epi8(b, z);
-    LineBytes m;
-    m.lf = uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, lf)))) |
-           uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, lf)))) << 32;
-    m.cr = uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, cr)))) |
-           uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, cr)))) << 32;
-    if (__builtin_expect(int64_t(count) <= roomy && _mm256_testz_si256(_mm256_or_si256(za, zb),
-                                                              _mm256_or_si256(za, zb)), 1)) {
-      // The usual chunk: no Ctrl-Z, and room for every start it may hold.
-      uint64_t starts = LineFinder::Starts(m.lf, m.cr, lastLf, lastCr);
-      lastLf = m.lf >> 63;
-      lastCr = m.cr >> 63;
-      for (; starts != 0; starts &= starts - 1) {
-        out[count++] = uint32_t(base + i + uint64_t(__builtin_ctzll(starts)));
-      }
-      continue;
-    }
-    m.ctrlZ = uint64_t(uint32_t(_mm256_movemask_epi8(za))) |
-              uint64_t(uint32_t(_mm256_movemask_epi8(zb))) << 32;
-    f.count = count;
-    f.lastLf = lastLf;
-    f.lastCr = lastCr;
-    f.Chunk(m, base + i, 64);
-    count = f.count;
-    lastLf = f.lastLf;
-    lastCr = f.lastCr;
-    if (!f.Busy()) break;
-  }
-  f.count = count;
-  f.lastLf = lastLf;
-  f.lastCr = lastCr;
-  if (i < n && f.Busy()) f.Tail(p + i, n - i, base + i);
-  finder = f;
-}
-
-void FindLinesSse2(LineFinder& finder, const char* p, uint32_t n, uint64_t base) {
-  // A copy of its own: the entries it writes can then not be taken for its counters.
-  LineFinder f = finder;
-  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), z = _mm_set1_epi8(kCtrlZ);
-  uint32_t i = 0;
-  for (; i + 64 <= n && f.Busy(); i += 64) {
-    LineBytes m;
-    for (int k = 0; k < 4; ++k) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16 * k));
-      const int shift = 16 * k;
-      m.lf |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))) << shift;
-      m.cr |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)))) << shift;
-      m.ctrlZ |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, z)))) << shift;
-    }
-    f.Chunk(m, base + i, 64);
-  }
-  if (i < n && f.Busy()) f.Tail(p + i, n - i, base + i);
-  finder = f;
-}
-
-// Asked of the processor when a file is first scanned, not at every program's start (as the
-// compiler's own check would be): a command-line tool linked with the viewer never pays for it.
-bool CpuHasAvx2() {
-  unsigned a = 0, b = 0, c = 0, d = 0;
-  if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
-  const bool osSavesYmm = (c & bit_OSXSAVE) != 0 && (c & bit_AVX) != 0;
-  if (!osSavesYmm) return false;
-  unsigned xcrLow = 0, xcrHigh = 0;
-  __asm__("xgetbv" : "=a"(xcrLow), "=d"(xcrHigh) : "c"(0));
-  if ((xcrLow & 6) != 6) return false;   // the system keeps both SSE and AVX state
-  return __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0 && (b & bit_AVX2) != 0;
-}
-
-void FindLines(LineFinder& f, const char* p, uint32_t n, uint64_t base) {
-  static const bool avx2 = CpuHasAvx2();
-  if (avx2) {
-    FindLinesAvx2(f, p, n, base);
-  } else {
-    FindLinesSse2(f, p, n, base);
-  }
-}
-#else
-void FindLines(LineFinder& f, const char* p, uint32_t n, uint64_t base) {
-  uint32_t i = 0;
-  for (; i + 64 <= n && f.Busy(); i += 64) f.Tail(p + i, 64, base + i);
-  if (i < n && f.Busy()) f.Tail(p + i, n - i, base + i);
-}
-#endif
-
 // Records where every line starts. CR LF, a lone LF and a lone CR each end a line; Ctrl-Z ends
 // the file. The count stops at the largest 16-bit number, or where memory runs out, with the
-// low beep; what was indexed is shown.
-void BuildIndex(ViewerState& v, dos::File& file) {
+// low beep; what was indexed is shown. A read that fails leaves no index: its DOS error.
+int BuildIndex(ViewerState& v, dos::File& file) {
   auto& machine = pc::TheMachine();
   FreeIndex(v);
   v.lineCount = 0;
@@ -249,21 +75,28 @@ void BuildIndex(ViewerState& v, dos::File& file) {
   found[0] = 0;
   v.indexBuilt = true;
 
-  if (int err = dos::Seek(file, 0)) machine.RunError(err);
+  int err = dos::Seek(file, 0);
   std::unique_ptr<char[]> block(new char[kIndexBlock]);
   pc::PrefaultForWriting(block.get(), kIndexBlock);
-  LineFinder finder{found + 1, limit};
+  dos::LineFinder finder{found + 1, limit};
   uint64_t blockStart = 0;
-  while (finder.Busy()) {
+  while (err == dos::Ok && finder.Busy()) {
     uint32_t got = 0;
-    if (int err = dos::ReadBlock(file, block.get(), kIndexBlock, got)) machine.RunError(err);
+    err = dos::ReadBlock(file, block.get(), kIndexBlock, got);
+    if (err != dos::Ok) break;
     // Offsets are 32-bit: text past 4 GB is not reached.
     got = uint32_t(std::min<uint64_t>(got, 0xFFFFFFFFull - blockStart));
     if (got == 0) break;
-    FindLines(finder, block.get(), got, blockStart);
+    dos::FindLines(finder, block.get(), got, blockStart);
     blockStart += got;
   }
-  finder.Finish(blockStart);
+  if (err != dos::Ok) {
+    // The first entry goes back; the index holds no more than that yet.
+    machine.Free(kViewerEntryBytes);
+    FreeIndex(v);
+    return err;
+  }
+  dos::FinishLines(finder, blockStart);
   uint32_t lines = finder.count;
   bool stopped = finder.stopped;
   // A last line without an ending is a line too.
@@ -278,6 +111,7 @@ void BuildIndex(ViewerState& v, dos::File& file) {
   v.LineIndex.Keep(size_t(lines) + 1);
   machine.AllocateOrDie(lines * kViewerEntryBytes);
   if (stopped) LowBeep();
+  return dos::Ok;
 }
 
 // The window of one call.
@@ -308,18 +142,17 @@ void ShowRow(const ViewerState& v, const Window& w, int line, int row, const cha
   WritePlane(w.left, w.top + row - 1, std::string(buffer + from, size_t(count)), 0);
 }
 
-// Reads `count` bytes from `offset`; fewer where the file now ends.
-uint32_t ReadAt(dos::File& file, uint32_t offset, char* buffer, uint32_t count) {
-  auto& machine = pc::TheMachine();
+// Reads `count` bytes from `offset`; fewer where the file now ends, none once a read failed.
+uint32_t ReadAt(OpenFile& open, uint32_t offset, char* buffer, uint32_t count) {
   uint32_t got = 0;
-  if (count == 0) return 0;
-  if (int err = dos::Seek(file, offset)) machine.RunError(err);
-  if (int err = dos::ReadBlock(file, buffer, count, got)) machine.RunError(err);
-  return got;
+  if (count == 0 || open.error != dos::Ok) return 0;
+  open.error = dos::Seek(open.file, offset);
+  if (open.error == dos::Ok) open.error = dos::ReadBlock(open.file, buffer, count, got);
+  return open.error == dos::Ok ? got : 0;
 }
 
 // One row: one seek and one read of the line.
-void DrawRow(const ViewerState& v, dos::File& file, const Window& w, int line, int row) {
+void DrawRow(const ViewerState& v, OpenFile& file, const Window& w, int line, int row) {
   char text[kViewerLineMax];
   const uint32_t start = v.LineIndex[size_t(line - 1)];
   const uint32_t length = std::min<uint32_t>(v.LineIndex[size_t(line)] - start, kViewerLineMax);
@@ -327,7 +160,7 @@ void DrawRow(const ViewerState& v, dos::File& file, const Window& w, int line, i
 }
 
 // The page: its lines in one read when they lie close together, else row by row.
-void DrawPage(const ViewerState& v, dos::File& file, const Window& w) {
+void DrawPage(const ViewerState& v, OpenFile& file, const Window& w) {
   const int last = std::min<int>(v.topLine + w.rows - 1, v.lineCount);
   if (last < v.topLine) return;
   const uint32_t from = v.LineIndex[size_t(v.topLine - 1)];
@@ -358,7 +191,7 @@ void UseTextArea(const Window& w) {
   pc::SetTextAttr(uint8_t(w.bg * 16 + w.fg));
 }
 
-void ScrollDown(ViewerState& v, dos::File& file, const Window& w) {
+void ScrollDown(ViewerState& v, OpenFile& file, const Window& w) {
   if (v.topLine + w.rows > v.lineCount) return;
   ++v.topLine;
   // The rows move up through the console; only the new last row is read.
@@ -367,7 +200,7 @@ void ScrollDown(ViewerState& v, dos::File& file, const Window& w) {
   DrawRow(v, file, w, v.topLine + w.rows - 1, w.rows);
 }
 
-void ScrollUp(ViewerState& v, dos::File& file, const Window& w) {
+void ScrollUp(ViewerState& v, OpenFile& file, const Window& w) {
   if (v.topLine <= 1) return;
   --v.topLine;
   pc::GotoXY(1, 1);
@@ -376,7 +209,7 @@ void ScrollUp(ViewerState& v, dos::File& file, const Window& w) {
 }
 
 // Acts on a key by its scan code. False when the viewer has no use for it.
-bool Act(ViewerState& v, dos::File& file, const Window& w, uint8_t scanCode, bool wheel,
+bool Act(ViewerState& v, OpenFile& file, const Window& w, uint8_t scanCode, bool wheel,
          const std::string& helpFile, const std::string& helpTopic) {
   const int rows = w.rows, cols = w.cols, lines = v.lineCount;
   const int top = v.topLine, offset = v.hOffset;
@@ -494,22 +327,24 @@ uint16_t ViewFile(const std::string& fileName, int x1, int y1, int x2, int y2, i
   UseTextArea(w);
 
   dos::FileIdentity identity;
-  if (int err = dos::GetFileIdentity(open.file, identity)) machine.RunError(err);
-  if (!v.indexBuilt || !(identity == v.cachedEntry) || screenRows != v.cachedRows) {
-    BuildIndex(v, open.file);
+  open.error = dos::GetFileIdentity(open.file, identity);
+  if (open.error == dos::Ok &&
+      (!v.indexBuilt || !(identity == v.cachedEntry) || screenRows != v.cachedRows)) {
+    open.error = BuildIndex(v, open.file);
   }
-  v.cachedEntry = identity;
-  v.cachedRows = uint8_t(screenRows);
-
-  DrawPage(v, open.file, w);
-  for (;;) {
+  if (open.error == dos::Ok) {
+    v.cachedEntry = identity;
+    v.cachedRows = uint8_t(screenRows);
+    DrawPage(v, open, w);
+  }
+  while (open.error == dos::Ok) {
     DrawMarkers(v, w);
     int16_t clickCol = 0, clickRow = 0;
     const EventCode code = WaitWindowEvent(!anyKeyCloses, true, true, x1, y1, x2, y2, clickCol,
                                            clickRow, false, false);
     if (code == pc::ch::Esc || (code >> 8) == kRightButtonCode) break;
     const bool wheel = WindowEventFromWheel;
-    if (Act(v, open.file, w, uint8_t(code >> 8), wheel, helpFile, helpTopic)) {
+    if (Act(v, open, w, uint8_t(code >> 8), wheel, helpFile, helpTopic)) {
       // A wheel notch takes only itself out of the buffer, so that a quick turn scrolls in full.
       if (!wheel) {
         FlushKeyboard();
@@ -520,6 +355,11 @@ uint16_t ViewFile(const std::string& fileName, int x1, int y1, int x2, int y2, i
     }
     if (anyKeyCloses) break;
   }
+  // A file that cannot be read, or a disk that fails while it is shown: said, and the viewer
+  // closes; the program goes on.
+  if (open.error != dos::Ok) {
+    ShowFileErrorPopup(" Read Error ", "Cannot read", UpperCase(fileName), open.error);
+  }
 
   while (MousePresent && (LeftButtonDown() || RightButtonDown())) {
     machine.ReleaseTimeSlice("the mouse buttons to be released (ViewFile)");
@@ -527,7 +367,7 @@ uint16_t ViewFile(const std::string& fileName, int x1, int y1, int x2, int y2, i
   pc::Window(savedLeft + 1, savedTop + 1, savedRight + 1, savedBottom + 1);
   pc::SetTextAttr(savedAttr);
   ShowCursor();
-  return 0;
+  return uint16_t(open.error);
 }
 
 }  // namespace kx

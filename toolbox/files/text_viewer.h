@@ -73,7 +73,9 @@ void InitViewer();
 // DrawFrame's; frameOption is the frame's shadow flag. With anyKeyCloses, a key the viewer does
 // not use closes it and is left for the caller; without, only Esc and the right button close.
 // F1 shows helpFile/helpTopic when either is given. Returns 0, or the DOS error of opening the
-// file (nothing is drawn then).
+// file (nothing is drawn then), or that of a read that failed while the file was indexed or
+// shown: the viewer then says so in an error pop-up and closes, its window left for the caller
+// to restore.
 uint16_t ViewFile(const std::string& fileName, int x1, int y1, int x2, int y2, int fg, int bg,
                   int frameType, int frameOption, bool anyKeyCloses, const std::string& helpFile,
                   const std::string& helpTopic);

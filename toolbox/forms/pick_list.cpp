@@ -261,7 +261,7 @@ void InitPickList(PickList& list) {
   list.sortedCount = 0;
 }
 
-bool AddPickItem(PickList& list, const std::string& text) {
+bool AddPickItem(PickList& list, const std::string& text, uint32_t tag) {
   auto& machine = pc::TheMachine();
   // A full line count is handled as a full heap: the list shows what it has.
   if (list.count >= kPickMaxItems || machine.MaxAvail() <= kPickItemReserve ||
@@ -276,7 +276,7 @@ bool AddPickItem(PickList& list, const std::string& text) {
     return false;
   }
   ++list.count;
-  list.items.push_back({0, text.substr(0, kPickTextMax)});
+  list.items.push_back({0, text.substr(0, kPickTextMax), tag});
   return true;
 }
 

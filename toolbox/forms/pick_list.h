@@ -25,6 +25,7 @@ constexpr uint16_t kPickMaxItems = 65535;
 struct PickItem {
   uint8_t marked = 0;  // 1 when marked
   std::string text;    // at most kPickTextMax characters
+  uint32_t tag = 0;    // the caller's own number for the line, kept with it through the sorting
 };
 
 using PickAction = std::function<void(uint16_t line)>;
@@ -69,9 +70,9 @@ void InitPickLists();
 // Clears the record: no actions, no lines, position 1, colours from ListText. Lines that the
 // record still holds are not given back to the heap (see FreePickList).
 void InitPickList(PickList& list);
-// Adds a line in sorted order; false when the heap (or the line count) cannot take it, after a
-// one-time notice.
-bool AddPickItem(PickList& list, const std::string& text);
+// Adds a line in sorted order, with the caller's `tag`; false when the heap (or the line
+// count) cannot take it, after a one-time notice.
+bool AddPickItem(PickList& list, const std::string& text, uint32_t tag = 0);
 // Keeps the lines and the bar's place after a run.
 void KeepPickList(PickList& list);
 void SetPickColours(PickList& list, int foreground, int background);

@@ -5,6 +5,7 @@
 
 #include "toolbox/console/message_box.h"
 #include "toolbox/help/help_file.h"
+#include "toolbox/help/help_search.h"
 #include "toolbox/console/strings.h"
 
 namespace kx {
@@ -73,6 +74,11 @@ class Checker {
         if (inside) NoEndLine(*header);
         inside = true;
         header = &line;
+        const size_t name = TopicNameOf(line.text).size();
+        if (name > kSearchListNameMax)
+          Report(line.editorLine, "topic name of " + std::to_string(name) +
+                                      " characters: the search's list shows only the first " +
+                                      std::to_string(kSearchListNameMax));
       } else if (inside && IsSeeAlsoLine(line.text)) {
         for (const std::string& name : SeeAlsoNames(line.text))
           if (!NamesTopic(name))

@@ -1,7 +1,8 @@
 // Checks a help file for the faults its readers pass over in silence: topics that run on for
 // want of an end line, hot spots and see-also names that lead nowhere, headers that a leading
 // blank turns into text, hot spots that are never recognised, lines longer than the readers
-// keep, and line feeds that are not line ends.
+// keep, topic names longer than the search's list shows, and line feeds that are not line
+// ends.
 #pragma once
 
 #include <string>

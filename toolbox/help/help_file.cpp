@@ -1,7 +1,11 @@
 #include "toolbox/help/help_file.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
+#include "platform/dos/dos_error.h"
 #include "toolbox/console/strings.h"
 
 namespace kx {
@@ -88,6 +92,19 @@ bool FindTopic(dos::TextFile& file, const std::string& name) {
     if (contents && IsContentsHeader(line)) return true;
   }
   return false;
+}
+
+bool FindTopicAt(dos::TextFile& file, uint64_t at, const std::string& name) {
+  ReadFrom(file, at);
+  std::string line;
+  return dos::ReadLine(file, line) && IsTopicHeader(line) && TopicNameOf(line) == name;
+}
+
+void ReadFrom(dos::TextFile& file, uint64_t offset) {
+  if (file.fd < 0) return;
+  file.pos = file.len = 0;
+  file.error = lseek(file.fd, off_t(offset), SEEK_SET) < 0 ? dos::ErrorFromErrno(errno) : dos::Ok;
+  file.ended = file.error != dos::Ok;
 }
 
 }  // namespace kx

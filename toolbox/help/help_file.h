@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,7 +46,15 @@ bool NextHotSpot(const std::string& line, HotSpotText& spot);
 
 // Reads on from the file's position (callers rewind first) to the first header that names
 // `name`, letters compared in upper case, or any contents header when `name` is "Contents".
-// True with the file positioned after that header; false at the end of the file.
+// True with the file positioned after that header; false at the end of the file, or where a
+// read failed (its DOS error is then in file.error).
 bool FindTopic(dos::TextFile& file, const std::string& name);
+// The header of topic `name` where it stood when the search found it: true, with the file
+// positioned after it, when the line that starts at byte `at` is a header naming it.
+bool FindTopicAt(dos::TextFile& file, uint64_t at, const std::string& name);
+
+// The reader goes on from byte `offset` of the file, with nothing of before buffered and no
+// error; a seek that fails leaves it ended, with its DOS error.
+void ReadFrom(dos::TextFile& file, uint64_t offset);
 
 }  // namespace kx

@@ -10,6 +10,7 @@
 #include "toolbox/console/screen.h"
 #include "toolbox/console/strings.h"
 #include "toolbox/files/file_details.h"
+#include "toolbox/files/file_error_box.h"
 #include "toolbox/forms/forms.h"
 #include "toolbox/forms/pick_list.h"
 #include "toolbox/help/help_file.h"
@@ -69,16 +70,23 @@ void SearchHelp(const std::string& fileName) {
     RestoreScreen(screen);
     return;
   }
-  const std::vector<std::string> found = TopicsHolding(file, term);
+  const std::vector<FoundTopic> found = TopicsHolding(file, term);
+  const int readError = file.error;
   dos::CloseText(file);
+  if (readError != dos::Ok) {
+    // What was read is no answer: the search says why and ends.
+    ShowFileErrorPopup(" Read Error ", "Cannot read", UpperCase(fileName), readError);
+    RestoreScreen(screen);
+    return;
+  }
   // The names go into the list while the searching box still shows: a list short of memory
-  // says so once, over it.
+  // says so once, over it. Each line knows which topic it stands for.
   PickList results;
   InitPickList(results);
   size_t maxName = 0;
-  for (const std::string& name : found) {
-    AddPickItem(results, name);
-    maxName = std::max(maxName, name.size());
+  for (size_t i = 0; i < found.size(); ++i) {
+    AddPickItem(results, found[i].name, uint32_t(i));
+    maxName = std::max(maxName, found[i].name.size());
   }
   RedrawSavedScreen(screen);
   const int32_t matchCount = int32_t(std::min<size_t>(found.size(), INT32_MAX));
@@ -95,9 +103,13 @@ void SearchHelp(const std::string& fileName) {
     // Names too long to centre start at the left edge.
     const int column = std::max(1, 39 - int(std::min<size_t>(maxName, kPickTextMax)) / 2);
     for (;;) {
-      const std::string name = RunPickList(results, column, 8, 11, kSingleFrame, 0, "", "");
-      if (name.empty()) break;
-      ShowHelp(fileName, name);
+      RunPickList(results, column, 8, 11, kSingleFrame, 0, "", "");
+      const PickItem* chosen = PickLine(results, results.chosen);
+      if (chosen == nullptr) break;
+      // The topic the line stands for, where it stands: its whole name, even where the list
+      // shows it cut, and its own page where two topics share the name.
+      const FoundTopic& topic = found[chosen->tag];
+      ShowHelpTopicAt(fileName, topic.name, topic.headerAt);
     }
   } else {
     ShowPopup(5, 5, ErrorBox.fg, ErrorBox.bg, "Search Results",

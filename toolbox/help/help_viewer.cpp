@@ -1,8 +1,7 @@
 #include "toolbox/help/help_viewer.h"
 
-#include <unistd.h>
-
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "platform/console_window.h"
@@ -17,6 +16,7 @@
 #include "toolbox/console/screen.h"
 #include "toolbox/console/strings.h"
 #include "toolbox/files/dos_utilities.h"
+#include "toolbox/files/file_error_box.h"
 #include "toolbox/help/help_file.h"
 #include "toolbox/help/help_page.h"
 #include "toolbox/help/help_search.h"
@@ -29,11 +29,19 @@ namespace kx {
 namespace {
 
 constexpr int kWidestText = 78;
+// The error boxes stand at this column; their widest line, blanks included, ends at the
+// screen's edge with the frame.
+constexpr int kBoxColumn = 10;
+constexpr size_t kBoxLineMax = 80 - kBoxColumn - 1;
 constexpr char kContentsTopic[] = "Contents";
 const std::string kBreak(1, kLineBreak);
 
 struct HistoryEntry {
-  std::string topic;  // at most 80 characters
+  // The topic's whole name, and where its header stands when the page was opened by its
+  // place in the file (from the search): a long name, or one that two topics share, is
+  // reopened as it was.
+  std::string topic;
+  std::optional<uint64_t> topicAt;
   uint8_t cursorCol = 0, cursorRow = 0;
   // The whole line number, so that a page left below line 255 reopens where it was.
   uint16_t firstLine = 1;
@@ -55,6 +63,7 @@ struct HelpContext {
   std::string fileName;
   dos::TextFile file;
   std::string topic;
+  std::optional<uint64_t> topicAt;  // where the topic's header stands, when opened by its place
   HelpPage page;
   std::vector<HistoryEntry> history;
   int cursorCol = 1, cursorRow = 1;
@@ -76,32 +85,47 @@ struct HelpContext {
 uint8_t HotSpotAttribute() { return uint8_t((HelpBox.bg * 16 + kHotSpotForeground) & 0xFF); }
 
 // Every topic lookup reads the file again from its first line.
-void Rewind(dos::TextFile& file) {
-  if (file.fd < 0) return;
-  if (lseek(file.fd, 0, SEEK_SET) != 0) {
-    file.pos = file.len = 0;
-    file.ended = true;
-    return;
-  }
-  file.pos = file.len = 0;
-  file.ended = false;
-  file.error = 0;
+void Rewind(dos::TextFile& file) { ReadFrom(file, 0); }
+
+// Finds topic `name`: where its header stood, when that is known and it still stands there;
+// else by its name, from the first line.
+bool Locate(dos::TextFile& file, const std::string& name, std::optional<uint64_t> at) {
+  if (at && FindTopicAt(file, *at, name)) return true;
+  if (file.error != dos::Ok) return false;
+  Rewind(file);
+  return FindTopic(file, name);
 }
 
 void ErrorPopup(const std::string& title, const std::string& text) {
-  ShowPopup(10, 5, ErrorBox.fg, ErrorBox.bg, title, text, " Press Any Key ", kSingleFrame, 1,
-            true);
+  ShowPopup(kBoxColumn, 5, ErrorBox.fg, ErrorBox.bg, title, text, " Press Any Key ", kSingleFrame,
+            1, true);
 }
 
+// A name cut to `room` characters, "..." at its end showing that it goes on.
+std::string CutName(const std::string& name, size_t room) {
+  return name.size() <= room ? name : name.substr(0, room - 3) + "...";
+}
+
+// Each line of the boxes, its blanks and quotes counted, fits the screen beside the box's
+// column; a long name or path is shortened to fit.
 void MissingFileBox(const std::string& fileName) {
-  ErrorPopup(" Missing Help File ", kBreak + " Unable to locate the help file : \"" +
-                                        UpperCase(fileName) + "\" " + kBreak);
+  const std::string lead = " Unable to locate the help file : \"";
+  ErrorPopup(" Missing Help File ",
+             kBreak + lead + FittedPath(UpperCase(fileName), kBoxLineMax - lead.size() - 2) +
+                 "\" " + kBreak);
 }
 
 void MissingTopicBox(const std::string& topic, const std::string& fileName) {
-  ErrorPopup(" Missing Topic ", kBreak + " Unable to locate the Topic:" + kBreak + kBreak +
-                                    " \"" + topic + "\"" + kBreak + kBreak +
-                                    " in the help file : " + UpperCase(fileName) + " " + kBreak);
+  const std::string lead = " in the help file : ";
+  ErrorPopup(" Missing Topic ",
+             kBreak + " Unable to locate the Topic:" + kBreak + kBreak + " \"" +
+                 CutName(topic, kBoxLineMax - 3) + "\"" + kBreak + kBreak + lead +
+                 FittedPath(UpperCase(fileName), kBoxLineMax - lead.size() - 1) + " " + kBreak);
+}
+
+// A read of the help file failed: said, and the help window closes.
+void ReadErrorBox(const std::string& fileName, int error) {
+  ShowFileErrorPopup(" Read Error ", "Cannot read", UpperCase(fileName), error);
 }
 
 void ShowHelpOnHelp() {
@@ -375,14 +399,24 @@ class Viewer {
     }
   }
 
-  // Opens topic T of the file, after following, Back or F2.
-  void OpenTopic(const std::string& topic) {
+  // A read of the file failed: the help window closes once the box has said so.
+  bool ReadFailed() {
+    if (c_.file.error == dos::Ok) return false;
+    ReadErrorBox(c_.fileName, c_.file.error);
+    c_.closed = true;
+    return true;
+  }
+
+  // Opens topic T of the file, after following, Back or F2: where its header stood, when
+  // that is known.
+  void OpenTopic(const std::string& topic, std::optional<uint64_t> at) {
     w_.highlighted = false;
-    Rewind(c_.file);
     c_.topic = topic.substr(0, kHelpTopicMax);
-    FindTopic(c_.file, c_.topic);
+    c_.topicAt = at;
+    Locate(c_.file, c_.topic, at);
     c_.page.lowMemoryWarned = false;
-    LoadPage(c_.file, c_.page);
+    if (c_.file.error == dos::Ok) LoadPage(c_.file, c_.page);
+    if (ReadFailed()) return;
     RestoreScreen(c_.screen);
     SaveScreen(c_.screen);
     PreparePage();
@@ -392,19 +426,20 @@ class Viewer {
   void Follow(const std::string& target) {
     Rewind(c_.file);
     if (!FindTopic(c_.file, target)) {
-      MissingTopicBox(target, c_.fileName);
+      if (!ReadFailed()) MissingTopicBox(target, c_.fileName);
       return;
     }
     auto& machine = pc::TheMachine();
     if (machine.MemAvail() > kHistoryReserve && machine.Allocate(kHistoryEntryBytes)) {
       HistoryEntry entry;
-      entry.topic = c_.topic.substr(0, kHotSpotTargetMax);
+      entry.topic = c_.topic;
+      entry.topicAt = c_.topicAt;
       entry.cursorCol = uint8_t(c_.cursorCol);
       entry.cursorRow = uint8_t(c_.cursorRow);
       entry.firstLine = uint16_t(std::min(c_.firstLine, 0xFFFF));
       c_.history.push_back(std::move(entry));
     }
-    OpenTopic(target);
+    OpenTopic(target, std::nullopt);
   }
 
   void Back() {
@@ -419,7 +454,7 @@ class Viewer {
     c_.cursorRow = entry.cursorRow;
     c_.firstLine = entry.firstLine;
     c_.returning = true;
-    OpenTopic(entry.topic);
+    OpenTopic(entry.topic, entry.topicAt);
     c_.returning = false;
   }
 
@@ -494,7 +529,10 @@ class Viewer {
 
 }  // namespace
 
-void ShowHelp(const std::string& fileName, const std::string& topic) {
+namespace {
+
+// One help call: topic `topic`, where its header stands when `at` is given.
+void ShowHelpOf(const std::string& fileName, const std::string& topic, std::optional<uint64_t> at) {
   if (!FileExists(fileName)) {
     MissingFileBox(fileName);
     return;
@@ -508,14 +546,35 @@ void ShowHelp(const std::string& fileName, const std::string& topic) {
   }
   const int savedX = pc::WhereX(), savedY = pc::WhereY();
   context.topic = TrimSpaces(topic).empty() ? std::string(kContentsTopic) : topic.substr(0, kHelpTopicMax);
-  if (!FindTopic(context.file, context.topic)) {
-    MissingTopicBox(context.topic, fileName);
+  context.topicAt = at;
+  // A read that fails is said in place of what the page would show; the help call ends.
+  if (!Locate(context.file, context.topic, at)) {
+    if (context.file.error != dos::Ok) {
+      ReadErrorBox(fileName, context.file.error);
+    } else {
+      MissingTopicBox(context.topic, fileName);
+    }
   } else {
     LoadPage(context.file, context.page);
-    // An empty topic opens no window.
-    if (!context.page.lines.empty()) Viewer(context).Run();
+    if (context.file.error != dos::Ok) {
+      ClearPageLines(context.page);
+      ReadErrorBox(fileName, context.file.error);
+    } else if (!context.page.lines.empty()) {
+      // An empty topic opens no window.
+      Viewer(context).Run();
+    }
   }
   pc::GotoXY(savedX, savedY);
+}
+
+}  // namespace
+
+void ShowHelp(const std::string& fileName, const std::string& topic) {
+  ShowHelpOf(fileName, topic, std::nullopt);
+}
+
+void ShowHelpTopicAt(const std::string& fileName, const std::string& topic, uint64_t headerAt) {
+  ShowHelpOf(fileName, topic, headerAt);
 }
 
 void InitHelp() {

@@ -18,8 +18,13 @@ constexpr uint32_t kHistoryReserve = 17000;
 
 // Shows `topic` of the help file `fileName` (used as passed: a bare name is looked up in the
 // current directory) until the user closes the window; a blank topic shows the contents.
-// A missing file or topic is reported in a box and nothing else is shown.
+// A missing file or topic, or a read of the file that fails, is reported in a box and nothing
+// else is shown; a read that fails while the window is open closes it after its box.
 void ShowHelp(const std::string& fileName, const std::string& topic);
+// The same for the topic whose header line starts at byte `headerAt` of the file, named
+// `topic` (as the search found it: of two topics with one name, each opens its own). When the
+// file no longer has that header there, the first topic of that name opens.
+void ShowHelpTopicAt(const std::string& fileName, const std::string& topic, uint64_t headerAt);
 
 // Start-up: F1 everywhere reaches ShowHelp; no search is running.
 void InitHelp();

@@ -1,14 +1,13 @@
 #include "toolbox/help/topic_scan.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cerrno>
 #include <cstring>
 #include <string_view>
 
+#include "platform/dos/dos_error.h"
+#include "platform/dos/dos_file.h"
 #include "toolbox/help/help_file.h"
 
 namespace kx {
@@ -45,6 +44,16 @@ struct LineSpan {
   size_t start = 0, end = 0, kept = 0, text = 0;
 };
 
+// Where the bytes of a block stand in the file: from `base` on, but for the bytes from `cut`
+// on, which stand `skipped` bytes further: the characters of a long line past those the
+// reader keeps are left out of the block there.
+struct BlockPlace {
+  uint64_t base = 0;
+  size_t cut = SIZE_MAX;
+  uint64_t skipped = 0;
+  uint64_t Of(size_t pos) const { return base + pos + (pos >= cut ? skipped : 0); }
+};
+
 // Scans a help file block by block the way the line reader reads it (lines end at CR, an LF
 // right after a CR belongs to the line end, a line keeps 255 characters, Ctrl-Z ends the
 // file). Instead of going line by line it runs through the text by the term's rarest
@@ -67,10 +76,12 @@ class TopicScanner {
     Lower(Class(term_[m - 2]), Class(term_[m - 1]), 0);
   }
 
-  // `block` holds whole lines, each ended by its CR (and the LF after it, if any).
-  void Scan(const char* block, size_t n) {
+  // `block` holds whole lines, each ended by its CR (and the LF after it, if any), standing
+  // in the file at `place`.
+  void Scan(const char* block, size_t n, const BlockPlace& place) {
     b_ = block;
     n_ = n;
+    place_ = place;
     size_t pos = 0;
     while (pos < n_) {
       if (skipping_) {
@@ -102,7 +113,7 @@ class TopicScanner {
     }
   }
 
-  std::vector<std::string> found;
+  std::vector<FoundTopic> found;
 
  private:
   LineSpan Span(size_t p) const {
@@ -161,6 +172,7 @@ class TopicScanner {
       return;
     }
     topic_ = TopicNameOf(std::string_view(b_ + line.start, length));
+    headerAt_ = place_.Of(line.start);
   }
 
   // Where the term occurs in the line as the search reads it, from `from` on; n when not.
@@ -278,7 +290,7 @@ class TopicScanner {
   }
 
   void Found(size_t) {
-    found.push_back(topic_);
+    found.push_back({topic_, headerAt_});
     topic_.clear();
     skipping_ = true;
   }
@@ -289,30 +301,40 @@ class TopicScanner {
   size_t anchor_ = 0;  // the term's rarest character
   const char* b_ = nullptr;
   size_t n_ = 0;
+  BlockPlace place_;
   std::string topic_;
+  uint64_t headerAt_ = 0;  // where the topic's header line starts in the file
   bool skipping_ = false;
 };
 
 }  // namespace
 
-std::vector<std::string> TopicsHolding(dos::TextFile& file, const std::string& term) {
+std::vector<FoundTopic> TopicsHolding(dos::TextFile& file, const std::string& term) {
   TopicScanner scanner(term);
+  if (file.fd < 0) return {};
+  // The whole file, from its first byte: where each header stands is counted from there.
+  dos::File host;
+  host.fd = file.fd;
+  file.error = dos::Seek(host, 0);
+  bool ended = file.error != dos::Ok;
+  file.pos = file.len = 0;
+  file.ended = true;
   std::string block;
-  // What the reader has buffered comes first, then the rest of the file.
-  if (file.fd >= 0 && file.pos < file.len)
-    block.assign(file.buffer.data() + file.pos, file.len - file.pos);
-  bool ended = file.fd < 0 || file.ended;
+  BlockPlace place;         // of the block's bytes
+  uint64_t fileAt = 0;      // where the next read starts
   bool dropLF = false;      // the last block ended with a CR: an LF next belongs to it
   bool dropToCR = false;    // the line being read is longer than is kept: skip to its CR
   std::vector<char> chunk(kBlockBytes);
   for (;;) {
     if (!ended) {
-      ssize_t got = read(file.fd, chunk.data(), chunk.size());
-      while (got < 0 && errno == EINTR) got = read(file.fd, chunk.data(), chunk.size());
-      if (got <= 0) {
+      uint32_t got = 0;
+      file.error = dos::ReadBlock(host, chunk.data(), uint32_t(chunk.size()), got);
+      if (file.error != dos::Ok || got == 0) {
         ended = true;
         got = 0;
       }
+      const uint64_t chunkAt = fileAt;
+      fileAt += got;
       size_t take = size_t(got);
       if (const void* z = memchr(chunk.data(), kCtrlZ, take)) {
         take = size_t(static_cast<const char*>(z) - chunk.data());
@@ -332,13 +354,22 @@ std::vector<std::string> TopicsHolding(dos::TextFile& file, const std::string& t
           from = take;
         }
       }
-      block.append(chunk.data() + from, take - from);
+      if (from < take) {
+        // Bytes left out before these make the block's one cut.
+        if (block.empty()) {
+          place = {chunkAt + from};
+        } else if (place.Of(block.size()) != chunkAt + from) {
+          place.cut = block.size();
+          place.skipped = chunkAt + from - (place.base + block.size());
+        }
+        block.append(chunk.data() + from, take - from);
+      }
     } else if (block.empty()) {
       break;
     }
     if (ended) {
       if (!block.empty() && block.back() != kCR) block.push_back(kCR);  // the last line
-      scanner.Scan(block.data(), block.size());
+      scanner.Scan(block.data(), block.size(), place);
       break;
     }
     const size_t lastCR = block.rfind(kCR);
@@ -353,7 +384,9 @@ std::vector<std::string> TopicsHolding(dos::TextFile& file, const std::string& t
     size_t whole = lastCR + 1;
     if (whole < block.size() && block[whole] == kLF) ++whole;
     if (whole == block.size() && block.back() == kCR) dropLF = true;
-    scanner.Scan(block.data(), whole);
+    scanner.Scan(block.data(), whole, place);
+    // The cut lies in the first line, which the lines scanned hold.
+    place = {place.Of(whole)};
     block.erase(0, whole);
     if (block.size() > dos::MaxTextLine) {
       block.resize(dos::MaxTextLine);

@@ -1,6 +1,7 @@
 #include "toolbox/input/event_wait.h"
 
 #include "platform/machine.h"
+#include "platform/timer_ticks.h"
 #include "toolbox/input/mouse.h"
 
 namespace kx {
@@ -49,10 +50,12 @@ void ResetIdle() {
 void IdleTick() {
   if (!SaverEnabled) return;
   nowTick = pc::TheMachine().Ticks();
-  // Signed: after the counter wraps at midnight the difference is negative and counts nothing.
-  // A pass may span many ticks: each count takes the ticks of one, so none is lost.
-  while (int32_t(nowTick - lastCountTick) > kTicksPerIdleCount) {
-    lastCountTick += kTicksPerIdleCount + 1;
+  // Counted across the counter's return to 0 at midnight; after the clock was set back the
+  // count goes on from now. A pass may span many ticks: each count takes the ticks of one,
+  // so none is lost.
+  if (pc::TicksSince(lastCountTick, nowTick) < 0) lastCountTick = nowTick;
+  while (pc::TicksSince(lastCountTick, nowTick) > kTicksPerIdleCount) {
+    lastCountTick = (lastCountTick + kTicksPerIdleCount + 1) % pc::kTicksPerDay;
     ++IdleCount;
     if (IdleCount < SaverTimeout) continue;
     if (MousePresent) HideMouse();

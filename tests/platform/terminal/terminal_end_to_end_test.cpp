@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -22,6 +23,8 @@
 #include <vector>
 
 #include "tests/platform/terminal/vterm_screen.h"
+#include "tests/support/process_watch.h"
+#include "tests/support/temp_dir.h"
 
 namespace pc {
 namespace {
@@ -76,9 +79,9 @@ class PtyProgram {
     close(slave_);
   }
 
-  // Reads what the program writes until `done` holds (or 10 seconds pass).
+  // Reads what the program writes until `done` holds (or the deadline passes).
   bool WaitFor(const std::function<bool()>& done) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + testing_support::kWaitDeadline;
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       ReadSome(20);
@@ -95,18 +98,54 @@ class PtyProgram {
     }
     return true;
   }
-  // Waits for the program's end, reading the rest of its output; the wait status.
-  int WaitForExit() {
+  // Waits for the program's end, reading the rest of its output; the wait status (-1 when it
+  // has not ended by the deadline). Without `reading`, the terminal takes nothing meanwhile.
+  int WaitForExit(bool reading = true) {
     int status = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + testing_support::kWaitDeadline;
     while (waitpid(pid_, &status, WNOHANG) == 0) {
       if (std::chrono::steady_clock::now() > deadline) return -1;
-      ReadSome(20);
+      if (reading) {
+        ReadSome(20);
+      } else {
+        poll(nullptr, 0, 5);
+      }
     }
     exited_ = true;
-    while (ReadSome(50)) {
+    while (reading && ReadSome(50)) {
     }
     return status;
+  }
+  // The terminal takes no more output: its queue towards the reader is full.
+  bool OutputStuck() const {
+    pollfd fd{slave_, POLLOUT, 0};
+    return poll(&fd, 1, 0) == 0;
+  }
+  // Fills the terminal's queue towards the reader with dots of the test's own, as far as it
+  // takes them: through an open file of its own, so that the program's stays blocking. A
+  // queue that refuses a large write may still have room for a small one, so the last few go
+  // one at a time; and the terminal moves what it can to the reader's side a moment later,
+  // making room again, so the filling goes on until that side is full too (its line
+  // discipline holds 4095 bytes) and the queue takes nothing.
+  void FillOutputQueue() {
+    char name[64];
+    ASSERT_EQ(ttyname_r(slave_, name, sizeof name), 0);
+    int fd = open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << name;
+    const std::string dots(4096, '.');
+    EXPECT_TRUE(testing_support::PollUntil([&] {
+      for (size_t size : {dots.size(), size_t(1)}) {
+        while (write(fd, dots.data(), size) > 0) {
+        }
+      }
+      int readable = 0;
+      return ioctl(master_, FIONREAD, &readable) == 0 && readable >= 4095 && OutputStuck();
+    })) << "the terminal's queue never filled";
+    close(fd);
+  }
+  // The program is in a write to its terminal that cannot go on.
+  bool BlockedWritingToTheTerminal() const {
+    return testing_support::WaitsToWrite(pid_, STDOUT_FILENO) && OutputStuck();
   }
   void Send(const std::string& bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
   pid_t pid() const { return pid_; }
@@ -114,10 +153,13 @@ class PtyProgram {
     int status = 0;
     return waitpid(pid_, &status, WNOHANG) == 0;
   }
-  // Reads for a while, so that what the program would do with input has happened.
-  void Settle(int millis) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
-    while (std::chrono::steady_clock::now() < until) ReadSome(20);
+  // Reads what the program writes until it has read everything sent and waits for more: what
+  // it would do with that input has happened.
+  void WaitIdle() {
+    EXPECT_TRUE(testing_support::WaitUntilIdle(pid_, slave_, -1, [&] {
+      while (ReadSome(0)) {
+      }
+    })) << "the program never waited for input with everything read";
   }
   // The window changes size: the terminal tells the program (SIGWINCH) and shows the new size.
   void Resize(int rows, int columns) {
@@ -292,6 +334,81 @@ TEST(TerminalEndToEnd, EveryEndSignalAndCrashRestoresTheTerminal) {
   }
 }
 
+// A terminal whose reader has stopped (a frozen link, a stopped terminal emulator): the editor
+// is blocked writing a frame, and the end signals still end it, by the signal, with the line
+// settings given back; what the terminal will not take of the restore is given up.
+TEST(TerminalEndToEnd, EndSignalsEndTheEditorWhileItsTerminalReadsNothing) {
+  const struct {
+    const char* name;
+    std::vector<int> signals;
+    std::vector<int> endedBy;  // the signal the wait status may show
+  } cases[] = {
+      {"TERM", {SIGTERM}, {SIGTERM}},
+      {"INT from outside", {SIGINT}, {SIGINT}},
+      {"TERM twice", {SIGTERM, SIGTERM}, {SIGTERM}},
+      {"INT, then TERM", {SIGINT, SIGTERM}, {SIGINT, SIGTERM}},
+      {"HUP", {SIGHUP}, {SIGHUP}},
+      {"a crash", {SIGSEGV}, {SIGSEGV}},
+  };
+  testing_support::TempWorkingDirectory scratch;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyProgram program("", 25, 80, kVeldrake);
+    ASSERT_TRUE(program.WaitForText(0, " File Menu  Help")) << program.screen.Text(0, 0, 80);
+    // Nothing is read from here on. Each change of size redraws the screen, until the
+    // terminal's queue is full and the program waits in a write of its frame.
+    auto deadline = std::chrono::steady_clock::now() + testing_support::kWaitDeadline;
+    bool small = false;
+    while (!program.BlockedWritingToTheTerminal()) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the output never got stuck";
+      small = !small;
+      program.Resize(small ? 24 : 25, 80);
+      for (int i = 0; i < 4 && !program.BlockedWritingToTheTerminal(); ++i) poll(nullptr, 0, 5);
+    }
+    for (int sig : c.signals) kill(program.pid(), sig);
+    int status = program.WaitForExit(false);
+    if (status == -1) {
+      ADD_FAILURE() << "still running with its output stuck";
+      continue;
+    }
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_NE(std::find(c.endedBy.begin(), c.endedBy.end(), WTERMSIG(status)), c.endedBy.end())
+        << WTERMSIG(status);
+    program.ExpectSettingsRestored();
+  }
+}
+
+// The program's own end while the terminal reads nothing: it waits for the terminal, as it
+// waits with its frames, so that a slow line still gets the whole restore; once the terminal
+// reads again the end completes. An end signal meanwhile ends it.
+TEST(TerminalEndToEnd, TheProgramsOwnEndWaitsForTheTerminalAndAnEndSignalStillEndsIt) {
+  for (bool terminate : {false, true}) {
+    SCOPED_TRACE(terminate ? "TERM" : "the terminal reads again");
+    PtyProgram program("");
+    ASSERT_TRUE(program.WaitForText(9, "Disk not ready"));
+    program.Send(" ");
+    ASSERT_TRUE(program.WaitFor(
+        [&] { return program.screen.Text(9, 0, 80).find("Disk") == std::string::npos; }));
+    program.FillOutputQueue();
+    program.Send("\x1b");  // the program ends
+    ASSERT_TRUE(testing_support::PollUntil([&] { return program.BlockedWritingToTheTerminal(); }))
+        << "the end never wrote";
+    if (terminate) kill(program.pid(), SIGTERM);
+    int status = program.WaitForExit(!terminate);
+    ASSERT_NE(status, -1) << "still running";
+    if (terminate) {
+      ASSERT_TRUE(WIFSIGNALED(status)) << status;
+      EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    } else {
+      ASSERT_TRUE(WIFEXITED(status)) << status;
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+      program.ExpectModesRestored();
+      EXPECT_NE(program.output.find("events: 001B\r"), std::string::npos);
+    }
+    program.ExpectSettingsRestored();
+  }
+}
+
 TEST(TerminalEndToEnd, TooSmallAWindowHoldsTheProgramAndDropsItsInput) {
   // 30 rows at the start fix the screen at 30 rows: shrinking below that pauses the program.
   PtyProgram program("", 30, 80);
@@ -317,7 +434,7 @@ TEST(TerminalEndToEnd, TooSmallAWindowHoldsTheProgramAndDropsItsInput) {
     }
     // Keys, a click and an Esc that would end the program go nowhere while it cannot be seen.
     program.Send("q" "\x1bx" "\x1b[<0;5;3M\x1b[<0;5;3m" "\x1b");
-    program.Settle(200);
+    program.WaitIdle();
     ASSERT_TRUE(program.Running());
   }
   program.Resize(30, 80);
@@ -338,7 +455,7 @@ TEST(TerminalEndToEnd, StartedInTheUsualTwentyFourRowsItWaitsForTheTwentyFifth) 
             "Please make this window at least 80 columns by 25 rows.");
   program.Send(" ");  // would close the pop-up unseen
   program.Send("\x1b");
-  program.Settle(200);
+  program.WaitIdle();
   ASSERT_TRUE(program.Running());
   program.Resize(25, 80);
   ASSERT_TRUE(program.WaitForText(9, "Disk not ready"));  // the pop-up still waits
@@ -359,7 +476,7 @@ TEST(TerminalEndToEnd, AKeyEndsAHoldWhoseReleaseWasLost) {
     ASSERT_TRUE(program.WaitFor(
         [&] { return program.screen.Text(9, 0, 80).find("Disk") == std::string::npos; }));
     program.Send(hold);
-    program.Settle(100);
+    program.WaitIdle();
     program.Send("a");
     program.Send("\x1b");
     int status = program.WaitForExit();

@@ -9,10 +9,7 @@ namespace {
 
 using namespace kx;
 
-// Ticks from `from` to `to` on the BIOS counter, which restarts at midnight.
-uint32_t TicksBetween(uint32_t from, uint32_t to) {
-  return to >= from ? to - from : to + pc::kTicksPerDay - from;
-}
+using testing_support::TicksBetween;
 
 class Delays : public ScreenTest {};
 

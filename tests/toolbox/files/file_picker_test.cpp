@@ -1,7 +1,9 @@
 #include "toolbox/files/file_picker.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <array>
 #include <random>
@@ -175,6 +177,20 @@ TEST_F(FilePicker, DirectoryDetailsAndImageSummary) {
   EXPECT_EQ(Last().Row(15, 45, 69), kx::PadString("(320*240*256)", 25));
 }
 
+TEST_F(FilePicker, AnImageSummaryTooLongForItsRowStopsBeforeANumber) {
+  // A top-down BMP of the largest sizes: "(2147483647*2147483648*16777216)", 32 characters.
+  std::string bmp(54, '\0');
+  bmp.replace(0, 2, "BM");
+  bmp.replace(14, 1, "\x28");
+  bmp.replace(18, 8, std::string("\xFF\xFF\xFF\x7F\x00\x00\x00\x80", 8));
+  bmp.replace(28, 1, "\x18");
+  Write("a.def", bmp);
+  Pick({kDown, kEsc});
+  const Screen& s = Last();
+  EXPECT_EQ(s.Row(15, 45, 74), kx::PadString("(2147483647*2147483648...", 30));
+  EXPECT_EQ(s.Char(75, 15), 0xB3);
+}
+
 TEST_F(FilePicker, KeysMoveTheCursorAndScrollTheList) {
   // 30 files below ".." in a window of 19 lines: entries 1 (..) to 31.
   ManyFiles(30);
@@ -313,6 +329,20 @@ TEST_F(FilePicker, AttributeMaskSelectsFilesAndDirectories) {
     ASSERT_EQ(setxattr(Host("plain.def").c_str(), "user.DOSATTRIB", "0x20", 4, 0), 0);
     Pick({kEsc});
     EXPECT_EQ(Last().Row(7, 7, 18), "plain.def   ");
+  }
+}
+
+TEST_F(FilePicker, AMaskWithADirectoryOfItsOwnListsAndHandsBackTheFilesWhereThePickerIs) {
+  Write("top.txt", "x");
+  MakeDir("sub");
+  Write("sub/inner.txt", "x");
+  // With and without the directories listed: the one listing, or a search of files alone.
+  for (uint8_t attrMask : {uint8_t(0x3F), uint8_t(dos::Archive)}) {
+    for (const std::string& mask : {std::string("SUB\\*.TXT"), std::string("sub/*.txt"), std::string("C:*.TXT")}) {
+      SCOPED_TRACE(mask + " with attribute mask " + std::to_string(attrMask));
+      const std::string path = Pick({kEnd, kEnter}, dosDir, attrMask, mask);
+      EXPECT_EQ(path, dosDir + "TOP.TXT");
+    }
   }
 }
 
@@ -482,33 +512,83 @@ TEST_F(FilePicker, HostileNamesAreShownAsDosNamesOnly) {
 
 namespace {
 
+// The directory the details panel names, as it shows it.
+std::string ViewingDirectory(const Screen& s) {
+  const std::string label = "Viewing Directory : ";
+  for (int r = 1; r <= 25; ++r) {
+    const std::string row = s.Row(r);
+    const size_t at = row.find(label);
+    if (at == std::string::npos) continue;
+    const std::string rest = row.substr(at + label.size());
+    return kx::TrimSpaces(rest.substr(0, rest.find('\xB3')));
+  }
+  return "";
+}
+
 TEST_F(FilePicker, GarbageKeysAndClicksEndCleanly) {
-  // Random keys, clicks anywhere and right clicks over a small tree: every call ends with
-  // nothing or a file that exists, and the list's memory is always given back.
+  // Random keys, clicks anywhere and right clicks over a small tree, each given once the
+  // picker waits for it: every call ends with nothing or a file that exists, the list's memory
+  // is always given back, and the picker never lists a directory outside the tree. What would
+  // lead out of it is not given: Enter or a click on ".." at the tree's top, and Alt+C, the
+  // root of the drive.
   MakeDir("defs");
   MakeDir("defs/old");
   ManyFiles(25);
   Write("defs/hp.def", "x");
   Write("defs/old/ancient.def", "x");
+  auto shown = [](std::string path) {
+    kx::ShortenPath(path, 25);
+    return path;
+  };
+  const std::string top = shown(dosDir);
+  const std::set<std::string> tree = {top, shown(dosDir + "DEFS\\"), shown(dosDir + "DEFS\\OLD\\")};
   std::mt19937 random(4242);
-  const uint32_t used = t.machine().heapUsed;
-  for (int round = 0; round < 60; ++round) {
-    std::vector<Step> steps;
-    int n = 1 + int(random() % 25);
-    for (int i = 0; i < n; ++i) {
-      switch (random() % 4) {
-        case 0: steps.push_back(Ext(uint8_t(random() % 0x90))); break;
-        case 1: steps.push_back(Typed(char(0x20 + random() % 0x5F))); break;
-        case 2: steps.push_back(ClickAt(1 + int(random() % 80), 1 + int(random() % 25))); break;
-        default: {
-          const Step moves[] = {kUp, kDown, kPgUp, kPgDn, kHome, kEnd, kEnter};
-          steps.push_back(moves[random() % 7]);
-        }
+  auto randomStep = [&]() -> Step {
+    switch (random() % 4) {
+      case 0: {
+        const uint8_t scan = uint8_t(random() % 0x90);
+        return scan == pc::ScanCodeOfCharacter('c') ? kDown : Ext(scan);
+      }
+      case 1: return Typed(char(0x20 + random() % 0x5F));
+      case 2: return ClickAt(1 + int(random() % 80), 1 + int(random() % 25));
+      default: {
+        const Step moves[] = {kUp, kDown, kPgUp, kPgDn, kHome, kEnd, kEnter};
+        return moves[random() % 7];
       }
     }
-    steps.push_back(kLaterEsc);
+  };
+  int stepsLeft = 0, quietPasses = 0;
+  std::set<std::string> outside;
+  kx::IdleHook = [&] {
+    Screen now;
+    now.video = t.machine().video;
+    screens.push_back(now);
+    // The screen tells where the picker is once it has acted on everything given: the
+    // script handed over, no key waiting, and a whole pass waited since.
+    if (!t.host.ScriptDone() || t.machine().KeyWaiting()) {
+      quietPasses = 0;
+      return;
+    }
+    if (++quietPasses < 2 || stepsLeft < 0) return;
+    quietPasses = 0;
+    const std::string where = ViewingDirectory(now);
+    if (!where.empty() && tree.count(where) == 0) outside.insert(where);
+    if (stepsLeft == 0) {
+      Script({kEsc});
+      stepsLeft = -1;
+      return;
+    }
+    --stepsLeft;
+    Step step = randomStep();
+    const bool onUp = step.column != 0 ? now.Row(step.row).find("\xB3 .. ") != std::string::npos
+                                       : step.character == 13 && Highlight(now).second == "..";
+    if (where == top && onUp) step = kDown;
+    Script({step});
+  };
+  const uint32_t used = t.machine().heapUsed;
+  for (int round = 0; round < 60; ++round) {
+    stepsLeft = 1 + int(random() % 25);
     screens.clear();
-    Script(steps);
     std::string path = kx::PickFile(dosDir, "*.def", 0x3F, false, chosen, 10, 5, 10,
                                     kx::kPickerDetails, "", "");
     if (!path.empty()) {
@@ -516,12 +596,14 @@ TEST_F(FilePicker, GarbageKeysAndClicksEndCleanly) {
     }
     EXPECT_EQ(t.machine().heapUsed, used);
     // What the picker left unread: the next round starts afresh.
+    stepsLeft = -1;
     while (!t.host.ScriptDone()) {
       t.machine().FlushKeys();
       t.machine().ReleaseTimeSlice("the rest of a round's script");
     }
     t.machine().FlushKeys();
   }
+  EXPECT_TRUE(outside.empty()) << "the picker listed " << *outside.begin();
 }
 
 }  // namespace
@@ -603,6 +685,110 @@ TEST_F(FilePicker, PlacesDeeperThanTheLongestPathAreRefusedNotCut) {
   EXPECT_EQ(t.host.tones.size(), 2u);
 
   EXPECT_EQ(Pick({kDown, kDown, kEnter}, deep + "SUBDIR12.ABC\\"), deep + "ABCDE.DEF");
+}
+
+}  // namespace
+
+namespace {
+
+// Enters a directory that cannot be listed: `toEntry` leads the bar to it, Enter enters it,
+// a key closes the pop-up, Esc then closes the picker, which must still be open where it was,
+// on `stayedOn`. What went wrong, one line a fault; empty when all went as it should.
+class UnlistableDirectory : public FilePicker {
+ protected:
+  std::string EnterAndComeBack(const std::string& start, std::vector<Step> toEntry,
+                               const std::string& reason, const std::string& stayedOn) {
+    screens.clear();
+    toEntry.push_back(kEnter);
+    Script(toEntry);
+    const uint32_t now = uint32_t(pc::TickAtMicros(t.host.virtualMicros()));
+    t.host.Key(' ', pc::ScanCodeOfCharacter(' '), now + 30);  // once the pop-up waits
+    t.host.Key(27, pc::scan::Esc, now + 60);
+    const std::string path = kx::PickFile(start, "*.def", 0x3F, true, chosen, 10, 5, 10,
+                                          kx::kPickerDetails, "", "");
+    std::string faults;
+    auto fault = [&](bool bad, const std::string& what) { if (bad) faults += what + "\n"; };
+    fault(!path.empty(), "a path was chosen: " + path);
+    fault(!t.host.ScriptDone(), "the script was not used up");
+    fault(screens.empty(), "nothing was shown");
+    if (!faults.empty()) return faults;
+    bool popup = false, noMatches = false;
+    for (const Screen& s : screens) {
+      const std::string text = s.Row(5) + s.Row(6) + s.Row(7) + s.Row(8) + s.Row(9);
+      if (text.find(" Directory Error ") != std::string::npos) {
+        popup = true;
+        fault(text.find(" Cannot read ") == std::string::npos, "the pop-up names no directory: " + text);
+        fault(text.find(" " + reason + " ") == std::string::npos, "the pop-up gives no reason: " + text);
+        fault(s.Attr(11, 7) != Attr(kx::ErrorBox.fg, kx::ErrorBox.bg), "the pop-up's colours");
+      }
+      noMatches = noMatches || text.find("There are no matching files!") != std::string::npos;
+    }
+    fault(!popup, "no pop-up");
+    fault(noMatches, "the pop-up of an empty list was shown");
+    fault(Highlight(Last()).second != stayedOn,
+          "the picker stands on \"" + Highlight(Last()).second + "\", not on " + stayedOn);
+    fault(Last().Row(4, 7, 18) != "..          ", "the list of the directory is not shown");
+    return faults;
+  }
+};
+
+TEST_F(UnlistableDirectory, ALinkEnteredTooOftenIsSaidAndThePickerStaysInTheDirectoryBefore) {
+  // A link to its own directory: entered 41 times, the host refuses the path (ELOOP).
+  ASSERT_EQ(symlink(".", Host("loop").c_str()), 0);
+  Write("here.def", "x");
+  std::vector<Step> steps;
+  for (int i = 0; i < 40; ++i) {
+    steps.push_back(kDown);
+    steps.push_back(kEnter);
+  }
+  steps.push_back(kDown);
+  EXPECT_EQ(EnterAndComeBack(dosDir, steps, "Path not found", "LOOP"), "");
+  // The place before the failed Enter is where the picker stood: LOOP, entered 40 times.
+  std::string deep = dosDir;
+  for (int i = 0; i < 40; ++i) deep += "LOOP\\";
+  std::string shown = deep;
+  kx::ShortenPath(shown, 25);
+  EXPECT_EQ(Last().Row(9, 45, 69), kx::UpperCase(shown).substr(0, 25)) << "the directory";
+}
+
+TEST_F(UnlistableDirectory, ADirectoryWithoutReadPermissionIsSaidAndThePickerStays) {
+  MakeDir("locked");
+  Write("here.def", "x");
+  ASSERT_EQ(chmod(Host("locked").c_str(), 0), 0);
+  const std::vector<Step> steps = {kDown};
+  if (geteuid() != 0) {
+    EXPECT_EQ(EnterAndComeBack(dosDir, steps, "Access denied", "LOCKED"), "");
+    return;
+  }
+  // Root reads any directory: an ordinary user's child process tries it.
+  ASSERT_EQ(chmod(temp.path().c_str(), 0755), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(77);
+    const std::string faults = EnterAndComeBack(dosDir, steps, "Access denied", "LOCKED");
+    if (!faults.empty()) std::fprintf(stderr, "%s", faults.c_str());
+    _exit(faults.empty() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no ordinary user to run as";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the faults are above";
+}
+
+TEST_F(UnlistableDirectory, AStartThatCannotBeListedIsSaidAndThePickerCloses) {
+  screens.clear();
+  t.host.Key(' ', pc::ScanCodeOfCharacter(' '), 30);
+  EXPECT_EQ(kx::PickFile(dosDir + "GONE\\", "*.def", 0x3F, true, chosen, 10, 5, 10,
+                         kx::kPickerDetails, "", ""),
+            "");
+  ASSERT_FALSE(screens.empty());
+  EXPECT_NE(Last().Row(5).find(" Directory Error "), std::string::npos) << Last().Row(5);
+  EXPECT_NE(Last().Row(7).find(" Cannot read " + dosDir + "GONE\\ "), std::string::npos)
+      << Last().Row(7);
+  EXPECT_NE(Last().Row(8).find(" Path not found "), std::string::npos) << Last().Row(8);
+  EXPECT_TRUE(t.host.ScriptDone());
 }
 
 }  // namespace

@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "platform/console_window.h"
+#include "platform/dos/dos_error.h"
 #include "platform/dos/dos_path.h"
 #include "toolbox/console/colours.h"
 #include "toolbox/console/screen.h"
+#include "toolbox/console/strings.h"
 #include "toolbox/input/help_hook.h"
 #include "toolbox/input/mouse.h"
 #include "tests/support/temp_dir.h"
@@ -692,5 +694,70 @@ TEST_F(ViewerTest, TheIndexAgreesWithAByteByByteReadingRightAtEachBoundary) {
     const auto& v = kx::Viewer();
     ASSERT_EQ(size_t(v.lineCount) + 1, expected.size());
     for (size_t k = 0; k < expected.size(); ++k) ASSERT_EQ(v.LineIndex[k], expected[k]) << k;
+  }
+}
+
+TEST_F(ViewerTest, AFileThatCannotBeReadIsReportedInAPopUpAndTheViewerCloses) {
+  const std::string good = Write("GOOD.TXT", NumberedFile(100));
+  ASSERT_EQ(symlink("/proc/self/mem", (dir.path() + "/MEM.TXT").c_str()), 0);
+  const std::string mem = dos::HostPathToDosUncached(dir.path()) + "\\MEM.TXT";
+  const struct {
+    const char* name;
+    std::string file;
+    int when;  // 0 the file itself fails, 1 a fault before the index, 2 a fault while shown
+  } cases[] = {
+      {"a file the host cannot read (/proc/self/mem)", mem, 0},
+      {"a read fault while the index is built", good, 1},
+      {"a read fault while the file is shown", good, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    auto& m = t().machine();
+    const uint32_t heapBefore = m.heapUsed;
+    std::string popup;
+    uint8_t corner = 0;
+    t().host.onPresent = [&](const pc::Machine&) {
+      if (!popup.empty() || t().Dump().find(" Read Error ") == std::string::npos) return;
+      popup = t().Dump();
+      corner = t().Attr(10, 5);
+    };
+    if (c.when == 1) dos::FailNext(dos::Op::Read, dos::ReadFault);
+    if (c.when == 2) {
+      // The disk fails once the first page is on the screen; the next page needs a read.
+      kx::HelpHook = [](const std::string&, const std::string&) {
+        dos::FailNext(dos::Op::Read, dos::ReadFault);
+      };
+      Probe();
+      t().host.Extended(scan::PgDn);
+    }
+    t().host.Key('x', 0x2D, 40);  // after the pop-up's beep: it closes the pop-up
+    EXPECT_EQ(View(c.file), dos::ReadFault);
+    ASSERT_FALSE(popup.empty()) << t().Dump();
+    EXPECT_NE(popup.find(" Cannot read " + kx::UpperCase(c.file) + " "), std::string::npos)
+        << popup;
+    EXPECT_NE(popup.find(" Read fault "), std::string::npos) << popup;
+    EXPECT_EQ(corner, kx::ErrorBox.bg * 16 + kx::ErrorBox.fg) << "the pop-up's corner";
+    EXPECT_TRUE(t().host.ScriptDone()) << "the key closed the pop-up, and with it the viewer";
+    EXPECT_FALSE(m.KeyWaiting()) << "the key was the pop-up's, not left for the caller";
+    EXPECT_EQ(t().host.tones.size(), 2u) << "the pop-up beeps once";
+    EXPECT_EQ(pc::WindowLeft(), 0) << "the console window is given back";
+    if (c.when != 2) {
+      EXPECT_EQ(m.heapUsed, heapBefore) << "no index is kept of a failed read";
+    }
+
+    if (c.when == 0) continue;
+    // The file, once it can be read again, shows in full.
+    kx::HelpHook = [this](const std::string&, const std::string&) { Look(); };
+    t().host.onPresent = nullptr;
+    seen.clear();
+    Probe();
+    t().host.Type("\x1b");
+    {
+      ASSERT_EQ(View(good), 0);
+      EXPECT_EQ(kx::Viewer().lineCount, 100);
+      ASSERT_EQ(seen.size(), 1u);
+      EXPECT_EQ(First(seen[0], 0), Numbered(c.when == 2 ? 21 : 1));
+    }
   }
 }

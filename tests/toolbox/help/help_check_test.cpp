@@ -73,8 +73,21 @@ TEST(HelpCheck, EachFaultIsReportedOnItsLine) {
                 {9, "see-also name \"Missing\" names no topic"},
                 {9, "see-also name \" Runs On\" names no topic"},
                 {10, "hot spot to \"" + std::string(80, 'T') + "\" names no topic"},
+                {12, "topic name of 90 characters: the search's list shows only the first 78"},
                 {14, "topic \"Last\" has no end line: it runs on into what follows"},
             }));
+}
+
+TEST(HelpCheck, TopicNamesLongerThanTheSearchListShowsAreReported) {
+  // The name between the asterisks counts, blanks inside it too; a contents header's second
+  // asterisks are no part of it, a third pair is.
+  const std::string fits(78, 'N'), over(79, 'N');
+  EXPECT_EQ(Check(DosText({"*" + fits + "*", "*END*", "**" + fits + "**", "*END*",
+                           "***" + fits.substr(2) + "***", "*END*"})),
+            Problems{});
+  EXPECT_EQ(Check(DosText({"*" + over + "*   ", "*END*", "*" + fits + " N*", "*END*"})),
+            (Problems{{1, "topic name of 79 characters: the search's list shows only the first 78"},
+                      {3, "topic name of 80 characters: the search's list shows only the first 78"}}));
 }
 
 TEST(HelpCheck, LoneLineFeedsAreReportedWhereAnEditorShowsThem) {

@@ -19,6 +19,7 @@
 #include "platform/machine.h"
 #include "tests/support/screen_copy.h"
 #include "tests/support/temp_dir.h"
+#include "toolbox/help/topic_scan.h"
 #include "toolbox/startup.h"
 
 namespace help_test {
@@ -28,6 +29,13 @@ inline std::string DosText(const std::vector<std::string>& lines) {
   std::string text;
   for (const auto& line : lines) text += line + "\r\n";
   return text;
+}
+
+// The names of the topics a search found, in its order.
+inline std::vector<std::string> NamesOf(const std::vector<kx::FoundTopic>& found) {
+  std::vector<std::string> names;
+  for (const kx::FoundTopic& topic : found) names.push_back(topic.name);
+  return names;
 }
 
 // A small help file: a contents page with two hot spots, two topics with keyword and see-also

@@ -19,6 +19,7 @@ namespace {
 
 using help_test::DosText;
 using help_test::HelpTest;
+using help_test::NamesOf;
 
 const char* const kPieces[] = {
     "[", "]", "^", "{", "}", "{F14}", "{B01}", "{N00}", "{X9}", "{F1", "*", "**", "*END*",
@@ -140,27 +141,52 @@ TEST_F(HelpFuzz, AFileThatShrinksWhileReadEndsWhereItEnds) {
   EXPECT_FALSE(kx::FindTopic(file, "Second"));
 }
 
-// The search read line by line, step by step as the help format describes it.
-std::vector<std::string> ReferenceSearch(const std::string& dosName, const std::string& term) {
+// Where each line the reader gives starts in the file's bytes: at the start, and after each
+// CR (and the LF right after it), up to a Ctrl-Z.
+std::vector<uint64_t> LineStarts(const std::string& bytes) {
+  std::vector<uint64_t> starts = {0};
+  const size_t end = std::min(bytes.find('\x1A'), bytes.size());
+  for (size_t i = 0; i < end; ++i) {
+    if (bytes[i] != '\r') continue;
+    if (i + 1 < end && bytes[i + 1] == '\n') ++i;
+    starts.push_back(i + 1);
+  }
+  return starts;
+}
+
+
+// The search read line by line, step by step as the help format describes it; each topic
+// found with where its header line starts in `bytes`, the file's content.
+std::vector<kx::FoundTopic> ReferenceSearch(const std::string& dosName, const std::string& bytes,
+                                            const std::string& term) {
   dos::TextFile file;
-  std::vector<std::string> found;
+  std::vector<kx::FoundTopic> found;
   if (dos::OpenText(dosName, file) != 0 || term.empty()) return found;
+  const std::vector<uint64_t> starts = LineStarts(bytes);
+  size_t lineNo = 0;  // of the line read next
+  uint64_t headerAt = 0;
+  const auto readLine = [&](std::string& into) {
+    if (!dos::ReadLine(file, into)) return false;
+    ++lineNo;
+    return true;
+  };
   std::string line, topic;
   const auto starred = [](const std::string& t) { return !t.empty() && t.front() == '*' && t.back() == '*'; };
   const auto inner = [](const std::string& t) { return t.size() > 2 ? t.substr(1, t.size() - 2) : std::string(); };
-  while (dos::ReadLine(file, line)) {
+  while (readLine(line)) {
     line = kx::TrimTrailingBlanks(line);
     if (starred(line) && kx::UpperCase(line) != "*END*") {
       topic = inner(line);
       if (starred(topic)) topic = inner(topic);
+      headerAt = starts.at(lineNo - 1);
     }
     if (starred(line) && kx::UpperCase(line) == "*END*") topic.clear();
     if (topic.empty()) continue;
     std::string upper = kx::UpperCase(line);
     if (upper.rfind("KEYWORDS:", 0) == 0) upper.erase(0, 9);
     if (upper.find(term) == std::string::npos) continue;
-    found.push_back(topic);
-    while (dos::ReadLine(file, line) && !kx::IsEndLine(line)) {
+    found.push_back({topic, headerAt});
+    while (readLine(line) && !kx::IsEndLine(line)) {
     }
     topic.clear();
   }
@@ -185,7 +211,7 @@ TEST_F(HelpFuzz, TheSearchFindsWhatALineByLineReadingFinds) {
     for (const char* term : terms) {
       Open("FUZZ.HLP");
       const auto found = kx::TopicsHolding(file, term);
-      ASSERT_EQ(found, ReferenceSearch("FUZZ.HLP", term)) << "term «" << term << "»";
+      ASSERT_EQ(found, ReferenceSearch("FUZZ.HLP", text, term)) << "term «" << term << "»";
       topicsFound += found.size();
     }
   }
@@ -266,10 +292,10 @@ TEST_F(HelpFuzz, LinesAcrossTheBlocksOfTheSearchAreReadWhole) {
       for (const char* term : {"NEEDLE", "TARGET", "YYY", "FILLER", "W"}) {
         Open("EDGE.HLP");
         const auto found = kx::TopicsHolding(file, term);
-        EXPECT_EQ(found, ReferenceSearch("EDGE.HLP", term)) << term;
+        EXPECT_EQ(found, ReferenceSearch("EDGE.HLP", text, term)) << term;
       }
       Open("EDGE.HLP");
-      EXPECT_EQ(kx::TopicsHolding(file, "NEEDLE"), (std::vector<std::string>{"Target", "Again"}));
+      EXPECT_EQ(NamesOf(kx::TopicsHolding(file, "NEEDLE")), (std::vector<std::string>{"Target", "Again"}));
     }
   }
 }

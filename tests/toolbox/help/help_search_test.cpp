@@ -1,6 +1,9 @@
 #include "toolbox/help/help_search.h"
 #include "toolbox/help/topic_scan.h"
 
+#include <unistd.h>
+
+#include "platform/dos/dos_error.h"
 #include "platform/keyboard_layout.h"
 #include "tests/toolbox/help/help_fixture.h"
 #include "toolbox/console/colours.h"
@@ -13,6 +16,7 @@ namespace {
 
 using help_test::DosText;
 using help_test::HelpTest;
+using help_test::NamesOf;
 using help_test::Snapshot;
 using Names = std::vector<std::string>;
 namespace scan = pc::scan;
@@ -43,12 +47,13 @@ const std::vector<std::string> kFile = {
     "*END*",
 };
 
+
 class TopicSearch : public HelpTest {
  protected:
   Names Find(const std::string& term) {
     Write("search.hlp", DosText(kFile));
     Open("SEARCH.HLP");
-    return kx::TopicsHolding(file, kx::UpperCase(term));
+    return NamesOf(kx::TopicsHolding(file, kx::UpperCase(term)));
   }
 };
 
@@ -83,10 +88,10 @@ TEST_F(TopicSearch, TheRestOfAMatchedTopicIsSkippedToItsEndLine) {
   // A topic without an end line swallows the headers after it once matched.
   Write("search.hlp", DosText({"*A*", "match", "*B*", "match", "*END*", "*C*", "match", "*END*"}));
   Open("SEARCH.HLP");
-  EXPECT_EQ(kx::TopicsHolding(file, "MATCH"), (Names{"A", "C"}));
+  EXPECT_EQ(NamesOf(kx::TopicsHolding(file, "MATCH")), (Names{"A", "C"}));
   // Unmatched, the same topic runs into B's header, which opens B.
   Open("SEARCH.HLP");
-  EXPECT_EQ(kx::TopicsHolding(file, "*B*"), (Names{"B"}));
+  EXPECT_EQ(NamesOf(kx::TopicsHolding(file, "*B*")), (Names{"B"}));
 }
 
 class SearchBoxes : public HelpTest {
@@ -166,6 +171,107 @@ TEST_F(SearchBoxes, AnEmptyNameOrAFileThatCannotBeOpened) {
   Type('k');
   kx::SearchHelp("search.hlp");
   EXPECT_TRUE(At(-1).Shows(" No matches found! "));
+}
+
+TEST_F(TopicSearch, EachTopicFoundKnowsWhereItsHeaderStands) {
+  Start();
+  // Where the header lines start: the file's first line, after CR LF, after a lone CR, after
+  // a line longer than is read, and far into the file, past the blocks read.
+  const std::string filler = std::string(3u << 20, 'f') + "\r\n";
+  const std::string text = "*One*\r\nword\r\n*END*\r\n*Two*\rword\r*END*\r" +
+                           std::string(1000, 'x') + "\r\n*Three*\r\nword\r\n*END*\r\n" + filler +
+                           "*Three*\r\nword\r\n*END*\r\n";
+  Write("where.hlp", text);
+  Open("WHERE.HLP");
+  const std::vector<kx::FoundTopic> found = kx::TopicsHolding(file, "WORD");
+  ASSERT_EQ(NamesOf(found), (Names{"One", "Two", "Three", "Three"}));
+  for (const kx::FoundTopic& topic : found) {
+    EXPECT_EQ(text.substr(topic.headerAt, topic.name.size() + 2), "*" + topic.name + "*");
+    EXPECT_TRUE(topic.headerAt == 0 || text[topic.headerAt - 1] == '\r' || text[topic.headerAt - 1] == '\n');
+  }
+  EXPECT_NE(found[2].headerAt, found[3].headerAt);
+  EXPECT_EQ(file.error, 0);
+}
+
+TEST_F(TopicSearch, AReadThatFailsEndsTheScanWithItsError) {
+  Start();
+  Write("search.hlp", DosText(kFile));
+  Open("SEARCH.HLP");
+  dos::FailNext(dos::Op::Read, dos::ReadFault);
+  EXPECT_EQ(kx::TopicsHolding(file, "SAVE"), std::vector<kx::FoundTopic>{});
+  EXPECT_EQ(file.error, dos::ReadFault);
+}
+
+TEST_F(SearchBoxes, AHelpFileThatCannotBeReadIsSaidAndTheSearchEnds) {
+  ASSERT_EQ(symlink("/proc/self/mem", HostPath("mem.hlp").c_str()), 0);
+  Term("word");
+  Type('k');
+  kx::SearchHelp("mem.hlp");
+  const Snapshot& box = At(-1);
+  EXPECT_TRUE(box.Shows("\xDA\xC4 Read Error \xC4")) << box.Text();
+  EXPECT_TRUE(box.Shows(" Cannot read MEM.HLP "));
+  EXPECT_TRUE(box.Shows(" Read fault "));
+  EXPECT_FALSE(box.Shows("No matches found"));
+  EXPECT_FALSE(kx::SearchInProgress);
+  EXPECT_EQ(Now().video, before_.video) << "no searching box is left behind";
+}
+
+// Each line of the list stands for its own topic: one whose name the list shows cut, and each
+// of two that share a name, opens as itself; so does a page reached back through the history.
+TEST_F(SearchBoxes, EachEntryOpensTheTopicItStandsFor) {
+  const std::string longName = "A topic whose name runs on " + std::string(70, 'x') + " to here";
+  Write("search.hlp", DosText({
+                          "*Same*", "[Go on^Other]", "first of the name: needle", "*END*",
+                          "*Same*", "[Go on^Other]", "second of the name: needle", "*END*",
+                          "*" + longName + "*", "the long one: needle", "*END*",
+                          "*Other*", "the page a hot spot leads to", "*END*",
+                      }));
+  Term("needle");       // 0-5: the term, 6: F10
+  Enter();              // 7: the long name, first in the list
+  Esc();                // 8: closes it
+  Ext(scan::Down);      // 9
+  Enter();              // 10: the first Same
+  Esc();                // 11
+  Ext(scan::Down);      // 12
+  Enter();              // 13: the second Same
+  Enter();              // 14: its hot spot to Other
+  Backspace();          // 15: back
+  Esc();                // 16: closes the second Same
+  Esc();                // 17: leaves the list
+  kx::SearchHelp("search.hlp");
+  const Snapshot& list = At(7);
+  EXPECT_TRUE(list.Shows(longName.substr(0, kx::kSearchListNameMax) + "\xB3")) << list.Text();
+  EXPECT_TRUE(At(8).Shows(" the long one: needle ")) << At(8).Text();
+  EXPECT_TRUE(At(8).Shows(" " + longName.substr(0, 60))) << "titled with its name";
+  EXPECT_TRUE(At(11).Shows(" first of the name: needle ")) << At(11).Text();
+  EXPECT_TRUE(At(14).Shows(" second of the name: needle ")) << At(14).Text();
+  EXPECT_TRUE(At(15).Shows(" the page a hot spot leads to ")) << At(15).Text();
+  EXPECT_TRUE(At(16).Shows(" second of the name: needle ")) << At(16).Text();
+  for (int k = 7; k <= 17; ++k) EXPECT_FALSE(At(k).Shows("Missing Topic")) << At(k).Text();
+  EXPECT_EQ(Now().video, before_.video);
+}
+
+TEST_F(SearchBoxes, ATopicThatMovedSinceTheSearchOpensByItsName) {
+  Write("search.hlp", DosText({"*Target*", "the needle", "*END*"}));
+  // Once the list shows, the file is written anew: the topic now stands further on, and its
+  // old place holds a line that is no header.
+  bool rewritten = false;
+  host.onPresent = [&](const pc::Machine& m) {
+    if (rewritten || !help_test::SnapshotOf(m).Shows("Help Search Results")) return;
+    Write("search.hlp", DosText({"a longer first line than before", "*Other*", "x", "*END*",
+                                 "*Target*", "the needle, moved", "*END*"}));
+    rewritten = true;
+  };
+  Term("needle");   // 0-5, 6: F10
+  Enter();          // 7: opens it
+  Esc();            // 8
+  Esc();            // 9: leaves the list
+  kx::SearchHelp("search.hlp");
+  host.onPresent = nullptr;
+  ASSERT_TRUE(rewritten);
+  EXPECT_TRUE(At(8).Shows(" the needle, moved ")) << At(8).Text();
+  EXPECT_FALSE(At(8).Shows("Missing Topic"));
+  EXPECT_EQ(Now().video, before_.video);
 }
 
 }  // namespace

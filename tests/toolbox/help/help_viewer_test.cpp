@@ -1,16 +1,19 @@
 #include "toolbox/help/help_viewer.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
 #include "platform/console_window.h"
+#include "platform/dos/dos_error.h"
 #include "platform/keyboard_layout.h"
 #include "tests/toolbox/help/help_fixture.h"
 #include "toolbox/console/boxes.h"
 #include "toolbox/console/colours.h"
 #include "toolbox/console/screen.h"
 #include "toolbox/console/strings.h"
+#include "toolbox/forms/forms.h"
 #include "toolbox/help/help_page.h"
 #include "toolbox/help/help_search.h"
 #include "toolbox/input/help_hook.h"
@@ -186,6 +189,99 @@ TEST_F(HelpViewer, MissingFileAndMissingTopicBoxes) {
   EXPECT_EQ(topic.Row(11, 11, 40), " in the help file : HELP.HLP \xB3");
   EXPECT_EQ(host.atAction.size(), 4u) << "no help window after the box";
   ExpectRestored();
+}
+
+TEST_F(HelpViewer, BoxesThatNameALongTopicOrPathFitTheScreen) {
+  // A box as wide as the screen allows ends in column 80; nothing of it wraps onto the rows
+  // below, and a name too long for it is cut where "..." shows.
+  Type('x');
+  Show(std::string(200, 'T'));
+  const Snapshot& topic = At(-1);
+  EXPECT_TRUE(topic.Shows("\xDA\xC4 Missing Topic \xC4")) << topic.Text();
+  EXPECT_EQ(topic.Row(9, 11, 79), " \"" + std::string(63, 'T') + "...\"");
+  EXPECT_EQ(topic.Char(80, 5), 0xBF) << "the box's right corner";
+  EXPECT_EQ(topic.Char(80, 13), 0xD9);
+  for (int row = 5; row <= 13; ++row) EXPECT_EQ(topic.Row(row, 1, 9), before_.Row(row, 1, 9)) << row;
+  ExpectRestored();
+
+  Type('x');
+  kx::ShowHelp("C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\NOHELP.HLP", "Contents");
+  const Snapshot& path = At(-1);
+  EXPECT_TRUE(path.Shows(" Unable to locate the help file : \"C:\\...\\DDDDDDDD\\NOHELP.HLP\" "))
+      << path.Text();
+  ExpectRestored();
+}
+
+TEST_F(HelpViewer, AReadErrorIsSaidInAPopUpAndClosesOnlyTheHelp) {
+  Write("help.hlp", DosText(kExample));
+  ASSERT_EQ(symlink("/proc/self/mem", HostPath("mem.hlp").c_str()), 0);
+  const struct {
+    const char* name;
+    std::string file;
+    int when;  // 0 the file itself fails, 1 a fault at the first read, 2 when a hot spot is
+               // followed, 3 when Backspace goes back to the page before
+  } cases[] = {
+      {"a file the host cannot read (/proc/self/mem)", "mem.hlp", 0},
+      {"a read fault before the first page", "help.hlp", 1},
+      {"a read fault when a hot spot is followed", "help.hlp", 2},
+      {"a read fault when the history is gone back through", "help.hlp", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.atAction.clear();
+    bool armed = false;
+    // The disk fails once the page the key acts on is shown.
+    const std::string failOn = c.when == 2 ? "\xDA\xC4 Contents \xC4" : "\xDA\xC4 Opening Files \xC4";
+    host.onPresent = [&](const pc::Machine& m) {
+      if (c.when >= 2 && !armed && help_test::SnapshotOf(m).Shows(failOn)) {
+        dos::FailNext(dos::Op::Read, dos::ReadFault);
+        armed = true;
+      }
+    };
+    if (c.when == 1) dos::FailNext(dos::Op::Read, dos::ReadFault);
+    if (c.when >= 2) Enter();  // follows "Opening a file"
+    if (c.when == 3) Backspace();
+    Type('x');                 // closes the pop-up: one pop-up, and the help with it
+    kx::ShowHelp(c.file, "Contents");
+    host.onPresent = nullptr;
+    const Snapshot& box = At(-1);
+    EXPECT_TRUE(box.Shows("\xDA\xC4 Read Error \xC4")) << box.Text();
+    EXPECT_TRUE(box.Shows(" Cannot read " + kx::UpperCase(c.file) + " ")) << box.Text();
+    EXPECT_TRUE(box.Shows(" Read fault "));
+    EXPECT_FALSE(box.Shows("Missing Topic"));
+    EXPECT_EQ(box.Char(10, 5), 0xDA) << "the box stands at column 10, row 5";
+    EXPECT_EQ(box.Attr(12, 7), kx::ErrorBox.bg * 16 + kx::ErrorBox.fg);
+    // Over the window it closes, whose title it may cover ("Opening Files" shows its [Back]).
+    EXPECT_EQ(box.Shows(c.when == 3 ? "[Back]" : failOn), c.when >= 2) << box.Text();
+    EXPECT_TRUE(host.ScriptDone()) << "the key closed the box and the help with it";
+    ExpectRestored();
+  }
+  // The same file, read again, is shown.
+  Esc();
+  kx::ShowHelp("help.hlp", "Contents");
+  EXPECT_TRUE(At(-1).Shows("\xDA\xC4 Contents \xC4")) << At(-1).Text();
+}
+
+// F1 in a form reaches the help; a help file that cannot be read must not take the form, or
+// what was typed into it, with it.
+TEST_F(HelpViewer, AReadErrorInAFormsHelpLeavesTheFormGoingOn) {
+  ASSERT_EQ(symlink("/proc/self/mem", HostPath("mem.hlp").c_str()), 0);
+  kx::OpenForm(4, 3, 60, 10, " Outer ", "", 0, 15, 1, 0, 3, "mem.hlp");
+  kx::AddFormField("First:", "one", 2, 2, 12, 2, 10, ' ', " first", "", false, "Contents");
+  kx::AddFormField("Second:", "two", 2, 3, 12, 3, 10, ' ', " second", "", true, "Contents");
+  Type('x');         // 0: typed into the first field
+  Ext(scan::F1);     // 1: help, which cannot be read
+  Type('k');         // 2: closes its box
+  Tab();             // 3: to the second field
+  Type('y');         // 4
+  Ext(scan::F10);    // 5: saved
+  EXPECT_TRUE(kx::RunForm(false));
+  EXPECT_TRUE(At(2).Shows(" Read fault ")) << At(2).Text();
+  EXPECT_TRUE(At(2).Shows(" Outer ")) << "the form stays underneath";
+  EXPECT_TRUE(At(3).Shows(" Outer ")) << At(3).Text();
+  EXPECT_FALSE(At(3).Shows("Read Error"));
+  EXPECT_EQ(kx::GetFieldText(1), "xne");
+  EXPECT_EQ(kx::GetFieldText(2), "ywo");
 }
 
 TEST_F(HelpViewer, AFollowedTopicThatIsMissingLeavesThePageAndTheHistory) {

@@ -10,6 +10,7 @@
 #include "toolbox/startup.h"
 
 using testing_support::TestMachine;
+using testing_support::TicksBetween;
 
 namespace {
 
@@ -187,16 +188,24 @@ TEST_F(EventWait, AMovementCodeReplacesAButtonFoundInTheSamePass) {
   EXPECT_EQ(kx::WaitEvent(false, true, true, true), kx::kRightEvent);
 }
 
-TEST_F(EventWait, TheSaverRunsAtTheIdleTimeOut) {
-  // An idle count needs 19 ticks; the saver runs when SaverTimeout counts are reached.
+TEST_F(EventWait, TheSaverRunsAtTheIdleTimeOutAlsoAcrossMidnight) {
+  // An idle count needs 19 ticks; the saver runs when SaverTimeout counts are reached, also
+  // when the counter returns to 0 at midnight on the way.
   const struct {
+    int hour, minute, second;  // when the idle time begins
     int32_t timeout;
     uint32_t keyTick;
     size_t runs;
-  } cases[] = {{1, 100, 5}, {2, 100, 2}, {180, 3500, 1}, {0, 4000, 0}};
+  } cases[] = {
+      {10, 0, 0, 1, 100, 5},   {10, 0, 0, 2, 100, 2},    {10, 0, 0, 180, 3500, 1},
+      {10, 0, 0, 0, 4000, 0},  {23, 58, 0, 180, 3500, 1}, {23, 59, 59, 1, 100, 5},
+      {23, 59, 59, 2, 100, 2},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "time-out " << c.timeout);
+    SCOPED_TRACE(testing::Message() << c.hour << ":" << c.minute << ":" << c.second
+                                    << ", time-out " << c.timeout);
     TestMachine fresh;
+    fresh.host.SetClock(2026, 12, 22, c.hour, c.minute, c.second);
     fresh.host.Type("x");
     fresh.host.Key('x', 0x2D, c.keyTick);
     auto& m = fresh.Start();
@@ -209,10 +218,37 @@ TEST_F(EventWait, TheSaverRunsAtTheIdleTimeOut) {
     EXPECT_EQ(Wait(), 'x');
     ASSERT_EQ(runs.size(), c.runs);
     for (size_t i = 0; i < runs.size(); ++i) {
-      EXPECT_EQ(runs[i] - (i ? runs[i - 1] : start), uint32_t(19 * c.timeout)) << i;
+      EXPECT_EQ(TicksBetween(i ? runs[i - 1] : start, runs[i]), uint32_t(19 * c.timeout)) << i;
+    }
+    if (c.hour == 23) {
+      EXPECT_LT(m.Ticks(), start) << "the counter should have returned to 0 on the way";
     }
     EXPECT_EQ(kx::SaverEnabled, c.timeout != 0);
   }
+}
+
+TEST_F(EventWait, AClockSetBackNeitherStartsTheSaverNorStopsTheIdleCount) {
+  // Summer time ends: the clock goes back an hour during the wait. The count goes on from the
+  // new time as the next pass reads it, a tick on: the saver comes one count after that (the
+  // other count was made before), and then every two counts.
+  auto& m = Start(false);
+  kx::SaverTimeout = 2;
+  std::vector<uint32_t> runs;
+  kx::SaverHook = [&] { runs.push_back(m.Ticks()); };
+  const uint32_t start = m.Ticks();
+  uint32_t setBackAt = 0;
+  kx::IdleHook = [&] {
+    if (setBackAt != 0 || TicksBetween(start, m.Ticks()) < 25) return;
+    t.host.SetClock(2026, 12, 22, 9, 0, 0);  // the script's ticks count from here
+    t.host.Key('x', 0x2D, 60);
+    setBackAt = m.Ticks();
+  };
+  kx::EnableIdleHook();
+  EXPECT_EQ(Wait(), 'x');
+  ASSERT_NE(setBackAt, 0u);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0] - setBackAt, 1u + 19u);
+  EXPECT_EQ(runs[1] - runs[0], 38u);
 }
 
 TEST_F(EventWait, ThePointerIsHiddenWhileTheSaverRuns) {
@@ -239,23 +275,6 @@ TEST_F(EventWait, PointerMovementResetsTheIdleCount) {
   t.host.Key('x', 0x2D, 200);
   EXPECT_EQ(Wait(), 'x');
   EXPECT_EQ(runs, 0);
-}
-
-TEST_F(EventWait, NoIdleTimeIsCountedAfterTheTickCounterWrapsAtMidnight) {
-  t.host.SetClock(2026, 12, 22, 23, 59, 59);
-  t.host.Key('x', 0x2D, 200);
-  t.host.Key('y', 0x15, 300);
-  auto& m = Start(false);
-  kx::SaverTimeout = 1;
-  int runs = 0;
-  kx::SaverHook = [&] { ++runs; };
-  EXPECT_EQ(Wait(), 'x');
-  EXPECT_LT(m.Ticks(), 1000u) << "the counter should have wrapped";
-  EXPECT_EQ(runs, 0);
-  EXPECT_EQ(kx::IdleCount, 0);
-  // The next wait starts counting afresh from the wrapped counter.
-  EXPECT_EQ(Wait(), 'y');
-  EXPECT_EQ(runs, 5);
 }
 
 TEST_F(EventWait, TheIdleHookIsCalledOncePerPassWhileEnabled) {
