@@ -15,7 +15,7 @@
 
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_find.h"
-#include "platform/dos/dos_listing.h"
+#include "platform/dos/dos_host_path.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_time.h"
 #include "platform/machine.h"
@@ -70,15 +70,10 @@ int OpenEntry(int dirFd, const std::string& hostPath, size_t nameAt, unsigned ch
 
 int OpenHost(const std::string& dosPath, int flags, bool forCreate, File& f) {
   f = File{};
-  std::string hostPath;
-  unsigned char type = DT_UNKNOWN;
-  size_t cwdLength = 0;
-  int err = ResolvePath(dosPath, hostPath, forCreate, type, &cwdLength);
+  HostEntry entry;
+  int err = ResolveEntry(dosPath, forCreate, entry);
   if (err != Ok) return err;
-  // Named from the current directory the walk started at, where the entry lies below it.
-  const size_t nameAt =
-      cwdLength > 0 ? cwdLength + 1 : size_t(ShortestHostPath(hostPath) - hostPath.c_str());
-  return OpenEntry(AT_FDCWD, hostPath, nameAt, type, flags, forCreate, f);
+  return OpenEntry(AT_FDCWD, entry.path, entry.nameAt, entry.type, flags, forCreate, f);
 }
 
 // The host time of the last stamp asked for. A run usually sets many files to one time, and

@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/dos/dos_drive.h"
 #include "platform/dos/dos_error.h"
+#include "platform/dos/dos_host_path.h"
 #include "platform/dos/dos_listing.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/dos_path.h"
@@ -219,7 +221,7 @@ int FindFirst(const std::string& dosPattern, uint8_t attrMask, SearchRec& rec) {
   std::string hostDir;
   if (ResolvePath(dirPart, hostDir) != Ok) return PathNotFound;
   auto state = std::make_shared<SearchState>();
-  int err = ReadListing(hostDir, state->listing);
+  int err = TheDrive().listings.Read(hostDir, state->listing);
   if (err != Ok) return err == FileNotFound ? PathNotFound : err;
   // A volume-label search finds nothing: host disks carry no label.
   if (namePart.empty() || attrMask == VolumeId) return NoMoreFiles;

@@ -7,9 +7,10 @@
 
 #include <cerrno>
 #include <climits>
-#include <optional>
 
+#include "platform/dos/dos_drive.h"
 #include "platform/dos/dos_error.h"
+#include "platform/dos/dos_host_path.h"
 #include "platform/dos/dos_listing.h"
 #include "platform/dos/dos_names.h"
 
@@ -51,15 +52,14 @@ bool CreatableName(const std::string& name) {
 }  // namespace
 
 int ResolvePath(const std::string& dosPath, std::string& hostPath, bool forCreate) {
-  unsigned char type = DT_UNKNOWN;
-  return ResolvePath(dosPath, hostPath, forCreate, type);
+  HostEntry entry;
+  const int err = ResolveEntry(dosPath, forCreate, entry);
+  hostPath = std::move(entry.path);
+  return err;
 }
 
-int ResolvePath(const std::string& dosPath, std::string& hostPath, bool forCreate,
-                unsigned char& entryType, size_t* cwdLength) {
-  hostPath.clear();
-  if (cwdLength != nullptr) *cwdLength = 0;
-  entryType = DT_UNKNOWN;
+int ResolveEntry(const std::string& dosPath, bool forCreate, HostEntry& entry) {
+  entry = HostEntry{};
   std::string rest = dosPath;
   if (rest.size() >= 2 && rest[1] == ':') {
     char letter = char(rest[0] & ~0x20);
@@ -67,35 +67,41 @@ int ResolvePath(const std::string& dosPath, std::string& hostPath, bool forCreat
     rest = rest.substr(2);
   }
   if (rest.empty() && dosPath.empty()) return PathNotFound;
+  Drive& drive = TheDrive();
   std::string current = "/";
   bool changesTaken = false;   // by the look at the current directory, for the first step
   if (rest.empty() || !Separator(rest[0])) {
-    if (!CurrentHostDirectory(current)) return PathNotFound;
+    if (!drive.current.HostPath(current)) return PathNotFound;
     changesTaken = true;
   }
-  std::optional<WalkFromCurrent> fromCurrent;
-  if (changesTaken) fromCurrent.emplace(current);
+  // A walk from the current directory names the directories below it relative to it.
   const std::string start = changesTaken ? current : std::string();
+  const DirectoryIdentity* startIdentity = changesTaken ? drive.current.Known() : nullptr;
   std::vector<std::string> parts = Split(rest, Separator);
   std::shared_ptr<const Listing> parent;   // the directory the walk came from, when it did
   for (size_t i = 0; i < parts.size(); ++i) {
     const std::string& part = parts[i];
     bool last = i + 1 == parts.size();
-    entryType = DT_UNKNOWN;
+    entry.type = DT_UNKNOWN;
     if (part == ".") continue;
     if (part == "..") {
       current = HostParentOf(current);
       parent.reset();   // a parent is checked afresh, as where a walk starts
       continue;
     }
+    WalkStep step;
+    step.parent = parent.get();
+    step.changesTaken = changesTaken && !parent;
+    step.known = step.changesTaken && current == start ? startIdentity : nullptr;
+    step.base = start.empty() ? nullptr : &start;
     std::shared_ptr<const Listing> listing;
-    int err = ReadListing(current, listing, parent.get(), changesTaken && !parent);
+    int err = drive.listings.Read(current, listing, step);
     changesTaken = false;
     if (err != Ok) return err == FileNotFound ? PathNotFound : err;
     long found = FindComponent(*listing, part);
     if (found >= 0) {
       current = HostPathIn(current, listing->names[size_t(found)].host);
-      entryType = listing->types[size_t(found)];
+      entry.type = listing->types[size_t(found)];
       parent = listing;
     } else if (last && forCreate) {
       if (!CreatableName(part)) return PathNotFound;
@@ -104,22 +110,23 @@ int ResolvePath(const std::string& dosPath, std::string& hostPath, bool forCreat
       return last ? FileNotFound : PathNotFound;
     }
   }
-  hostPath = current;
-  // Only a path that stays below where the walk started (".." may have left it).
-  if (cwdLength != nullptr && start.size() > 1 && current.size() > start.size() + 1 &&
-      current[start.size()] == '/' && current.compare(0, start.size(), start) == 0) {
-    *cwdLength = start.size();
-  }
+  // Below where the walk started (".." may have left it), or else below the current
+  // directory as last known.
+  entry.nameAt = start.size() > 1 && HostPathWithin(current, start)
+                     ? start.size() + 1
+                     : size_t(drive.current.Shortest(current) - current.c_str());
+  entry.path = std::move(current);
   return Ok;
 }
 
 namespace {
 
-std::string HostPathToDos(const std::string& hostPath, bool cached) {
+// `drive`: the drive whose kept listings and current directory to use; nullptr for none.
+std::string HostPathToDos(const std::string& hostPath, Drive* drive) {
   std::string absolute = hostPath;
   if (hostPath.empty() || hostPath[0] != '/') {
     std::string cwd;
-    if (!(cached ? CurrentHostDirectory(cwd) : CurrentHostDirectoryUncached(cwd))) return {};
+    if (!(drive ? drive->current.HostPath(cwd) : CurrentHostDirectoryUncached(cwd))) return {};
     absolute = HostPathIn(cwd, hostPath);
   }
   std::string dosPath = "C:";
@@ -136,7 +143,8 @@ std::string HostPathToDos(const std::string& hostPath, bool cached) {
     }
     std::string name;
     std::shared_ptr<const Listing> listing;
-    int err = cached ? ReadListing(current, listing, parent.get()) : ReadListingUncached(current, listing);
+    int err = drive ? drive->listings.Read(current, listing, {.parent = parent.get()})
+                    : ReadListingUncached(current, listing);
     parent.reset();
     if (err == Ok) {
       long found = FindHostName(*listing, part);
@@ -158,10 +166,10 @@ std::string HostPathToDos(const std::string& hostPath, bool cached) {
 
 }  // namespace
 
-std::string HostPathToDos(const std::string& hostPath) { return HostPathToDos(hostPath, true); }
+std::string HostPathToDos(const std::string& hostPath) { return HostPathToDos(hostPath, &TheDrive()); }
 
 std::string HostPathToDosUncached(const std::string& hostPath) {
-  return HostPathToDos(hostPath, false);
+  return HostPathToDos(hostPath, nullptr);
 }
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
@@ -190,7 +198,7 @@ int GetCurrentDirectory(int drive, std::string& dosPath) {
   dosPath.clear();
   if (drive != 0 && drive != kDriveC) return InvalidDrive;
   std::string cwd;
-  if (!CurrentHostDirectory(cwd)) return PathNotFound;
+  if (!TheDrive().current.HostPath(cwd)) return PathNotFound;
   dosPath = HostPathToDos(cwd);
   return Ok;
 }

@@ -1,6 +1,7 @@
 // DOS paths on the host: drive C: is the host root; its current directory is the process's.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -13,12 +14,18 @@ namespace dos {
 // `forCreate` a missing last component is kept as given. 0, 2 (last part missing) or
 // 3 (a directory part missing, or a drive other than C).
 int ResolvePath(const std::string& dosPath, std::string& hostPath, bool forCreate = false);
-// The same, with the host's type of the entry found, as its directory tells it (a DT_* value;
-// DT_UNKNOWN where the directory does not say, for "." and "..", and for a name to create).
-// `cwdLength`, when given: the length of the current directory's path the walk started at
-// (as the host gave it a moment ago), or 0 for a walk from the root.
-int ResolvePath(const std::string& dosPath, std::string& hostPath, bool forCreate,
-                unsigned char& entryType, size_t* cwdLength = nullptr);
+// An entry a DOS path names on the host, as the walk along the path found it.
+struct HostEntry {
+  std::string path;          // its host path
+  // Its type as its directory tells it (a DT_* value; DT_UNKNOWN where the directory does not
+  // say, for "." and "..", and for a name to create).
+  unsigned char type = 0;
+  // From here on `path` names the entry relative to the current directory, where it lies
+  // below it (the walk started there, or the current directory's path is known good); 0 else.
+  size_t nameAt = 0;
+};
+// The same as ResolvePath, with all that the host's open of the entry needs.
+int ResolveEntry(const std::string& dosPath, bool forCreate, HostEntry& entry);
 // An absolute host path in its DOS form, with 8.3 names and aliases: "C:\\WORK\\LONGFI~1.TXT".
 // A relative one is taken from the current directory; "" when that has been removed.
 std::string HostPathToDos(const std::string& hostPath);

@@ -148,8 +148,6 @@ TEST_F(VerstampInProcessTest, ManyFilesFitTheDefaultHeap) {
   }
   SetModifiedTime(dir / "f0.dat", {2001, 2, 3, 4, 5, 6});
   SetModifiedTime(dir / "f11999.dat", {2001, 2, 3, 4, 5, 6});
-  // By the machine's clock the directory has long been quiet, so its listing is kept.
-  host.SetClock(time(nullptr) + 60);
   const Outcome run = RunStamper(host, {dir.DosPath() + "\\*.*", "1"});
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(run.output, "Ok.\n");

@@ -12,8 +12,9 @@
 #include <set>
 #include <thread>
 
+#include "platform/dos/dos_drive.h"
 #include "platform/dos/dos_file.h"
-#include "platform/dos/dos_listing.h"
+#include "platform/dos/dos_listing_cache.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_time.h"
 #include "temp_dir.h"
@@ -156,7 +157,7 @@ TEST_F(DosFind, DirectoryIsReadAfreshAtEachSearch) {
 }
 
 TEST_F(DosFind, AnUnchangedDirectoryIsReusedUntilItChanges) {
-  // The machine's clock says the directory's last change lies a minute back, so its listing
+  // The host's file clock says the directory's last change lies a minute back, so its listing
   // may be reused for name look-ups; any entry added, removed or renamed must still show.
   MakeDir("old");
   Write("old/first.txt", "x");

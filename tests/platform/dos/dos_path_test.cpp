@@ -1,5 +1,6 @@
 #include "platform/dos/dos_path.h"
 
+#include <dirent.h>
 #include <sys/statvfs.h>
 
 #include <type_traits>
@@ -83,6 +84,38 @@ TEST_F(DosPath, CreateKeepsTheLastNameAsGiven) {
   EXPECT_EQ(host, Host("Work/Foo.txt"));
   EXPECT_EQ(dos::ResolvePath("nodir\\new.txt", host, true), dos::PathNotFound);
   EXPECT_EQ(dos::ResolvePath("work\\*.txt", host, true), dos::PathNotFound);
+}
+
+TEST_F(DosPath, AnEntryComesWithItsTypeAndItsNameFromTheCurrentDirectory) {
+  struct Case { std::string path; bool forCreate; std::string host; int type; std::string named; };
+  const std::string tempName = dir.substr(dir.rfind('/') + 1);
+  const std::string above = dir.substr(0, dir.rfind('/'));
+  const Case cases[] = {
+      {"work\\sub\\notes.txt", false, Host("Work/Sub/Notes.txt"), DT_REG, "Work/Sub/Notes.txt"},
+      {"work\\sub", false, Host("Work/Sub"), DT_DIR, "Work/Sub"},
+      {"work\\new.txt", true, Host("Work/new.txt"), DT_UNKNOWN, "Work/new.txt"},
+      {"work\\sub\\.", false, Host("Work/Sub"), DT_UNKNOWN, "Work/Sub"},
+      {"..\\" + tempName + "\\work\\foo.txt", false, Host("Work/Foo.txt"), DT_REG, "Work/Foo.txt"},
+      // Not from the current directory, or not below it: the whole path, while the current
+      // directory's path is not yet watched.
+      {root + "\\WORK\\FOO.TXT", false, Host("Work/Foo.txt"), DT_REG, Host("Work/Foo.txt")},
+      {"work\\..\\..", false, above, DT_UNKNOWN, above},
+      {".", false, dir, DT_UNKNOWN, dir},
+  };
+  for (const Case& c : cases) {
+    dos::HostEntry entry;
+    ASSERT_EQ(dos::ResolveEntry(c.path, c.forCreate, entry), 0) << c.path;
+    EXPECT_EQ(entry.path, c.host) << c.path;
+    // The directory may not tell an entry's type; where it does, it is the entry's.
+    if (entry.type != DT_UNKNOWN || c.type == DT_UNKNOWN) {
+      EXPECT_EQ(entry.type, c.type) << c.path;
+    }
+    ASSERT_LE(entry.nameAt, entry.path.size()) << c.path;
+    EXPECT_EQ(entry.path.substr(entry.nameAt), c.named) << c.path;
+  }
+  dos::HostEntry entry;
+  EXPECT_EQ(dos::ResolveEntry("work\\nothere.txt", false, entry), dos::FileNotFound);
+  EXPECT_EQ(entry.path, "");
 }
 
 TEST_F(DosPath, HostPathsShowInDosForm) {

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/dos/dos_drive.h"
 #include "platform/dos/dos_error.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_machine.h"
@@ -30,8 +31,15 @@ class TempDirTest : public ::testing::Test {
   }
   void TearDown() override { temp_.reset(); }
 
-  // The machine's clock `seconds` after the host's: every file made so far lies that far back.
-  void SetClockAhead(int seconds) { machine.host.SetClock(time(nullptr) + seconds); }
+  // The host's file clock, as the drive's kept listings read it, `seconds` after the real
+  // one: every file made so far lies that far back.
+  void SetClockAhead(int seconds) {
+    dos::TheDrive().listings.SetFileClock([seconds] {
+      timespec now = dos::HostFileClock();
+      now.tv_sec += seconds;
+      return now;
+    });
+  }
 
   // The modification time of an entry a day back.
   void SetLongAgo(const std::string& relative) {
@@ -55,7 +63,7 @@ class TempDirTest : public ::testing::Test {
 
   std::string dir;
   std::unique_ptr<testing_support::TempWorkingDirectory> temp_;
-  // The DOS layer keeps its faults and listings on the running machine.
+  // The DOS layer keeps its faults and its drive on the running machine.
   testing_support::TestMachine machine;
 };
 
