@@ -2,10 +2,12 @@
 // menu line, a framed form, an error pop-up; then it collects events until Esc and writes
 // their codes to standard output. With "wait" it waits for events until it is ended; with
 // "beep" it starts two tones at once and a third after a pause first. With "saver" the screen
-// saver starts after one idle count (about a second), once.
+// saver starts after one idle count (about a second), once. With "closing" it ends as the
+// editor does: the screen cleared, a shadowed box on rows 4-8 left on it, the cursor below.
 #include <cstdio>
 #include <string>
 
+#include "platform/console_window.h"
 #include "platform/machine.h"
 #include "platform/terminal/terminal_host.h"
 #include "toolbox/console/beep_delay.h"
@@ -24,6 +26,7 @@ namespace {
 bool g_wait = false;
 bool g_beep = false;
 bool g_saver = false;
+bool g_closing = false;
 
 std::string Hex(unsigned code) {
   char text[8];
@@ -68,6 +71,13 @@ int DemoBody() {
     codes += " " + Hex(code);
     if (code == 0x001B) break;
   }
+  if (g_closing) {
+    pc::ClrScr();
+    kx::DrawFrame(18, 4, 62, 8, 0, 3, 0, 1);
+    kx::WriteAt(20, 6, "Closing box", 14, 3);
+    pc::GotoXY(1, 9);
+    return 0;
+  }
   pc::Machine& machine = pc::TheMachine();
   machine.cursorRow = 22;
   machine.cursorColumn = 0;
@@ -81,6 +91,7 @@ int main(int argc, char** argv) {
   g_wait = argc > 1 && std::string(argv[1]) == "wait";
   g_beep = argc > 1 && std::string(argv[1]) == "beep";
   g_saver = argc > 1 && std::string(argv[1]) == "saver";
+  g_closing = argc > 1 && std::string(argv[1]) == "closing";
   pc::TerminalHost host;
   pc::TerminalRefusal refusal;
   if (!host.Open(refusal)) {
