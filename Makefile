@@ -15,7 +15,7 @@ PACKAGE_PACKAGES = dpkg-dev file
 RUN_DIR    ?= run
 PREFIX     ?= /usr/local
 
-.PHONY: all programs run test deps test-deps bench clean install uninstall package
+.PHONY: all programs run test deps test-deps bench clean install uninstall package terminals
 
 # The programs alone, with the tests and benchmarks left out: what running and installing need.
 programs: deps
@@ -48,6 +48,11 @@ test: all
 	cmake -S . -B $(BUILD_SAN) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DBUILD_TESTING=ON >/dev/null
 	cmake --build $(BUILD_SAN) -j $(JOBS)
 	cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS)
+
+# The built editor in the terminals Linux users run (X terminals under Xvfb, tmux, GNU screen,
+# xterm.js): a line per terminal and check. Installs what it drives; TERMINALS=kitty picks some.
+terminals: programs
+	@sh tests/terminals/run-terminals.sh $(BUILD)
 
 bench: all
 	@missed=""; for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b || missed="$$missed $${b##*/}"; done; \

@@ -308,13 +308,17 @@ void TerminalHost::Shutdown(const Machine& machine, const ProgramEnd& end) {
   // Text the program left for standard output starts on the cursor row when that row is
   // empty (a cleared screen), else below it; the shell's prompt follows it.
   if (keptStdout_.empty() || !RowIsBlank(machine, std::min(row, kMaxRows - 1))) ++row;
-  tty::SetLeaveBytes(LeaveBytes(std::min(row, visible)));
+  std::string leave = LeaveBytes(std::min(row, visible));
   // On the alternate screen the last screen goes with it: at a normal end, what the program
-  // left on it (the closing box) is written again below the shell's lines.
+  // left on it (the closing box) is written again below the shell's lines. Without one the
+  // last screen stays, and the rows the shell writes on from here down lose its colours.
   std::string block;
-  if (end.normal && !caps_.leaveAltScreen.empty() && !tooSmall) {
+  if (caps_.leaveAltScreen.empty()) {
+    leave += "\x1b[J";
+  } else if (end.normal && !tooSmall) {
     block = renderer_.ClosingBlock(machine, end.clearedAttribute);
   }
+  tty::SetLeaveBytes(leave);
   Restore(block);
 }
 

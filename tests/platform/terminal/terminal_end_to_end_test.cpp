@@ -306,6 +306,8 @@ TEST(TerminalEndToEnd, DrawsReadsKeysAndClicksAndLeavesTheLastScreen) {
   EXPECT_EQ(s.CursorColumn(), 0);
   EXPECT_EQ(s.Text(4, 9, 3), "╔══");  // the last screen stays
   EXPECT_EQ(s.Bg(20, 3).b, 170);
+  // From the row where the shell takes over down, nothing keeps the program's colours.
+  for (int row : {22, 23, 24}) EXPECT_TRUE(s.Bg(row, 60).isDefault) << row;
   EXPECT_EQ(program.output.find("\x1b[?1049"), std::string::npos);
   program.ExpectModesRestored();
   program.ExpectSettingsRestored();
