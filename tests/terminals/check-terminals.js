@@ -332,8 +332,8 @@ class XDriver {
     const height = Math.round(this.size.height + (rows - 25) * this.grid.h);
     this.xdotool('windowsize', this.window, String(width), String(height));
   }
-  // The pointer in the window, and the keyboard's focus given to the window under it, as a
-  // window manager would (a terminal that never had the focus may not track Alt).
+  // The pointer in the window, and the keyboard's focus given to the terminal's window, as a
+  // window manager would (alacritty, never focused, does not track Alt).
   focus() {
     if (!this.grid) return;
     this.xdotool('mousemove', ...this.at(79, 13));
@@ -346,13 +346,13 @@ class XDriver {
     const height = Number((geometry.match(/HEIGHT=(\d+)/) || [])[1]);
     if (width > 0 && height > 0) this.size = { width, height };
   }
+  // The whole virtual screen; a screenshot that fails is a black one.
   async screen() {
-    const width = 1280, height = 1024;
     const shot = spawnSync('import', ['-silent', '-window', 'root', '-depth', '8', 'rgb:-'],
       { env: this.env(), maxBuffer: 64 << 20 });
-    if (shot.status !== 0 || shot.stdout.length < width * height * 3) return new PixelScreen(Buffer.alloc(width * height * 3), width, height, this.grid);
-    const screen = new PixelScreen(shot.stdout, width, height, this.grid);
-    return screen;
+    const bytes = kXWidth * kXHeight * 3;
+    const rgb = shot.status === 0 && shot.stdout.length >= bytes ? shot.stdout : Buffer.alloc(bytes);
+    return new PixelScreen(rgb, kXWidth, kXHeight, this.grid);
   }
   stop() {
     if (this.child && this.child.pid && !this.exited) {
@@ -361,11 +361,11 @@ class XDriver {
   }
 }
 
+// The harness's environment without what says which terminal it runs in or what the editor
+// should do: each terminal sets its own, as it does for its user.
 function cleanEnvironment() {
   const env = { ...process.env };
   for (const name of ['COLORTERM', 'TMUX', 'TMUX_PANE', 'STY', 'NO_COLOR', 'VELDRAKE_MOUSE', 'TERM']) delete env[name];
-  env.PATH = process.env.PATH;
-  env.HOME = process.env.HOME || '/root';
   return env;
 }
 
@@ -554,10 +554,12 @@ function seen(wait, cells = []) {
 
 // ---- the setups ----------------------------------------------------------------------------
 
+const kXWidth = 1280, kXHeight = 1024;
+
 function startXServer() {
   for (let n = 90; n < 120; ++n) {
     if (fs.existsSync(`/tmp/.X11-unix/X${n}`) || fs.existsSync(`/tmp/.X${n}-lock`)) continue;
-    const server = spawn('Xvfb', [`:${n}`, '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], { stdio: 'ignore' });
+    const server = spawn('Xvfb', [`:${n}`, '-screen', '0', `${kXWidth}x${kXHeight}x24`, '-nolisten', 'tcp'], { stdio: 'ignore' });
     return { server, display: `:${n}`, socket: `/tmp/.X11-unix/X${n}` };
   }
   return null;
@@ -580,7 +582,7 @@ async function main() {
     { name: 'sakura, VTE (xterm-256color)', command: 'sakura', args: (s) => ['-c', '80', '-r', '25', '-f', `${font} 10`, '-e', `sh ${s}`] },
   ];
   const text = [
-    { name: 'tmux (its own TERM)', driver: () => new TmuxDriver({ command: (s) => `sh ${s}` }) },
+    { name: 'tmux', driver: () => new TmuxDriver({ command: (s) => `sh ${s}` }) },
     { name: 'GNU screen in tmux', mouse: false, altScreen: false, noMouse: kScreenMouse,
       driver: () => new TmuxDriver({ command: (s) => `env -u TMUX -u TMUX_PANE -u COLORTERM screen sh ${s}` }) },
     { name: 'GNU screen, COLORTERM=truecolor', mouse: false, altScreen: false, noMouse: kScreenMouse,
