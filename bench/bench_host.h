@@ -3,7 +3,9 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -58,7 +61,9 @@ inline void MakeFile(const std::string& path, std::string_view contents = {}) {
 
 // What a program run to its end took and gave.
 struct ChildRun : Cost {
-  long maxRssKb = 0;    // its peak resident size
+  // Its peak resident size as the kernel gives it at the end: counted from before it started
+  // its program, so that it holds this process's own peak too (PeakKbOf does not).
+  long maxRssKb = 0;
   int code = -1;        // its exit code: -1 when a signal ended it, 127 when it never started
   std::string output;   // its standard output, when kept
 };
@@ -110,6 +115,44 @@ inline ChildRun RunChild(const std::vector<std::string>& argv, const std::string
   run.maxRssKb = usage.ru_maxrss;
   run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
+}
+
+// The peak resident size (VmHWM, kB) of argv (looked up on PATH) run to its end with its
+// output to /dev/null: its program's own, read as it ends, while the kernel still holds it;
+// -1 where the kernel will not tell (no tracing allowed). Not for timing: the stop at its end
+// takes a moment.
+inline long PeakKbOf(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(125);
+    raise(SIGSTOP);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return -1;
+  ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(long(PTRACE_O_TRACEEXIT | PTRACE_O_TRACEEXEC)));
+  ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+  long peak = -1;
+  while (waitpid(pid, &status, 0) == pid && WIFSTOPPED(status)) {
+    const int event = status >> 16;
+    if (event == PTRACE_EVENT_EXIT) {
+      std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+      for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmHWM:", 0) == 0) peak = std::atol(line.c_str() + 6);
+    }
+    // A signal of its own goes on to it; the stops of the tracing do not.
+    const long signal = event == 0 && WSTOPSIG(status) != SIGTRAP ? WSTOPSIG(status) : 0;
+    ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(signal));
+  }
+  return peak;
 }
 
 }  // namespace bench

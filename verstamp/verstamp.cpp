@@ -78,10 +78,18 @@ void BuildFileList(const std::string& fileSpec) {
 // A line that stands on its own: CR LF on a terminal, LF down a pipe (the console drops CR).
 void WriteLine(const std::string& text) { pc::Write(text + "\r\n"); }
 
-int Fail(int code, const std::string& message) {
+void WriteBanner() {
   WriteLine("Verstamp Version 1.10  Stamps a version number into the time of files");
+}
+
+void WriteUsage() {
+  WriteBanner();
   WriteLine("");
   WriteLine("Usage: Verstamp <file spec> <major_verion> [<minor_version> [<revision>]] [/d]");
+}
+
+int Fail(int code, const std::string& message) {
+  WriteUsage();
   WriteLine("");
   WriteLine("Error: " + message);
   return code;
@@ -174,6 +182,16 @@ int VerstampMain() {
   StampDate = false;
   MajorVersion = MinorVersion = Revision = 0;
   ParameterCount = machine.ParamCount();
+  // The one parameter a Linux user tries first; with anything beside it, it is a parameter
+  // like any other.
+  if (ParameterCount == 1 && machine.ParamStr(1) == "--help") {
+    WriteUsage();
+    return 0;
+  }
+  if (ParameterCount == 1 && machine.ParamStr(1) == "--version") {
+    WriteBanner();
+    return 0;
+  }
   if (ParameterCount < 2 || ParameterCount > 5) return Fail(1, "incorrect number of parameters");
   if (kx::LowerCase(machine.ParamStr(ParameterCount)) == "/d") {
     StampDate = true;

@@ -12,7 +12,6 @@ namespace dos {
 
 namespace {
 
-constexpr size_t kBufferSize = 16384;
 constexpr char kCtrlZ = 26;
 
 // Keeps at least one character buffered unless the text has ended, so that the end-of-file
@@ -50,7 +49,7 @@ int OpenText(const std::string& dosPath, TextFile& t) {
   File file;
   if (int err = OpenRead(dosPath, file); err != Ok) return err;
   t.fd = file.fd;
-  t.buffer.assign(kBufferSize, 0);
+  t.buffer.assign(kTextBlockBytes, 0);
   Fill(t);
   return Ok;
 }
@@ -75,6 +74,48 @@ bool ReadLine(TextFile& t, std::string& line) {
       Fill(t);
       return true;
     }
+  }
+}
+
+bool SkipToLineStarting(TextFile& t, char first) {
+  if (t.fd < 0) return false;
+  // Where the reader stands between the lines: at the start of one, past the first character
+  // of one, or just past a CR, whose LF (if one follows) still belongs to its line end.
+  enum class At { LineStart, InLine, AfterCR } at = At::LineStart;
+  for (;;) {
+    if (t.pos == t.len) {
+      Fill(t);
+      if (t.pos == t.len) return false;
+    }
+    const char* b = t.buffer.data();
+    if (at == At::AfterCR) {
+      if (b[t.pos] == '\n') ++t.pos;
+      at = At::LineStart;
+      continue;
+    }
+    if (at == At::LineStart && b[t.pos] == first) return true;
+    // Only the places where `first` stands are looked at, most of them within a line.
+    for (size_t from = t.pos + 1; from < t.len;) {
+      const void* hit = memchr(b + from, first, t.len - from);
+      if (!hit) break;
+      const size_t q = size_t(static_cast<const char*>(hit) - b);
+      if (b[q - 1] == '\r' || (q - 1 > t.pos && b[q - 1] == '\n' && b[q - 2] == '\r')) {
+        t.pos = q;
+        return true;
+      }
+      from = q + 1;
+    }
+    // None in what is buffered: the last line end in it says where the next bytes stand.
+    const void* cr = memrchr(b + t.pos, '\r', t.len - t.pos);
+    if (cr == nullptr) {
+      at = At::InLine;
+    } else {
+      const size_t r = size_t(static_cast<const char*>(cr) - b);
+      if (r + 1 == t.len) at = At::AfterCR;
+      else if (r + 2 == t.len && b[r + 1] == '\n') at = At::LineStart;
+      else at = At::InLine;
+    }
+    t.pos = t.len;
   }
 }
 

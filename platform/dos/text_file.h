@@ -9,6 +9,8 @@
 namespace dos {
 
 constexpr size_t MaxTextLine = 255;
+// The text is read this many bytes at a time.
+constexpr size_t kTextBlockBytes = 65536;
 
 struct TextFile {
   int fd = -1;
@@ -20,6 +22,10 @@ struct TextFile {
 
 int OpenText(const std::string& dosPath, TextFile& t);   // 0 or the DOS error; relative paths from the current directory
 bool ReadLine(TextFile& t, std::string& line);           // false at end of file
+// From the start of a line, on to the start of the next line whose first character is
+// `first` (the line itself when it begins so), passing the others without taking them apart:
+// the next ReadLine gives that line. False, with nothing left, at the end of the text.
+bool SkipToLineStarting(TextFile& t, char first);
 bool TextEof(const TextFile& t);
 void CloseText(TextFile& t);
 

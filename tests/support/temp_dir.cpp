@@ -6,9 +6,9 @@
 
 namespace testing_support {
 
-TempDirectory::TempDirectory() {
-  char pattern[] = "/tmp/vkXXXXXX";
-  if (mkdtemp(pattern) == nullptr) throw std::runtime_error("cannot make a directory in /tmp");
+TempDirectory::TempDirectory(const std::string& parent) {
+  std::string pattern = parent + "/vkXXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a directory in " + parent);
   path_ = pattern;
 }
 

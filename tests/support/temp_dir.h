@@ -1,4 +1,5 @@
-// A fresh directory under /tmp for one test, removed with everything in it at the end.
+// A fresh directory under /tmp (or another parent) for one test, removed with everything in it
+// at the end.
 #pragma once
 
 #include <string>
@@ -10,7 +11,7 @@ class TempDirectory {
   // The name is a valid short name as it stands ("vkA8b3Zq"): a longer one would be shown to
   // DOS by an alias numbered among /tmp's other long names, which tests running side by side
   // keep changing.
-  TempDirectory();
+  explicit TempDirectory(const std::string& parent = "/tmp");
   ~TempDirectory();
   TempDirectory(const TempDirectory&) = delete;
   TempDirectory& operator=(const TempDirectory&) = delete;

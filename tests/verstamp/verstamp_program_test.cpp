@@ -139,6 +139,7 @@ TEST_F(VerstampProgramTest, VersionNumbersBecomeTheTimeOfDay) {
       {{"*.txt", "5", "6"}, At(kOriginal, 5, 6, 0)},
       {{"*.txt", "1", "2", "3", "4"}, At(kOriginal, 1, 0, 0)},  // five: minor and revision ignored
       {{"*.txt", "x1"}, At(kOriginal, 0, 0, 0)},                 // not a number counts as 0
+      {{"*.txt", "--help"}, At(kOriginal, 0, 0, 0)},             // not alone: a version 0
   };
   for (const auto& c : cases) {
     MakeFile(dir / "alpha.txt", "alpha contents\n");
@@ -196,6 +197,13 @@ TEST_F(VerstampProgramTest, ParameterErrorsReportAndTouchNothing) {
       {{"*.dat", "1", "-1", "60"}, 4, "invalid minor version"},
       {{"*.dat", "1", "2", "60"}, 5, "invalid revision"},
       {{"*.dat", "1", "2", "-1", "/D"}, 5, "invalid revision"},
+      // Only a lone --help or --version is answered; elsewhere they are parameters like any.
+      {{"--HELP"}, 1, "incorrect number of parameters"},
+      {{"-h"}, 1, "incorrect number of parameters"},
+      {{"--help", "1", "2", "3", "4", "5"}, 1, "incorrect number of parameters"},
+      {{"--help", "--version"}, 2, "no files match --help"},
+      {{"--help", "/d"}, 2, "no files match --help"},
+      {{"--version", "1"}, 2, "no files match --version"},
   };
   for (const auto& c : cases) {
     const Outcome run = RunPiped(dir.path(), c.parameters);
@@ -204,6 +212,29 @@ TEST_F(VerstampProgramTest, ParameterErrorsReportAndTouchNothing) {
   }
   EXPECT_EQ(ModifiedTime(dir / "other.dat"), kOriginal);
   EXPECT_EQ(ModifiedTime(dir / "alpha.txt"), kOriginal);
+}
+
+TEST_F(VerstampProgramTest, ALoneHelpOrVersionIsAnswered) {
+  const std::string banner =
+      "Verstamp Version 1.10  Stamps a version number into the time of files\n";
+  const struct {
+    std::string option, expected;
+  } cases[] = {
+      {"--help",
+       banner + "\nUsage: Verstamp <file spec> <major_verion> [<minor_version> [<revision>]] [/d]\n"},
+      {"--version", banner},
+  };
+  for (const auto& c : cases) {
+    const Outcome piped = RunPiped(dir.path(), {c.option});
+    EXPECT_EQ(piped.code, 0) << c.option;
+    EXPECT_EQ(piped.output, c.expected) << c.option;
+    // On a terminal the same lines, each ended with CR LF.
+    std::string crLf = c.expected;
+    for (size_t at = 0; (at = crLf.find('\n', at)) != std::string::npos; at += 2) crLf.insert(at, "\r");
+    const Outcome shown = RunInTerminal(dir.path(), {c.option});
+    EXPECT_EQ(shown.code, 0) << c.option;
+    EXPECT_EQ(shown.output, crLf) << c.option;
+  }
 }
 
 TEST_F(VerstampProgramTest, ControlBytesNeverReachTheOutputRaw) {

@@ -116,9 +116,9 @@ int ReadDirectory(Picker& p, std::vector<std::string>& dirs, std::vector<std::st
     if (error == dos::Ok) error = ListingError(err);
     return err;
   };
-  // A mask without a path of its own is matched here against the one listing of the
-  // directory, so that a long directory is read once, not twice.
-  bool oneSearch = p.listDirectories && p.mask.find_first_of("\\/:") == std::string::npos;
+  // Where directories are listed too, the mask is matched here against the one listing of
+  // the directory, so that a long directory is read once, not twice.
+  bool oneSearch = p.listDirectories;
   if (oneSearch) {
     const dos::DosPattern pattern = dos::MakePattern(p.mask);
     for (int err = first(p.directory + "*.*"); err == dos::Ok; err = dos::FindNext(rec)) {
@@ -508,7 +508,11 @@ std::string PickFile(const std::string& startDirectory, const std::string& mask,
   const uint16_t cursorShape = GetCursorShape();
   HideCursor();
 
-  p.mask = mask.empty() ? "*.*" : mask;
+  // The mask is a pattern of names: the picker lists, and hands back, the files of the one
+  // directory it is in. A directory part of the mask would list the files of another, which
+  // the path handed back does not name, and is not used.
+  const std::string namePattern = mask.substr(mask.find_last_of("\\/:") + 1);
+  p.mask = namePattern.empty() ? "*.*" : namePattern;
   p.directory = startDirectory.empty() ? "\\" : startDirectory;
   // The remembered directory, while it is there: one that was removed would otherwise end
   // every later call with an empty list.

@@ -40,7 +40,8 @@ extern int32_t PickerRememberedTop, PickerRememberedCursor;
 extern char PickerUpMark, PickerDownMark;
 
 // The full path of the file chosen (upper-cased), or empty when the user escaped or nothing
-// matched. `attrMask`: bit 10h lists subdirectories, 08h is ignored, the rest select files by
+// matched. `mask` is a pattern of names ("*.def"); a directory part of it is not used.
+// `attrMask`: bit 10h lists subdirectories, 08h is ignored, the rest select files by
 // their attributes. `chosen` receives the entry last read for the details or the status line.
 std::string PickFile(const std::string& startDirectory, const std::string& mask, uint8_t attrMask,
                      bool drivesAllowed, DirEntry& chosen, int x, int y, int height,

@@ -24,9 +24,9 @@ namespace {
 constexpr uint8_t kAltA = pc::LetterKeyScanCode('A'), kAltN = pc::LetterKeyScanCode('N');
 
 bool TextLess(const std::string& a, const std::string& b) {
-  // Byte by byte as unsigned characters; a text that starts a longer one sorts first.
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                      [](char x, char y) { return uint8_t(x) < uint8_t(y); });
+  // Byte by byte as unsigned characters (as the string's own comparison goes); a text that
+  // starts a longer one sorts first.
+  return a.compare(b) < 0;
 }
 
 // Brings the lines added since the list was last looked at into order. Each new line goes
@@ -39,6 +39,11 @@ void Settle(PickList& list) {
   auto middle = items.begin() + ptrdiff_t(list.sortedCount);
   std::stable_sort(middle, items.end(),
                    [](const PickItem& a, const PickItem& b) { return TextLess(a.text, b.text); });
+  // Lines all new are in order now: nothing to merge them with.
+  if (list.sortedCount == 0) {
+    list.sortedCount = items.size();
+    return;
+  }
   std::vector<PickItem> merged;
   merged.reserve(items.size());
   size_t old = 0, added = list.sortedCount;
@@ -278,6 +283,10 @@ bool AddPickItem(PickList& list, const std::string& text, uint32_t tag) {
   ++list.count;
   list.items.push_back({0, text.substr(0, kPickTextMax), tag});
   return true;
+}
+
+void ReservePickItems(PickList& list, size_t count) {
+  list.items.reserve(list.items.size() + std::min<size_t>(count, kPickMaxItems - list.count));
 }
 
 void KeepPickList(PickList& list) { list.freeOnExit = false; }

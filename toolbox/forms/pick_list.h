@@ -73,6 +73,8 @@ void InitPickList(PickList& list);
 // Adds a line in sorted order, with the caller's `tag`; false when the heap (or the line
 // count) cannot take it, after a one-time notice.
 bool AddPickItem(PickList& list, const std::string& text, uint32_t tag = 0);
+// Room for `count` more lines, so that adding that many moves none of those held.
+void ReservePickItems(PickList& list, size_t count);
 // Keeps the lines and the bar's place after a run.
 void KeepPickList(PickList& list);
 void SetPickColours(PickList& list, int foreground, int background);

@@ -18,10 +18,13 @@ bool StartsWithUpper(const std::string& line, const char* prefix) {
   return line.size() >= n && UpperCase(line.substr(0, n)) == prefix;
 }
 
-bool BeginsAndEndsWith(std::string_view text, const char* mark) {
-  const size_t n = std::strlen(mark);
-  return text.size() >= n && text.compare(0, n, mark) == 0 &&
-         text.compare(text.size() - n, n, mark) == 0;
+// The marks are a character or two: compared one at a time.
+bool BeginsAndEndsWith(std::string_view text, std::string_view mark) {
+  const size_t n = mark.size();
+  if (text.size() < n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (text[i] != mark[i] || text[text.size() - n + i] != mark[i]) return false;
+  return true;
 }
 
 std::string_view WithoutTrailingBlanks(std::string_view line) {
@@ -31,6 +34,22 @@ std::string_view WithoutTrailingBlanks(std::string_view line) {
 // The text without its first and last character.
 std::string_view Inner(std::string_view text) {
   return text.size() > 2 ? text.substr(1, text.size() - 2) : std::string_view();
+}
+
+std::string_view NameOf(std::string_view header) {
+  std::string_view name = Inner(WithoutTrailingBlanks(header));
+  if (BeginsAndEndsWith(name, "*")) name = Inner(name);
+  return name;
+}
+
+// `text` with its letters a-z in upper case is `upper`.
+bool EqualInUpperCase(std::string_view text, std::string_view upper) {
+  if (text.size() != upper.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if ((c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c) != upper[i]) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -47,11 +66,7 @@ bool IsContentsHeader(const std::string& line) {
   return BeginsAndEndsWith(WithoutTrailingBlanks(line), "**");
 }
 
-std::string TopicNameOf(std::string_view header) {
-  std::string_view name = Inner(WithoutTrailingBlanks(header));
-  if (BeginsAndEndsWith(name, "*")) name = Inner(name);
-  return std::string(name);
-}
+std::string TopicNameOf(std::string_view header) { return std::string(NameOf(header)); }
 
 bool IsEndLine(const std::string& line) { return StartsWithUpper(line, kEndMark); }
 bool IsKeywordLine(const std::string& line) { return StartsWithUpper(line, kKeywordPrefix); }
@@ -86,10 +101,12 @@ bool FindTopic(dos::TextFile& file, const std::string& name) {
   const std::string sought = UpperCase(name);
   const bool contents = sought == "CONTENTS";
   std::string line;
-  while (dos::ReadLine(file, line)) {
-    if (!IsTopicHeader(line)) continue;
-    if (UpperCase(TopicNameOf(line)) == sought) return true;
-    if (contents && IsContentsHeader(line)) return true;
+  // Every header begins with "*": the lines between are passed over, not read one by one.
+  while (dos::SkipToLineStarting(file, '*') && dos::ReadLine(file, line)) {
+    const std::string_view header = WithoutTrailingBlanks(line);
+    if (!BeginsAndEndsWith(header, "*")) continue;
+    if (EqualInUpperCase(NameOf(header), sought)) return true;
+    if (contents && BeginsAndEndsWith(header, "**")) return true;
   }
   return false;
 }

@@ -70,7 +70,8 @@ void SearchHelp(const std::string& fileName) {
     RestoreScreen(screen);
     return;
   }
-  const std::vector<FoundTopic> found = TopicsHolding(file, term);
+  std::vector<FoundTopic> found = TopicsHolding(file, term);
+  found.shrink_to_fit();  // kept while the list is offered: no more than it holds
   const int readError = file.error;
   dos::CloseText(file);
   if (readError != dos::Ok) {
@@ -83,6 +84,7 @@ void SearchHelp(const std::string& fileName) {
   // says so once, over it. Each line knows which topic it stands for.
   PickList results;
   InitPickList(results);
+  ReservePickItems(results, found.size());
   size_t maxName = 0;
   for (size_t i = 0; i < found.size(); ++i) {
     AddPickItem(results, found[i].name, uint32_t(i));

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
+#include <bit>
 #include <cstring>
 #include <string_view>
 
@@ -23,20 +23,16 @@ constexpr std::array<uint8_t, 256> kUpper = MakeUpperTable();
 
 constexpr char kCR = '\r', kLF = '\n', kCtrlZ = 26;
 
-constexpr size_t kClasses = 64;
-constexpr std::array<uint8_t, 256> MakeCharClasses() {
-  std::array<uint8_t, 256> classes{};
-  for (int c = 0; c < 256; ++c) {
-    if (c >= 'a' && c <= 'z') classes[size_t(c)] = uint8_t(c - 'a');
-    else if (c >= 'A' && c <= 'Z') classes[size_t(c)] = uint8_t(c - 'A');
-    else if (c >= '0' && c <= '9') classes[size_t(c)] = uint8_t(26 + c - '0');
-    else if (c == ' ') classes[size_t(c)] = 36;
-    else classes[size_t(c)] = uint8_t(37 + c % 27);
-  }
-  return classes;
+// Sixteen bytes looked at side by side (the compiler's vector extension: the host's vector
+// instructions where it has them).
+typedef uint8_t Lanes __attribute__((vector_size(16)));
+constexpr size_t kLanes = sizeof(Lanes);
+
+Lanes LoadLanes(const char* p) {
+  Lanes v;
+  std::memcpy(&v, p, kLanes);
+  return v;
 }
-constexpr std::array<uint8_t, 256> kCharClass = MakeCharClasses();
-constexpr size_t kBlockBytes = 1 << 20;
 
 // One line of a block: [start, end) up to its CR; `kept` ends where the reader's 255
 // characters end, `text` where the blanks at the end of those begin.
@@ -56,24 +52,23 @@ struct BlockPlace {
 
 // Scans a help file block by block the way the line reader reads it (lines end at CR, an LF
 // right after a CR belongs to the line end, a line keeps 255 characters, Ctrl-Z ends the
-// file). Instead of going line by line it runs through the text by the term's rarest
-// character (memchr, in both cases), and only the lines that begin with "*" (headers and end
-// lines) and the lines where the term occurs are looked at one by one.
+// file). Instead of going line by line it runs through the text for three of the term's
+// characters at once; headers and end lines are looked at only where the term stands (to
+// know the topic it stands in) and at the end of a block, and the rest of a topic that holds
+// the term is passed over to its end line.
 class TopicScanner {
  public:
   explicit TopicScanner(const std::string& term) : term_(term) {
-    // Skips by the last two characters of the window, each taken by its class (letters
-    // without case, digits, the blank, the rest in a few groups): a window whose pair does
-    // not occur in the term moves on by nearly its whole length, and the table stays small.
+    // Three characters of the term are looked for together, sixteen places at a time, and
+    // only where all three stand is the whole term compared: its first, its last and the
+    // rarest of those between. Characters close together often come together (as in a common
+    // word), far apart seldom.
     const size_t m = term_.size();
-    for (size_t j = 0; j < m; ++j)
-      if (Rarity(term_[j]) <= Rarity(term_[anchor_])) anchor_ = j;
-    if (m < 2) return;
-    shift_.fill(uint8_t(std::min<size_t>(m, 255)));
-    for (size_t first = 0; first < kClasses; ++first) Lower(first, Class(term_[0]), m - 1);
-    for (size_t j = 1; j + 1 < m; ++j) Lower(Class(term_[j - 1]), Class(term_[j]), m - 1 - j);
-    repeatShift_ = shift_[Class(term_[m - 2]) * kClasses + Class(term_[m - 1])];
-    Lower(Class(term_[m - 2]), Class(term_[m - 1]), 0);
+    if (m == 0) return;
+    size_t rarest = m / 2;
+    for (size_t j = 1; j + 1 < m; ++j)
+      if (Rarity(term_[j]) < Rarity(term_[rarest])) rarest = j;
+    anchors_ = {AnchorAt(0), AnchorAt(m - 1), AnchorAt(rarest)};
   }
 
   // `block` holds whole lines, each ended by its CR (and the LF after it, if any), standing
@@ -85,31 +80,24 @@ class TopicScanner {
     size_t pos = 0;
     while (pos < n_) {
       if (skipping_) {
-        const size_t end = NextStarLine(pos, true);
+        const size_t end = NextEndLine(pos);
         if (end == n_) return;
         pos = NextLineStart(end);
         skipping_ = false;
         topic_.clear();
         continue;
       }
-      const size_t star = NextStarLine(pos, false);
-      if (!topic_.empty()) {
-        const size_t at = FindTerm(pos, star);
-        if (at != n_) {
-          Found(at);
-          pos = NextLineStart(at);
-          continue;
-        }
+      // The term's next place, and the topic the scan is in there: the one the last header or
+      // end line before it leaves (its own line among them). Headers and end lines are only
+      // looked at where the term is, and at the block's end.
+      const size_t at = FindTerm(pos);
+      if (at == n_) {
+        TakeLastHeader(pos, n_);
+        return;
       }
-      if (star == n_) return;
-      const LineSpan line = Span(star);
-      TakeHeader(line);
-      if (!topic_.empty() && MatchIn(line, line.start) != n_) {
-        Found(line.start);
-        pos = NextLineStart(line.start);
-        continue;
-      }
-      pos = NextLineStart(star);
+      TakeLastHeader(pos, Span(at).start + 1);
+      if (!topic_.empty()) Found();
+      pos = NextLineStart(at);
     }
   }
 
@@ -150,29 +138,42 @@ class TopicScanner {
     return true;
   }
 
-  // The start of the next line from `pos` on that begins with "*"; with `endLine`, only an
-  // end line ("*END*" in its first five characters). n when none.
-  size_t NextStarLine(size_t pos, bool endLine) const {
+  // The start of the next end line ("*END*" in its first five characters) from `pos` on; n
+  // when none.
+  size_t NextEndLine(size_t pos) const {
     while (pos < n_) {
       const void* star = memchr(b_ + pos, '*', n_ - pos);
       if (!star) return n_;
       const size_t q = size_t(static_cast<const char*>(star) - b_);
-      if (LineStartsAt(q) && (!endLine || UpperPrefix(Span(q), kEndMark))) return q;
+      if (LineStartsAt(q) && UpperPrefix(Span(q), kEndMark)) return q;
       pos = q + 1;
     }
     return n_;
   }
 
-  // A header sets the topic, an end line on its own ends it.
-  void TakeHeader(const LineSpan& line) {
+  // A header sets the topic, an end line on its own ends it: true for both.
+  bool TakeHeader(const LineSpan& line) {
     const size_t length = line.text - line.start;
-    if (length == 0 || b_[line.text - 1] != '*') return;
+    if (length == 0 || b_[line.text - 1] != '*') return false;
     if (length == 5 && UpperPrefix(line, kEndMark)) {
       topic_.clear();
-      return;
+      return true;
     }
     topic_ = TopicNameOf(std::string_view(b_ + line.start, length));
     headerAt_ = place_.Of(line.start);
+    return true;
+  }
+
+  // The topic as the last header or end line that starts in [from, to) leaves it; as it was
+  // where there is none.
+  void TakeLastHeader(size_t from, size_t to) {
+    while (to > from) {
+      const void* star = memrchr(b_ + from, '*', to - from);
+      if (!star) return;
+      const size_t q = size_t(static_cast<const char*>(star) - b_);
+      if (LineStartsAt(q) && TakeHeader(Span(q))) return;
+      to = q;
+    }
   }
 
   // Where the term occurs in the line as the search reads it, from `from` on; n when not.
@@ -190,13 +191,6 @@ class TopicScanner {
     for (size_t j = 0; j < term_.size(); ++j)
       if (kUpper[uint8_t(b_[i + j])] != uint8_t(term_[j])) return false;
     return true;
-  }
-
-  static size_t Class(char c) { return kCharClass[uint8_t(c)]; }
-
-  void Lower(size_t a, size_t b, size_t shift) {
-    uint8_t& s = shift_[a * kClasses + b];
-    s = uint8_t(std::min<size_t>(s, shift));
   }
 
   // A place where the term occurs within what the reader keeps of a line; n when the line
@@ -222,83 +216,99 @@ class TopicScanner {
     return 2;
   }
 
-  // The first place in [pos, limit) where the term occurs within what the reader keeps of a
-  // line; n when none. The rarest character of the term is looked for with memchr in both
-  // cases; text where it turns out common is left to the skip search.
-  size_t FindTerm(size_t pos, size_t limit) const {
-    const size_t m = term_.size();
-    if (m == 0 || pos + m > limit) return n_;  // an empty term is found nowhere
-    const size_t k = anchor_;
-    const char upper = term_[k];
-    const char lower = char(upper >= 'A' && upper <= 'Z' ? upper - 'A' + 'a' : upper);
-    const size_t end = limit - m + k + 1;  // anchors stand before this
-    const auto next = [&](char c, size_t from) -> size_t {
-      if (from >= end) return n_;
-      const void* hit = memchr(b_ + from, c, end - from);
-      return hit ? size_t(static_cast<const char*>(hit) - b_) : n_;
-    };
-    size_t nextUpper = next(upper, pos + k);
-    size_t nextLower = lower == upper ? n_ : next(lower, pos + k);
-    size_t candidates = 0;
-    for (;;) {
-      const size_t c = std::min(nextUpper, nextLower);
-      if (c == n_) return n_;
-      const size_t start = c - k;
-      if (++candidates > 64 && candidates * 16 > c - pos) return SkipSearch(start, limit);
-      if (EqualAt(start)) {
-        const size_t at = Accept(start);
-        if (at != n_) return at;
-        const size_t from = NextLineStart(start) + k;
-        nextUpper = next(upper, from);
-        nextLower = lower == upper ? n_ : next(lower, from);
-        continue;
-      }
-      if (c == nextUpper) nextUpper = next(upper, c + 1);
-      else nextLower = next(lower, c + 1);
-    }
+  // One of the term's characters, at `at` in it, as the lanes compare it: a letter in both
+  // cases (a-z and A-Z differ in one bit only), anything else as it is.
+  struct Anchor {
+    size_t at = 0;
+    uint8_t fold = 0, value = 0;
+  };
+
+  Anchor AnchorAt(size_t at) const {
+    const uint8_t c = uint8_t(term_[at]);
+    const bool letter = c >= 'A' && c <= 'Z';
+    return {at, uint8_t(letter ? 0x20 : 0), uint8_t(letter ? c | 0x20 : c)};
   }
 
-  // The same by skipping along the text with the pair table.
-  size_t SkipSearch(size_t pos, size_t limit) const {
+  bool AnchorsAt(size_t start) const {
+    for (const Anchor& a : anchors_)
+      if ((uint8_t(b_[start + a.at]) | a.fold) != a.value) return false;
+    return true;
+  }
+
+  // The first place from `pos` on where the term occurs within what the reader keeps of a
+  // line; n when none. An empty term is found nowhere.
+  size_t FindTerm(size_t pos) const {
     const size_t m = term_.size();
-    if (m == 1) {
-      const char lower = char(std::tolower(uint8_t(term_[0]))), upper = term_[0];
-      for (size_t i = pos; i < limit; ++i) {
-        if (b_[i] != lower && b_[i] != upper) continue;
-        const size_t at = Accept(i);
-        if (at != n_) return at;
-        i = NextLineStart(i) - 1;
-      }
-      return n_;
-    }
-    size_t i = pos;
-    while (i + m <= limit) {
-      const uint8_t shift = shift_[Class(b_[i + m - 2]) * kClasses + Class(b_[i + m - 1])];
-      if (shift != 0) {
-        i += shift;
+    if (m == 0) return n_;
+    for (size_t i = pos; i + m <= n_;) {
+      const size_t candidate = NextCandidate(i, n_ - m + 1);
+      if (candidate == n_) return n_;
+      if (!EqualAt(candidate)) {
+        i = candidate + 1;
         continue;
       }
-      if (EqualAt(i)) {
-        const size_t at = Accept(i);
-        if (at != n_) return at;
-        i = NextLineStart(i);
-        continue;
-      }
-      i += repeatShift_;
+      const size_t at = Accept(candidate);
+      if (at != n_) return at;
+      i = NextLineStart(candidate);  // nothing further on in that line
     }
     return n_;
   }
 
-  void Found(size_t) {
+  // The first place in [i, end) where the anchors stand; n when none. The term fits in the
+  // block at every place before `end`.
+  size_t NextCandidate(size_t i, size_t end) const {
+    const char* const b = b_;
+    const Anchor a = anchors_[0], c = anchors_[1], d = anchors_[2];
+    const Lanes foldA = Lanes{} + a.fold, valueA = Lanes{} + a.value;
+    const Lanes foldC = Lanes{} + c.fold, valueC = Lanes{} + c.value;
+    const Lanes foldD = Lanes{} + d.fold, valueD = Lanes{} + d.value;
+    const auto at = [&](size_t p) {
+      return ((LoadLanes(b + p + a.at) | foldA) == valueA) &
+             ((LoadLanes(b + p + c.at) | foldC) == valueC) &
+             ((LoadLanes(b + p + d.at) | foldD) == valueD);
+    };
+    // Two rows of places a round: one test for both while neither holds a place.
+    for (; i + 2 * kLanes <= end; i += 2 * kLanes) {
+      const auto first = at(i), second = at(i + kLanes);
+      uint64_t words[kLanes / 8];
+      const auto either = first | second;
+      std::memcpy(words, &either, sizeof words);
+      if ((words[0] | words[1]) == 0) continue;
+      std::memcpy(words, &first, sizeof words);
+      if ((words[0] | words[1]) != 0) return i + FirstLane(words);
+      std::memcpy(words, &second, sizeof words);
+      return i + kLanes + FirstLane(words);
+    }
+    for (; i + kLanes <= end; i += kLanes) {
+      const auto row = at(i);
+      uint64_t words[kLanes / 8];
+      std::memcpy(words, &row, sizeof words);
+      if ((words[0] | words[1]) != 0) return i + FirstLane(words);
+    }
+    for (; i < end; ++i)
+      if (AnchorsAt(i)) return i;
+    return n_;
+  }
+
+  // The first lane whose bytes are all set, eight to a word; kLanes when none.
+  static size_t FirstLane(const uint64_t (&words)[kLanes / 8]) {
+    for (size_t w = 0; w < kLanes / 8; ++w) {
+      if (words[w] == 0) continue;
+      const int bit = std::endian::native == std::endian::little ? std::countr_zero(words[w])
+                                                                  : std::countl_zero(words[w]);
+      return w * 8 + size_t(bit) / 8;
+    }
+    return kLanes;
+  }
+
+  void Found() {
     found.push_back({topic_, headerAt_});
     topic_.clear();
     skipping_ = true;
   }
 
   const std::string term_;
-  std::array<uint8_t, kClasses * kClasses> shift_{};  // by the classes of the window's last pair
-  uint8_t repeatShift_ = 1;
-  size_t anchor_ = 0;  // the term's rarest character
+  std::array<Anchor, 3> anchors_{};
   const char* b_ = nullptr;
   size_t n_ = 0;
   BlockPlace place_;
@@ -319,79 +329,81 @@ std::vector<FoundTopic> TopicsHolding(dos::TextFile& file, const std::string& te
   bool ended = file.error != dos::Ok;
   file.pos = file.len = 0;
   file.ended = true;
-  std::string block;
+  // One block, read into after the start of a line that the last one did not end: room for
+  // what the reader keeps of that line and for a CR closing the last line of the file.
+  std::vector<char> block(kSearchBlockBytes + dos::MaxTextLine + 1);
+  size_t used = 0;          // bytes of the block that hold text
   BlockPlace place;         // of the block's bytes
   uint64_t fileAt = 0;      // where the next read starts
   bool dropLF = false;      // the last block ended with a CR: an LF next belongs to it
   bool dropToCR = false;    // the line being read is longer than is kept: skip to its CR
-  std::vector<char> chunk(kBlockBytes);
-  for (;;) {
-    if (!ended) {
-      uint32_t got = 0;
-      file.error = dos::ReadBlock(host, chunk.data(), uint32_t(chunk.size()), got);
-      if (file.error != dos::Ok || got == 0) {
-        ended = true;
-        got = 0;
+  while (!ended) {
+    char* chunk = block.data() + used;
+    uint32_t got = 0;
+    file.error = dos::ReadBlock(host, chunk, uint32_t(kSearchBlockBytes), got);
+    if (file.error != dos::Ok || got == 0) {
+      ended = true;
+      got = 0;
+    }
+    const uint64_t chunkAt = fileAt;
+    fileAt += got;
+    size_t take = size_t(got);
+    if (const void* z = memchr(chunk, kCtrlZ, take)) {
+      take = size_t(static_cast<const char*>(z) - chunk);
+      ended = true;
+    }
+    size_t from = 0;
+    if (dropLF && take > 0) {
+      if (chunk[0] == kLF) from = 1;
+      dropLF = false;
+    }
+    if (dropToCR) {
+      const void* cr = memchr(chunk + from, kCR, take - from);
+      if (cr) {
+        from = size_t(static_cast<const char*>(cr) - chunk);
+        dropToCR = false;
+      } else {
+        from = take;
       }
-      const uint64_t chunkAt = fileAt;
-      fileAt += got;
-      size_t take = size_t(got);
-      if (const void* z = memchr(chunk.data(), kCtrlZ, take)) {
-        take = size_t(static_cast<const char*>(z) - chunk.data());
-        ended = true;
+    }
+    if (from < take) {
+      // Bytes left out before these make the block's one cut.
+      if (used == 0) {
+        place = {chunkAt + from};
+      } else if (place.Of(used) != chunkAt + from) {
+        place.cut = used;
+        place.skipped = chunkAt + from - (place.base + used);
       }
-      size_t from = 0;
-      if (dropLF && take > 0) {
-        if (chunk[0] == kLF) from = 1;
-        dropLF = false;
-      }
-      if (dropToCR) {
-        const void* cr = memchr(chunk.data() + from, kCR, take - from);
-        if (cr) {
-          from = size_t(static_cast<const char*>(cr) - chunk.data());
-          dropToCR = false;
-        } else {
-          from = take;
-        }
-      }
-      if (from < take) {
-        // Bytes left out before these make the block's one cut.
-        if (block.empty()) {
-          place = {chunkAt + from};
-        } else if (place.Of(block.size()) != chunkAt + from) {
-          place.cut = block.size();
-          place.skipped = chunkAt + from - (place.base + block.size());
-        }
-        block.append(chunk.data() + from, take - from);
-      }
-    } else if (block.empty()) {
-      break;
+      if (from > 0) memmove(chunk, chunk + from, take - from);
+      used += take - from;
     }
     if (ended) {
-      if (!block.empty() && block.back() != kCR) block.push_back(kCR);  // the last line
-      scanner.Scan(block.data(), block.size(), place);
+      if (used > 0 && block[used - 1] != kCR) block[used++] = kCR;  // the last line
+      scanner.Scan(block.data(), used, place);
       break;
     }
-    const size_t lastCR = block.rfind(kCR);
-    if (lastCR == std::string::npos) {
+    const void* lastCR = memrchr(block.data(), kCR, used);
+    if (lastCR == nullptr) {
       // One long line so far: only its first characters count.
-      if (block.size() > dos::MaxTextLine) {
-        block.resize(dos::MaxTextLine);
+      if (used > dos::MaxTextLine) {
+        used = dos::MaxTextLine;
         dropToCR = true;
       }
       continue;
     }
-    size_t whole = lastCR + 1;
-    if (whole < block.size() && block[whole] == kLF) ++whole;
-    if (whole == block.size() && block.back() == kCR) dropLF = true;
+    size_t whole = size_t(static_cast<const char*>(lastCR) - block.data()) + 1;
+    if (whole < used && block[whole] == kLF) ++whole;
+    if (whole == used && block[used - 1] == kCR) dropLF = true;
     scanner.Scan(block.data(), whole, place);
     // The cut lies in the first line, which the lines scanned hold.
     place = {place.Of(whole)};
-    block.erase(0, whole);
-    if (block.size() > dos::MaxTextLine) {
-      block.resize(dos::MaxTextLine);
+    size_t rest = used - whole;
+    if (rest > dos::MaxTextLine) {
+      rest = dos::MaxTextLine;
       dropToCR = true;
     }
+    memmove(block.data(), block.data() + whole, rest);
+    used = rest;
   }
   return std::move(scanner.found);
 }

@@ -9,6 +9,9 @@
 
 namespace kx {
 
+// The search reads the file this many bytes at a time.
+constexpr size_t kSearchBlockBytes = 128 * 1024;
+
 // A topic that holds the term: its name, and where its header line starts in the file, so
 // that it can be opened even where another topic has the same name.
 struct FoundTopic {

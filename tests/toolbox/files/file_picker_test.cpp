@@ -332,6 +332,20 @@ TEST_F(FilePicker, AttributeMaskSelectsFilesAndDirectories) {
   }
 }
 
+TEST_F(FilePicker, AMaskWithADirectoryOfItsOwnListsAndHandsBackTheFilesWhereThePickerIs) {
+  Write("top.txt", "x");
+  MakeDir("sub");
+  Write("sub/inner.txt", "x");
+  // With and without the directories listed: the one listing, or a search of files alone.
+  for (uint8_t attrMask : {uint8_t(0x3F), uint8_t(dos::Archive)}) {
+    for (const std::string& mask : {std::string("SUB\\*.TXT"), std::string("sub/*.txt"), std::string("C:*.TXT")}) {
+      SCOPED_TRACE(mask + " with attribute mask " + std::to_string(attrMask));
+      const std::string path = Pick({kEnd, kEnter}, dosDir, attrMask, mask);
+      EXPECT_EQ(path, dosDir + "TOP.TXT");
+    }
+  }
+}
+
 TEST_F(FilePicker, NothingToListShowsTheSearchError) {
   Write("readme.txt", "x");
   screens.clear();

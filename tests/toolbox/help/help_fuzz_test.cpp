@@ -121,8 +121,10 @@ TEST_F(HelpFuzz, AHundredMegabyteLineIsReadAsItsFirst255Characters) {
 
 TEST_F(HelpFuzz, AFileThatShrinksWhileReadEndsWhereItEnds) {
   Start();
+  // Lines for several of the reader's blocks: the cut falls well before those read ahead.
+  const size_t count = 3 * dos::kTextBlockBytes / 20;
   std::vector<std::string> lines = {"*First*"};
-  for (int i = 0; i < 2000; ++i) lines.push_back("line " + std::to_string(i) + " of the first topic");
+  for (size_t i = 0; i < count; ++i) lines.push_back("line " + std::to_string(i) + " of the first topic");
   lines.push_back("*END*");
   lines.push_back("*Second*");
   lines.push_back("second");
@@ -135,10 +137,77 @@ TEST_F(HelpFuzz, AFileThatShrinksWhileReadEndsWhereItEnds) {
   kx::LoadPage(file, page);
   // What was read ahead before the cut is shown; the page ends with the file.
   ASSERT_FALSE(page.lines.empty());
-  EXPECT_LT(page.lines.size(), 2000u);
+  EXPECT_LT(page.lines.size(), count);
   EXPECT_EQ(page.lines.front(), " line 0 of the first topic ");
   Open("SHRINK.HLP");
   EXPECT_FALSE(kx::FindTopic(file, "Second"));
+}
+
+// The topic looked for line by line, every line read and tested: whether it is found, and
+// the line that follows its header ("(end)" at the end of the file).
+std::string ReferenceFind(const std::string& dosName, const std::string& name) {
+  dos::TextFile file;
+  if (dos::OpenText(dosName, file) != 0) return "(no file)";
+  std::string line, result = "(missing)";
+  while (dos::ReadLine(file, line)) {
+    if (!kx::IsTopicHeader(line)) continue;
+    if (kx::UpperCase(kx::TopicNameOf(line)) == kx::UpperCase(name) ||
+        (kx::UpperCase(name) == "CONTENTS" && kx::IsContentsHeader(line))) {
+      result = dos::ReadLine(file, line) ? line : "(end)";
+      break;
+    }
+  }
+  dos::CloseText(file);
+  return result;
+}
+
+TEST_F(HelpFuzz, FindingATopicFindsWhatReadingEveryLineFinds) {
+  Start();
+  std::mt19937 rng(8417);
+  const char* const requests[] = {"Topic", "Contents", "", "END", "a", "*", "go", "W",
+                                  "Topic*", " ", "contents"};
+  const auto found = [&](const char* request) {
+    Open("FIND.HLP");
+    if (!kx::FindTopic(file, request)) return std::string("(missing)");
+    std::string line;
+    return dos::ReadLine(file, line) ? line : std::string("(end)");
+  };
+  size_t hits = 0, bigFiles = 0;  // the rounds must reach what they test
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    // Now and then a file of several of the reader's blocks.
+    const size_t pieces = round % 20 == 3 ? 60000 : std::uniform_int_distribution<size_t>(0, 500)(rng);
+    const std::string text = RandomHelpText(rng, pieces);
+    bigFiles += text.size() > 2 * dos::kTextBlockBytes ? 1 : 0;
+    Write("find.hlp", text);
+    for (const char* request : requests) {
+      const std::string expected = ReferenceFind("FIND.HLP", request);
+      EXPECT_EQ(found(request), expected) << "request «" << request << "»";
+      hits += expected != "(missing)" ? 1 : 0;
+    }
+  }
+  EXPECT_GT(hits, 500u);
+  EXPECT_GE(bigFiles, 5u);
+}
+
+TEST_F(HelpFuzz, AHeaderAcrossTheReadersBlocksIsFound) {
+  Start();
+  // The header's line end before it, its asterisks and its own line end on every place
+  // around the end of the first block.
+  for (size_t at = dos::kTextBlockBytes - 12; at <= dos::kTextBlockBytes + 2; ++at) {
+    for (const char* end : {"\r", "\r\n"}) {
+      SCOPED_TRACE("header at " + std::to_string(at) + (end[1] ? ", CR LF" : ", CR"));
+      std::string text = "*Filler*\r\n";
+      while (text.size() + 100 < at) text += std::string(60, 'y') + "*not a header*\r\n";
+      text += std::string(at - text.size(), 'y') + end + "*Target*" + end + "target body" + end;
+      Write("edge.hlp", text);
+      Open("EDGE.HLP");
+      ASSERT_TRUE(kx::FindTopic(file, "target"));
+      std::string line;
+      ASSERT_TRUE(dos::ReadLine(file, line));
+      EXPECT_EQ(line, "target body");
+    }
+  }
 }
 
 // Where each line the reader gives starts in the file's bytes: at the start, and after each
@@ -277,8 +346,8 @@ TEST_F(HelpFuzz, TheViewerWalksRandomFilesWithRandomKeysAndGivesEverythingBack) 
 
 TEST_F(HelpFuzz, LinesAcrossTheBlocksOfTheSearchAreReadWhole) {
   Start();
-  // The reader holds 16 KB when the search starts; the search then reads 1 MB at a time.
-  const size_t boundaries[] = {16384, 16384 + (1u << 20)};
+  // The reader holds a block when the search starts; the search then reads blocks of its own.
+  const size_t boundaries[] = {dos::kTextBlockBytes, kx::kSearchBlockBytes, 2 * kx::kSearchBlockBytes};
   for (size_t boundary : boundaries) {
     for (size_t target = boundary - 4; target <= boundary + 3; ++target) {
       SCOPED_TRACE("line end at " + std::to_string(target));
