@@ -20,7 +20,7 @@ PACKAGE_PACKAGES = dpkg-dev file
 RUN_DIR    ?= run
 PREFIX     ?= /usr/local
 
-.PHONY: all programs run test deps test-deps bench clean install uninstall package fuzz fuzz-build fuzz-corpus
+.PHONY: all programs run test deps test-deps bench clean install uninstall package fuzz fuzz-build fuzz-corpus terminals
 
 # The programs alone, with the tests and benchmarks left out: what running and installing need.
 programs: deps
@@ -73,6 +73,11 @@ fuzz-corpus: fuzz-build
 # Each fuzz target for FUZZ_SECONDS, side by side; fails when any of them found a fault.
 fuzz: fuzz-build
 	@sh fuzz/run-fuzzers.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
+
+# The built editor in the terminals Linux users run (X terminals under Xvfb, tmux, GNU screen,
+# xterm.js): a line per terminal and check. Installs what it drives; TERMINALS=kitty picks some.
+terminals: programs
+	@sh tests/terminals/run-terminals.sh $(BUILD)
 
 bench: all
 	@missed=""; for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b || missed="$$missed $${b##*/}"; done; \

@@ -24,6 +24,13 @@ struct HostCapabilities {
   bool stdoutIsTerminal = false;
 };
 
+// How a program ended, as far as giving the screen back depends on it.
+struct ProgramEnd {
+  bool normal = false;  // its main body returned: no run-time error, no fatal toolbox error
+  // What a cleared screen holds: blanks in this attribute (the console's text attribute).
+  uint8_t clearedAttribute = 0x07;
+};
+
 // Local wall-clock time as DOS reports it.
 struct LocalTime {
   int year = 1980, month = 1, day = 1, dayOfWeek = 2;  // dayOfWeek 0 = Sunday
@@ -65,8 +72,9 @@ class Host {
   // LF, TAB and ESC are the console's controls and pass unchanged.
   virtual void WriteStdout(std::string_view bytes) = 0;
 
-  // The program is ending: give the user's terminal back (leave the last screen visible).
-  virtual void Shutdown(const Machine& machine) = 0;
+  // The program is ending: give the user's terminal back (leave the last screen visible, or at
+  // a normal end what it shows beyond a cleared screen).
+  virtual void Shutdown(const Machine& machine, const ProgramEnd& end) = 0;
 };
 
 }  // namespace pc

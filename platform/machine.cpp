@@ -4,6 +4,7 @@
 #include <atomic>
 #include <string>
 
+#include "platform/console_window.h"
 #include "platform/timer_ticks.h"
 
 namespace pc {
@@ -258,8 +259,10 @@ int RunProgram(Host& host, const std::vector<std::string>& arguments, int (*body
     ~Uninstall() { InstallMachine(previous); }
   } uninstall{previous};
   int code = 0;
+  ProgramEnd end;
   try {
     code = body();
+    end.normal = true;
   } catch (const ProgramExit& exit) {
     code = exit.code;
   }
@@ -268,7 +271,8 @@ int RunProgram(Host& host, const std::vector<std::string>& arguments, int (*body
   } catch (const ProgramExit&) {
     // An exit routine that ends the program again changes nothing.
   }
-  host.Shutdown(machine);
+  end.clearedAttribute = TextAttr();
+  host.Shutdown(machine, end);
   return code;
 }
 

@@ -1,5 +1,6 @@
 // VELDRAKE, the printer definition editor, full-screen in the user's terminal.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -63,6 +64,9 @@ int main(int argc, char** argv) {
     }
   }
   pc::TerminalHost host;
+  // Inside GNU screen the mouse is off, so that Esc acts at once; VELDRAKE_MOUSE=1 asks for it.
+  const char* mouse = std::getenv("VELDRAKE_MOUSE");
+  host.WantMouseInsideScreen(mouse != nullptr && std::strcmp(mouse, "1") == 0);
   pc::TerminalRefusal refusal;
   if (!host.Open(refusal)) {
     std::fprintf(stderr, "%s\n", RefusalMessage(refusal).c_str());

@@ -72,7 +72,7 @@ class HeadlessHost : public Host {
   LocalTime Now() const override;
   void Tone(const Machine&, unsigned hertz) override { tones.push_back(hertz); }
   void WriteStdout(std::string_view bytes) override;
-  void Shutdown(const Machine&) override {}
+  void Shutdown(const Machine&, const ProgramEnd&) override {}
 
   // Advance the virtual clock by whole ticks.
   void AdvanceTicks(uint32_t ticks);

@@ -41,6 +41,6 @@ void StreamHost::WriteStdout(std::string_view bytes) {
   }
 }
 
-void StreamHost::Shutdown(const Machine&) { std::fflush(stdout); }
+void StreamHost::Shutdown(const Machine&, const ProgramEnd&) { std::fflush(stdout); }
 
 }  // namespace pc

@@ -16,7 +16,7 @@ class StreamHost : public Host {
   LocalTime Now() const override;
   void Tone(const Machine&, unsigned) override {}
   void WriteStdout(std::string_view bytes) override;
-  void Shutdown(const Machine&) override;
+  void Shutdown(const Machine&, const ProgramEnd&) override;
 };
 
 }  // namespace pc

@@ -33,6 +33,11 @@ KeyStroke KeyOfByte(uint8_t b) {
   return {b, b < 0x20 ? ScanCodeOfControlCharacter(b) : ScanCodeOfCharacter(b)};
 }
 
+// The bytes that an ESC before them makes an Alt key: typed characters and the editing controls.
+bool IsAltPrefixed(uint8_t b) {
+  return (b >= 0x20 && b <= 0x7F) || b == 0x08 || b == 0x0D || b == 0x09;
+}
+
 // Alt with a typed character: no character, the key's scan code (Alt+digits have their own).
 KeyStroke AltKey(uint8_t b) { return {0, AltScanCodeOfCharacter(b)}; }
 
@@ -153,11 +158,22 @@ size_t InputDecoder::DecodeEscape(std::string_view in, bool final, std::vector<I
   uint8_t next = uint8_t(in[1]);
   if (next == '[') return DecodeCsi(in, final, out);
   if (next == 'O') return DecodeSs3(in, final, out);
-  if ((next >= 0x20 && next < 0x7F) || next == 0x7F || next == 0x08 || next == 0x0D ||
-      next == 0x09) {
+  if (IsAltPrefixed(next)) {
     KeyStroke k = AltKey(next);
     PushKey(out, k.character, k.scan);
     return 2;
+  }
+  if (next == 0x1B) {
+    // Esc twice, then a key: a terminal that held back a lone ESC (GNU screen) sends it stuck
+    // to what comes next. Two Esc keys and the key itself, never Alt of it; but ESC before a
+    // key sequence (rxvt's Alt+Up) is Esc and that key.
+    const bool sequence = in.size() >= 3 && (in[2] == '[' || in[2] == 'O');
+    if (!final && (in.size() < 3 || (sequence && in.size() < 4))) return 0;
+    if (in.size() >= 3 && IsAltPrefixed(uint8_t(in[2])) && !(sequence && in.size() >= 4)) {
+      PushKey(out, 0x1B, scan::Esc);
+      PushKey(out, 0x1B, scan::Esc);
+      return 2;
+    }
   }
   // ESC before anything else is the Esc key; what follows is decoded on its own.
   PushKey(out, 0x1B, scan::Esc);
@@ -197,9 +213,9 @@ size_t InputDecoder::DecodeCsi(std::string_view in, bool final, std::vector<Inpu
     // A legacy mouse report: three bytes of button, column and row, each plus 32.
     if (in.size() < 6) return final ? in.size() : 0;
     int code = uint8_t(in[3]) - 32, column = uint8_t(in[4]) - 32, row = uint8_t(in[5]) - 32;
-    if ((code & 3) == 3 && !(code & 32)) {
-      buttons_ = 0;
-      Mouse(code | 32, column, row, false, out);
+    if ((code & 3) == 3 && !(code & (32 | 64))) {
+      buttons_ = 0;  // the legacy form's release names no button: every button is up
+      Mouse(code, column, row, true, out);
     } else {
       Mouse(code, column, row, false, out);
     }
@@ -267,10 +283,17 @@ size_t InputDecoder::DecodeUtf8(std::string_view in, bool final, std::vector<Inp
   size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
                   : lead >= 0xF0 && lead <= 0xF4                        ? 4
                                                                         : 0;
-  if (length == 0) return 1;  // not a lead byte: dropped
+  if (length == 0) {  // not a lead byte: dropped
+    refused_ = true;
+    return 1;
+  }
   char32_t ch = lead & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
   for (size_t i = 1; i < length; ++i) {
-    if (i >= in.size()) return final ? i : 0;
+    if (i >= in.size()) {
+      if (!final) return 0;
+      refused_ = true;
+      return i;
+    }
     uint8_t b = uint8_t(in[i]);
     bool valid = b >= 0x80 && b <= 0xBF;
     if (i == 1) {
@@ -279,33 +302,44 @@ size_t InputDecoder::DecodeUtf8(std::string_view in, bool final, std::vector<Inp
       if (lead == 0xF0) valid = valid && b >= 0x90;
       if (lead == 0xF4) valid = valid && b < 0x90;
     }
-    if (!valid) return i;  // a broken character is dropped; the stray byte decodes anew
+    if (!valid) {  // a broken character is dropped; the stray byte decodes anew
+      refused_ = true;
+      return i;
+    }
     ch = ch << 6 | (b & 0x3F);
   }
+  // A character of the code page arrives as its code, as typed on a PC keyboard with Alt and
+  // the keypad: no scan code.
   int code = UnicodeToCp437(ch);
-  if (code >= 128) PushKey(out, uint8_t(code), 0);
+  if (code >= 128) {
+    PushKey(out, uint8_t(code), 0);
+  } else {
+    refused_ = true;
+  }
   return length;
 }
 
 void InputDecoder::Mouse(int code, int column, int row, bool release,
                          std::vector<InputEvent>& out) {
-  // A notch of the wheel is the Up or Down key; sideways wheels and extra buttons are nothing.
-  if ((code & (64 | 128)) == 64 && (code & 3) < 2 && !release) {
-    InputEvent notch;
-    notch.key = {0, uint8_t(code & 1 ? scan::Down : scan::Up), true};
-    out.push_back(notch);
-  }
-  if (code & (64 | 128)) return;
-  int button = code & 3;
-  uint8_t bit = button == 0 ? 1 : button == 2 ? 2 : 0;
-  if (code & 32) {
-    // Motion: with button 3 nothing is held; otherwise that button is.
-    if (button == 3) buttons_ = 0;
-    else buttons_ |= bit;
-  } else if (release) {
-    buttons_ &= uint8_t(~bit);
-  } else {
-    buttons_ |= bit;
+  // A motion report moves the pointer and nothing else. The buttons it names are not to be
+  // trusted: rxvt-unicode names the last button pressed, held or not, and a wheel code with
+  // the motion bit is no notch. What is held is what the presses and releases made it.
+  const bool motion = (code & 32) != 0;
+  if (!motion) {
+    // A notch of the wheel is the Up or Down key; sideways wheels and extra buttons are nothing.
+    if ((code & (64 | 128)) == 64 && (code & 3) < 2 && !release) {
+      InputEvent notch;
+      notch.key = {0, uint8_t(code & 1 ? scan::Down : scan::Up), true};
+      out.push_back(notch);
+    }
+    if (code & (64 | 128)) return;
+    int button = code & 3;
+    uint8_t bit = button == 0 ? 1 : button == 2 ? 2 : 0;
+    if (release) {
+      buttons_ &= uint8_t(~bit);
+    } else {
+      buttons_ |= bit;
+    }
   }
   InputEvent event;
   event.kind = InputEvent::Kind::Mouse;

@@ -2,7 +2,8 @@
 // strings, the common fixed forms (CSI and SS3 cursor and function keys, modifier parameters,
 // the Linux console's function keys), Alt as an ESC prefix, SGR mouse reports and UTF-8 text.
 // A sequence cut between two reads is kept until the rest arrives; an ESC that nothing follows
-// for 50 ms is the Esc key.
+// for 50 ms is the Esc key. A character that code page 437 lacks (or bytes that are no UTF-8)
+// cannot be typed: it is dropped and noted, so that the host can sound the bell.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +34,12 @@ class InputDecoder {
   // The buttons are known to be up (their release was lost): later motion reports start from
   // nothing held.
   void ReleaseButtons() { buttons_ = 0; }
+  // Whether a typed character was dropped since the last call.
+  bool TakeRefused() {
+    bool refused = refused_;
+    refused_ = false;
+    return refused;
+  }
 
  private:
   // Each decodes one key or report from the front of `in` and answers the bytes it used
@@ -49,6 +56,7 @@ class InputDecoder {
   std::string pending_;
   uint64_t lastByteMillis_ = 0;
   uint8_t buttons_ = 0;
+  bool refused_ = false;
 };
 
 }  // namespace pc

@@ -81,6 +81,17 @@ int ScreenRenderer::VisibleRows(const Machine& machine) const {
   return std::min(int(machine.rowsMinusOne) + 1, std::min(rows_, kMaxRows));
 }
 
+ScreenRenderer::Cell ScreenRenderer::StoredCell(const Machine& machine, int row, int column) const {
+  size_t at = (size_t(row) * kColumns + size_t(column)) * 2;
+  uint8_t code = machine.video[at];
+  bool invisible = false;
+  Cell cell;
+  cell.pen = PenOf(machine.video[at + 1], depth_, machine.palette, invisible);
+  if (invisible) return Cell{};
+  cell.ch = machine.glyphLoaded[code] ? machine.glyphStandIns[code] : Cp437ToUnicode(code);
+  return cell;
+}
+
 ScreenRenderer::Cell ScreenRenderer::CellAt(const Machine& machine, int row, int column) const {
   size_t at = (size_t(row) * kColumns + size_t(column)) * 2;
   uint8_t code = machine.video[at];
@@ -375,6 +386,14 @@ std::string ScreenRenderer::Frame(const Machine& machine) {
   }
   if (!full && scrollRegion_) ScrollWhereRowsMoved(out, want, visible);
   for (int row = 0; row < visible; ++row) DrawRow(out, &want[size_t(row) * kColumns], row, full);
+  if (full && rows_ > visible) {
+    // Rows below the screen are cleared in the terminal's own colours: a terminal that grew
+    // fills its new rows with the last pen (st), or with what it showed there before (GNU
+    // screen), and no frame draws there.
+    MoveTo(out, visible, 0);
+    SetPen(out, Pen{});
+    out += "\x1b[J";
+  }
   repaint_ = false;
   DrawCursor(out, machine, visible);
   return out;
@@ -387,6 +406,49 @@ std::string ScreenRenderer::Settle() {
   int row = cursorRow_, column = cursorColumn_;
   SetRegion(out, 0, rows_ - 1);
   if (cursorVisible_ == 1 && row >= 0 && column >= 0) MoveTo(out, row, column);
+  return out;
+}
+
+std::string ScreenRenderer::ClosingBlock(const Machine& machine,
+                                         uint8_t clearedAttribute) const {
+  auto blank = [&](int row, int column) {
+    size_t at = (size_t(row) * kColumns + size_t(column)) * 2;
+    uint8_t code = machine.video[at], attribute = machine.video[at + 1];
+    return (code == ' ' || code == 0) && (attribute == clearedAttribute || (code | attribute) == 0);
+  };
+  // The cells of each row from its first to its last that is not blank.
+  const int rows = int(machine.rowsMinusOne) + 1;
+  std::vector<std::pair<int, int>> spans(size_t(rows), {kColumns, -1});
+  int top = rows, bottom = -1;
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < kColumns; ++c) {
+      if (blank(r, c)) continue;
+      spans[size_t(r)].first = std::min(spans[size_t(r)].first, c);
+      spans[size_t(r)].second = c;
+      top = std::min(top, r);
+      bottom = r;
+    }
+  }
+  std::string out;
+  if (bottom < 0) return out;
+  out = "\x1b[m\r\n";
+  for (int r = top; r <= bottom; ++r) {
+    out += "\x1b[2K";  // the whole line in the terminal's own colours, pen reset
+    auto [first, last] = spans[size_t(r)];
+    if (last >= 0) {
+      if (first > 0) out += Csi(first, 'C');
+      Pen pen;  // reset at the start of the line
+      for (int c = first; c <= last; ++c) {
+        // A blank between two drawn cells is nothing, as the rest of the line is.
+        Cell cell = blank(r, c) ? Cell{} : StoredCell(machine, r, c);
+        out += SgrChange(pen, true, cell.pen, depth_);
+        pen = cell.pen;
+        AppendUtf8(out, cell.ch);
+      }
+      out += "\x1b[m";
+    }
+    out += "\r\n";
+  }
   return out;
 }
 

@@ -39,6 +39,13 @@ class ScreenRenderer {
   // the shell takes over.
   std::string Leave(int row) const;
 
+  // What the machine's screen shows beyond a cleared one (blanks in `clearedAttribute`), as a
+  // block for the terminal's normal screen once the program has left the alternate one: from
+  // the line after the cursor's, its rows from the first that holds anything to the last, each
+  // cell at its column in its colours and the rest of the line in the terminal's own; the
+  // cursor ends at the start of the line below, pen reset. Empty when nothing is left.
+  std::string ClosingBlock(const Machine& machine, uint8_t clearedAttribute) const;
+
   int rows() const { return rows_; }
   int columns() const { return columns_; }
   // Rows of the machine that the terminal shows.
@@ -57,6 +64,8 @@ class ScreenRenderer {
     bool operator==(const Cell&) const = default;
   };
   Cell CellAt(const Machine& machine, int row, int column) const;
+  // The cell as the video memory holds it, without the mouse pointer, with pens made afresh.
+  Cell StoredCell(const Machine& machine, int row, int column) const;
   // True when nothing the frame shows has changed since the last frame.
   bool Unchanged(const Machine& machine) const;
   void Remember(const Machine& machine);

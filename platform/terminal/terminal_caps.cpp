@@ -36,11 +36,14 @@ std::string StringCap(const char* name) {
 
 bool FlagCap(const char* name) { return tigetflag(const_cast<char*>(name)) > 0; }
 
-ColourDepth DepthOf(int colours, bool direct, const ColourEnvironment& env) {
-  if (env.noColor != nullptr && env.noColor[0] != '\0') return ColourDepth::Monochrome;
+bool Set(const char* value) { return value != nullptr && value[0] != '\0'; }
+
+ColourDepth DepthOf(int colours, bool direct, bool trustColorTerm, const TerminalEnvironment& env) {
+  if (Set(env.noColor)) return ColourDepth::Monochrome;
   if (colours < 8) return ColourDepth::Monochrome;
-  bool colorTerm = env.colorTerm != nullptr && (std::strcmp(env.colorTerm, "truecolor") == 0 ||
-                                                std::strcmp(env.colorTerm, "24bit") == 0);
+  bool colorTerm = trustColorTerm && env.colorTerm != nullptr &&
+                   (std::strcmp(env.colorTerm, "truecolor") == 0 ||
+                    std::strcmp(env.colorTerm, "24bit") == 0);
   if (direct || colorTerm) return ColourDepth::TrueColour;
   if (colours >= 256) return ColourDepth::Palette256;
   if (colours >= 16) return ColourDepth::Sixteen;
@@ -49,26 +52,40 @@ ColourDepth DepthOf(int colours, bool direct, const ColourEnvironment& env) {
 
 }  // namespace
 
-ColourEnvironment ColourEnvironmentFromProcess() {
-  return {std::getenv("COLORTERM"), std::getenv("NO_COLOR")};
+TerminalEnvironment TerminalEnvironmentFromProcess() {
+  TerminalEnvironment env;
+  env.colorTerm = std::getenv("COLORTERM");
+  env.noColor = std::getenv("NO_COLOR");
+  env.sty = std::getenv("STY");
+  env.tmux = std::getenv("TMUX");
+  return env;
 }
 
-bool ReadTerminalCaps(const char* termName, const ColourEnvironment& env, TerminalCaps& caps) {
+bool InsideGnuScreen(const char* termName, const TerminalEnvironment& env) {
+  if (Set(env.sty)) return true;
+  return termName != nullptr && StartsWith(termName, "screen") && !Set(env.tmux);
+}
+
+bool ReadTerminalCaps(const char* termName, const TerminalEnvironment& env, TerminalCaps& caps) {
   caps = TerminalCaps{};
   std::string term = termName ? termName : "";
+  const bool screen = InsideGnuScreen(termName, env);
+  const bool mouseAllowed = !screen || env.mouseInScreen;
   int error = 0;
   if (term.empty() || setupterm(term.c_str(), -1, &error) != OK) {
     // No entry: the common ANSI terminal, with what its name promises.
-    caps.depth = DepthOf(XtermLike(term) ? 256 : 8, false, env);
-    caps.mouse = MouseByName(term) && term != "linux";
+    caps.depth = DepthOf(XtermLike(term) ? 256 : 8, false, !screen, env);
+    caps.mouse = mouseAllowed && MouseByName(term) && term != "linux";
     caps.cursorShapes = XtermLike(term);
     caps.altSendsEscape = XtermLike(term);
     return true;
   }
   TERMINAL* entry = cur_term;
   bool placeable = !StringCap("cup").empty();
-  caps.depth = DepthOf(tigetnum(const_cast<char*>("colors")), FlagCap("RGB") || FlagCap("Tc"), env);
-  caps.mouse = term != "linux" && (!StringCap("kmous").empty() || MouseByName(term));
+  caps.depth = DepthOf(tigetnum(const_cast<char*>("colors")), FlagCap("RGB") || FlagCap("Tc"),
+                       !screen, env);
+  caps.mouse = mouseAllowed && term != "linux" &&
+               (!StringCap("kmous").empty() || MouseByName(term));
   caps.cursorShapes = !StringCap("Ss").empty() || XtermLike(term);
   caps.backColourErase = FlagCap("bce");
   caps.scrollRegion = !StringCap("csr").empty();
@@ -77,6 +94,14 @@ bool ReadTerminalCaps(const char* termName, const ColourEnvironment& env, Termin
   if (std::string s = StringCap("cnorm"); !s.empty()) caps.showCursor = s;
   caps.keypadOn = StringCap("smkx");
   caps.keypadOff = StringCap("rmkx");
+  if (!screen) {
+    caps.enterAltScreen = StringCap("smcup");
+    caps.leaveAltScreen = StringCap("rmcup");
+    if (caps.enterAltScreen.empty() || caps.leaveAltScreen.empty()) {
+      caps.enterAltScreen.clear();
+      caps.leaveAltScreen.clear();
+    }
+  }
 
   struct Named {
     const char* cap;

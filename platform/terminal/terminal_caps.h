@@ -35,19 +35,33 @@ struct TerminalCaps {
   std::string hideCursor = "\x1b[?25l";
   std::string showCursor = "\x1b[?25h";
   std::string keypadOn, keypadOff;
+  // The alternate screen (smcup, rmcup): the program runs there and the shell's screen comes
+  // back when it leaves. Empty where the terminal has none, and inside GNU screen, which
+  // ignores them unless its user turned "altscreen" on.
+  std::string enterAltScreen, leaveAltScreen;
   std::vector<KeySequence> keys;
 };
 
-// The environment variables that take part, as found (null when unset).
-struct ColourEnvironment {
+// The environment variables that take part, as found (null when unset), and what the user
+// asked for.
+struct TerminalEnvironment {
   const char* colorTerm = nullptr;  // COLORTERM
   const char* noColor = nullptr;    // NO_COLOR: a non-empty value turns colour off
+  const char* sty = nullptr;        // STY: set inside GNU screen
+  const char* tmux = nullptr;       // TMUX: set inside tmux
+  bool mouseInScreen = false;       // the mouse is wanted inside GNU screen too
 };
 
-ColourEnvironment ColourEnvironmentFromProcess();
+TerminalEnvironment TerminalEnvironmentFromProcess();
+
+// Inside GNU screen: STY is set, or TERM names screen outside tmux (which also sets TERM to
+// screen in its panes). Screen shows no 24-bit colour, whatever COLORTERM inherited from the
+// terminal around it says, and while mouse tracking is on it holds a lone ESC until the next
+// key: there the colours come from terminfo alone and the mouse stays off unless wanted.
+bool InsideGnuScreen(const char* termName, const TerminalEnvironment& env);
 
 // Reads the terminfo entry of `termName` into `caps`. False when the entry cannot place the
 // cursor (a dumb terminal); without any entry the common ANSI forms are assumed.
-bool ReadTerminalCaps(const char* termName, const ColourEnvironment& env, TerminalCaps& caps);
+bool ReadTerminalCaps(const char* termName, const TerminalEnvironment& env, TerminalCaps& caps);
 
 }  // namespace pc

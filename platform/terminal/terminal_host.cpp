@@ -90,7 +90,9 @@ bool TerminalHost::Open(TerminalRefusal& refusal) {
     refusal.reason = TerminalRefusal::Reason::NotATerminal;
     return false;
   }
-  if (!ReadTerminalCaps(term, ColourEnvironmentFromProcess(), caps_)) {
+  TerminalEnvironment env = TerminalEnvironmentFromProcess();
+  env.mouseInScreen = mouseInScreen_;
+  if (!ReadTerminalCaps(term, env, caps_)) {
     refusal.reason = TerminalRefusal::Reason::CannotMoveCursor;
     return false;
   }
@@ -104,7 +106,7 @@ bool TerminalHost::Open(TerminalRefusal& refusal) {
   if (caps_.mouse) enter += kMouseOn;
   if (caps_.altSendsEscape) enter += kAltEscapeOn;
   tty::SetLeaveBytes(LeaveBytes(std::min(machineRows_, rows)));
-  if (!tty::Enter(STDIN_FILENO, STDOUT_FILENO, enter, refusal.detail)) {
+  if (!tty::Enter(STDIN_FILENO, STDOUT_FILENO, caps_.enterAltScreen, enter, refusal.detail)) {
     refusal.reason = TerminalRefusal::Reason::NoSettings;
     return false;
   }
@@ -117,6 +119,8 @@ std::string TerminalHost::LeaveBytes(int row) const {
   bytes += caps_.keypadOff;
   if (caps_.altSendsEscape) bytes += kAltEscapeRestore;
   bytes += renderer_.Leave(row);
+  // The shell's screen back, and its cursor where the shell left it.
+  if (!caps_.leaveAltScreen.empty()) bytes += caps_.leaveAltScreen + "\x1b[m";
   return bytes;
 }
 
@@ -188,6 +192,7 @@ void TerminalHost::ReadInput(std::vector<InputEvent>& events) {
     const size_t from = events.size();
     decoder_.Expire(MonotonicMillis(), events);
     MarkRead(events, from, reads_);
+    RingIfRefused();
   };
   expire();  // an Esc that waited out its time comes first
   char buffer[4096];
@@ -204,8 +209,15 @@ void TerminalHost::ReadInput(std::vector<InputEvent>& events) {
     const size_t before = events.size();
     decoder_.Feed(std::string_view(buffer, size_t(n)), MonotonicMillis(), events);
     MarkRead(events, before, ++reads_);
+    RingIfRefused();
   }
   expire();
+}
+
+void TerminalHost::RingIfRefused() {
+  // What cannot be typed rings once for the read that held it, at once: the program is not
+  // held up, so a paste full of such characters rings a few times and goes on.
+  if (decoder_.TakeRefused()) WriteAll("\a");
 }
 
 void TerminalHost::PollInput(Machine& machine) {
@@ -290,21 +302,33 @@ void TerminalHost::WriteStdout(std::string_view bytes) {
   }
 }
 
-void TerminalHost::Shutdown(const Machine& machine) {
+void TerminalHost::Shutdown(const Machine& machine, const ProgramEnd& end) {
   if (!open_) return;
   Present(machine);
-  int visible = renderer_.TooSmall(machine) ? 1 : renderer_.VisibleRows(machine);
+  const bool tooSmall = renderer_.TooSmall(machine);
+  int visible = tooSmall ? 1 : renderer_.VisibleRows(machine);
   int row = machine.cursorRow;
   // Text the program left for standard output starts on the cursor row when that row is
   // empty (a cleared screen), else below it; the shell's prompt follows it.
   if (keptStdout_.empty() || !RowIsBlank(machine, std::min(row, kMaxRows - 1))) ++row;
-  tty::SetLeaveBytes(LeaveBytes(std::min(row, visible)));
-  Restore();
+  std::string leave = LeaveBytes(std::min(row, visible));
+  // On the alternate screen the last screen goes with it: at a normal end, what the program
+  // left on it (the closing box) is written again below the shell's lines. Without one the
+  // last screen stays, and the rows the shell writes on from here down lose its colours.
+  std::string block;
+  if (caps_.leaveAltScreen.empty()) {
+    leave += "\x1b[J";
+  } else if (end.normal && !tooSmall) {
+    block = renderer_.ClosingBlock(machine, end.clearedAttribute);
+  }
+  tty::SetLeaveBytes(leave);
+  Restore(block);
 }
 
-void TerminalHost::Restore() {
+void TerminalHost::Restore(std::string_view afterLeave) {
   tty::Leave();
   open_ = false;
+  WriteAll(afterLeave);
   if (!keptStdout_.empty()) WriteAll(keptStdout_);
   keptStdout_.clear();
 }

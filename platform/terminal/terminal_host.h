@@ -37,6 +37,9 @@ class TerminalHost : public Host {
   // Takes over the terminal on standard input and output. False, with `refusal` telling why,
   // when they are not a terminal that can do the job; nothing is changed then.
   bool Open(TerminalRefusal& refusal);
+  // Mouse tracking inside GNU screen, where it is off unless wanted (see InsideGnuScreen);
+  // asked before Open.
+  void WantMouseInsideScreen(bool wanted) { mouseInScreen_ = wanted; }
 
   HostCapabilities Capabilities() const override;
   void Present(const Machine& machine) override;
@@ -46,7 +49,7 @@ class TerminalHost : public Host {
   LocalTime Now() const override;
   void Tone(const Machine& machine, unsigned hertz) override;
   void WriteStdout(std::string_view bytes) override;
-  void Shutdown(const Machine& machine) override;
+  void Shutdown(const Machine& machine, const ProgramEnd& end) override;
 
  private:
   // Resizes and continues that the signal handlers reported.
@@ -55,15 +58,20 @@ class TerminalHost : public Host {
   void Deliver(Machine& machine, std::vector<InputEvent>& events);
   // Decodes what the terminal has sent (never blocks), each event marked with its read.
   void ReadInput(std::vector<InputEvent>& events);
+  // The bell for typed characters the decoder had to drop (code page 437 has no code for them).
+  void RingIfRefused();
   // While the terminal is smaller than the screen, the program is held here, behind the
   // notice, with its input dropped.
   void HoldWhileTooSmall(Machine& machine);
   // Modes off and the cursor at the start of `row`, where the shell takes over.
   std::string LeaveBytes(int row) const;
   void WriteAll(std::string_view bytes) const;
-  void Restore();
+  // Gives the terminal back, then writes `afterLeave` and what the program left for standard
+  // output.
+  void Restore(std::string_view afterLeave = {});
 
   bool open_ = false;
+  bool mouseInScreen_ = false;
   int machineRows_ = 25;
   TerminalCaps caps_;
   ScreenRenderer renderer_;

@@ -30,6 +30,9 @@ struct State {
   int pipe[2] = {-1, -1};
   char enter[kMaxBytes] = {};
   size_t enterLength = 0;
+  char screen[kMaxBytes] = {};
+  size_t screenLength = 0;
+  volatile sig_atomic_t given = 0;  // the terminal has been given back since it was entered
   char leave[2][kMaxBytes] = {};
   volatile sig_atomic_t leaveLength[2] = {0, 0};
   volatile sig_atomic_t leaveIndex = 0;
@@ -83,11 +86,14 @@ void RestoreNow(void (*writer)(int fd, const char* bytes, size_t length)) {
   int index = g.leaveIndex;
   writer(g.out, g.leave[index], size_t(g.leaveLength[index]));
   tcsetattr(g.in, TCSANOW, &g.saved);
+  g.given = 1;
 }
 
 void EnterNow() {
   tcsetattr(g.in, TCSANOW, &g.raw);
+  if (g.given) WriteFully(g.out, g.screen, g.screenLength);
   WriteFully(g.out, g.enter, g.enterLength);
+  g.given = 0;
 }
 
 void OnEndSignal(int sig) {
@@ -152,7 +158,8 @@ void WriteFully(int fd, const char* bytes, size_t length) {
   }
 }
 
-bool Enter(int inFd, int outFd, const std::string& enterBytes, std::string& error) {
+bool Enter(int inFd, int outFd, const std::string& screenBytes, const std::string& enterBytes,
+           std::string& error) {
   if (g.active) return true;
   if (tcgetattr(inFd, &g.saved) != 0) {
     error = std::strerror(errno);
@@ -173,6 +180,9 @@ bool Enter(int inFd, int outFd, const std::string& enterBytes, std::string& erro
   g.raw.c_cc[VTIME] = 0;
   g.enterLength = std::min(enterBytes.size(), kMaxBytes);
   std::memcpy(g.enter, enterBytes.data(), g.enterLength);
+  g.screenLength = std::min(screenBytes.size(), kMaxBytes);
+  std::memcpy(g.screen, screenBytes.data(), g.screenLength);
+  g.given = 1;  // the first entry writes both
   g.resized = 0;
   g.continued = 0;
   g.active = true;

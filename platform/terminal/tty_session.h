@@ -13,9 +13,14 @@
 namespace pc::tty {
 
 // Saves the settings of `inFd`, puts it in raw mode, installs the signal handlers and writes
-// `enterBytes` (modes on) to `outFd`. False with `error` set when the settings cannot be read.
-bool Enter(int inFd, int outFd, const std::string& enterBytes, std::string& error);
-// The bytes that give the terminal back (modes off, cursor, pen); kept for the signal handlers.
+// `screenBytes` (to the alternate screen, or nothing) and `enterBytes` (modes on) to `outFd`.
+// False with `error` set when the settings cannot be read.
+bool Enter(int inFd, int outFd, const std::string& screenBytes, const std::string& enterBytes,
+           std::string& error);
+// The bytes that give the terminal back (modes off, cursor, pen, the shell's screen); kept for
+// the signal handlers. A continue after a stop writes the screen and enter bytes again; one
+// that came without the terminal having been given back (after SIGSTOP) only the enter bytes,
+// so that the terminal's saved cursor stays the shell's.
 void SetLeaveBytes(const std::string& leaveBytes);
 // Gives the terminal back: writes the leave bytes, restores the settings and the handlers.
 void Leave();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/console_window.h"
 #include "tests/support/test_machine.h"
 
 using testing_support::TestMachine;
@@ -42,6 +43,38 @@ TEST(Machine, ExitRoutinesRunInReverseOrderAlsoAfterARunTimeError) {
   EXPECT_EQ(code, 203);
   EXPECT_EQ(order, "ba");
   EXPECT_EQ(host.StandardOutput(), "Runtime error 203\r\n");
+}
+
+// The host learns how the program ended: a normal end may leave its closing screen behind,
+// an error end leaves only what it wrote.
+TEST(Machine, TheHostIsToldWhetherTheProgramEndedNormally) {
+  struct EndRecorder : pc::HeadlessHost {
+    void Shutdown(const pc::Machine&, const pc::ProgramEnd& programEnd) override {
+      end = programEnd;
+      shutdowns++;
+    }
+    pc::ProgramEnd end;
+    int shutdowns = 0;
+  };
+  const struct {
+    const char* what;
+    int (*body)();
+    bool normal;
+  } cases[] = {
+      {"returned", [] { pc::SetTextAttr(0x1F); return 0; }, true},
+      {"returned with a code", [] { pc::SetTextAttr(0x1F); return 3; }, true},
+      {"run-time error", []() -> int { pc::SetTextAttr(0x1F); pc::TheMachine().RunError(2); }, false},
+      {"toolbox error", []() -> int { pc::SetTextAttr(0x1F); pc::TheMachine().FatalToolboxError("x"); }, false},
+      {"halted", []() -> int { pc::SetTextAttr(0x1F); pc::TheMachine().EndProgram(0); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EndRecorder host;
+    pc::RunProgram(host, {"C:\\PROG"}, c.body);
+    EXPECT_EQ(host.shutdowns, 1);
+    EXPECT_EQ(host.end.normal, c.normal);
+    EXPECT_EQ(host.end.clearedAttribute, 0x1F);  // the console's text attribute at the end
+  }
 }
 
 TEST(Machine, HeapBudgetAnswersTheLargestFreeBlock) {

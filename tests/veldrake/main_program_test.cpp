@@ -189,3 +189,21 @@ TEST_F(Scenario, OpenPicksADefinitionAndRunsTheCodesFormOnIt) {
   EXPECT_EQ(Row(bar, 1, 73, 79).substr(2, 1), ":") << Row(bar, 1);
   EXPECT_EQ(Row(bar, 1, 78, 79), "am");
 }
+
+// A character above ASCII comes from the keyboard as its code page 437 code (É is 144, with no
+// scan code, as Alt and the keypad type it on a PC): the picker's search finds the name that
+// begins with it, as it finds one that begins with a letter. Names are upper case to the
+// search, and only the letters a-z are upper-cased as typed, so it is É that finds été.def.
+TEST_F(Scenario, TheCodePagesCharactersSearchThePicker) {
+  WriteFile("ete.def", std::vector<uint8_t>(2301, 0));
+  WriteFile("\xc3\xa9t\xc3\xa9.def", std::vector<uint8_t>(2301, 0));  // été.def
+  KeyPair(0, pc::LetterKeyScanCode('O'));
+  KeyPair(0x90, 0);
+  Esc();
+  Key(kAltX);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Row(AtKey(1), 11, 45, 52), "[Directo") << Dump(AtKey(1));
+  const Screen& found = AtKey(-2);
+  EXPECT_EQ(Row(found, 11, 45, 51), "\x90T\x90.DEF") << Dump(found);
+  EXPECT_EQ(Attr(found, 7, 6), Attr(AtKey(1), 7, 4)) << "the bar on its line";
+}

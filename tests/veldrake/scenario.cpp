@@ -19,8 +19,9 @@ void RecordingHost::PollInput(pc::Machine& machine) {
   if (!keyBefore && machine.KeyWaiting()) atKey.push_back(machine.video);
 }
 
-void RecordingHost::Shutdown(const pc::Machine& machine) {
+void RecordingHost::Shutdown(const pc::Machine& machine, const pc::ProgramEnd& programEnd) {
   last = machine.video;
+  end = programEnd;
   cursorColumn = machine.cursorColumn + 1;
   cursorRow = machine.cursorRow + 1;
 }

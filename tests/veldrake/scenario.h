@@ -25,10 +25,11 @@ using Screen = std::array<uint8_t, pc::kVideoBytes>;
 class RecordingHost : public pc::HeadlessHost {
  public:
   void PollInput(pc::Machine& machine) override;
-  void Shutdown(const pc::Machine& machine) override;
+  void Shutdown(const pc::Machine& machine, const pc::ProgramEnd& end) override;
 
   std::vector<Screen> atKey;  // [k] = the screen when key k (0-based) was delivered
   Screen last{};
+  pc::ProgramEnd end;
   int cursorColumn = 0, cursorRow = 0;  // 1-based, at the end
 };
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/process_watch.h"
 #include "tests/support/temp_dir.h"
 #include "tests/veldrake/shell.h"
 #include "tests/veldrake/tmux_session.h"
@@ -80,6 +82,34 @@ class TerminalEndToEnd : public ::testing::Test {
   std::unique_ptr<TmuxSession> session;
 };
 
+// A line of the terminal without its trailing blanks.
+std::string Line(const Cells& cells, int row) {
+  std::string text = RowText(cells, row);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+// The closing box as the normal screen shows it once the editor has ended: its top frame line
+// on row `top`, below the shell's lines; its nineteen rows black on cyan at columns 18-62, its
+// shadow one column right and one row down in black, the rest of every line in the
+// terminal's own colours.
+void ExpectClosingBox(const Cells& cells, int top) {
+  EXPECT_NE(RowText(cells, top).find("Program Information"), std::string::npos);
+  EXPECT_EQ(CellAt(cells, 18, top).text, "┌");
+  EXPECT_NE(RowText(cells, top + 2).find("VELDRAKE"), std::string::npos);
+  EXPECT_NE(RowText(cells, top + 18).find("Program Information"), std::string::npos);
+  EXPECT_EQ(CellAt(cells, 62, top + 18).text, "┘");
+  EXPECT_EQ(CellAt(cells, 20, top + 6).fg, kBlack);
+  for (int r = top; r <= top + 19; ++r) {
+    for (int c = 1; c <= 80; ++c) {
+      const bool box = r <= top + 18 && c >= 18 && c <= 62;
+      const bool shadow = (c == 63 && r > top) || (r == top + 19 && c >= 19 && c <= 63);
+      const std::string want = box ? kCyan : shadow ? kBlack : "";
+      ASSERT_EQ(CellAt(cells, c, r).bg, want) << "column " << c << " row " << r;
+    }
+  }
+  EXPECT_EQ(RowText(cells, top + 19).find_first_not_of(' '), std::string::npos) << "the shadow";
+}
+
 }  // namespace
 
 TEST_F(TerminalEndToEnd, CreateASavedDefinitionWithKeysAndClicksThenQuitToThePrompt) {
@@ -121,14 +151,12 @@ TEST_F(TerminalEndToEnd, CreateASavedDefinitionWithKeysAndClicksThenQuitToThePro
   WaitFor("Press ALT+Highlighted Character", 25);
   Send("M-x");
 
-  Cells end = WaitFor("PROMPT exit=0");
-  EXPECT_NE(RowText(end, 4).find("Program Information"), std::string::npos);
-  EXPECT_NE(RowText(end, 22).find("Program Information"), std::string::npos);
-  EXPECT_EQ(CellAt(end, 18, 4).text, "┌");
-  EXPECT_EQ(CellAt(end, 20, 10).bg, kCyan);
-  EXPECT_EQ(CellAt(end, 20, 10).fg, kBlack);
-  EXPECT_EQ(RowText(end, 23).find_first_not_of(' '), std::string::npos) << "row 23 stays clear";
-  EXPECT_NE(RowText(end, 24).find("PROMPT exit=0"), std::string::npos);
+  // The shell's screen is back, its cursor was on row 1: the box from row 2, the prompt on
+  // the line below its shadow.
+  WaitFor("PROMPT exit=0");
+  Cells end = session->History();
+  ExpectClosingBox(end, 2);
+  EXPECT_EQ(Line(end, 22), "PROMPT exit=0");
 
   std::ifstream in(directory + "/tty.def", std::ios::binary);
   std::vector<unsigned char> record((std::istreambuf_iterator<char>(in)), {});
@@ -328,9 +356,10 @@ TEST_F(TerminalEndToEnd, ViewDocumentationShowsTheManualAndEscReturnsToTheMenu) 
     EXPECT_EQ(RowText(back, r).find(heading), std::string::npos) << "row " << r;
   }
   Send("M-x");
-  // The shell has the whole screen again: its prompt comes below the program's last row.
+  // The shell has its screen again: the closing box, then its prompt.
   Cells end = WaitFor("PROMPT exit=0");
-  EXPECT_NE(RowText(end, 24).find("PROMPT exit=0"), std::string::npos);
+  EXPECT_EQ(RowWith(end, "Cursor Up/Dn"), 0);
+  EXPECT_NE(RowText(end, 22).find("PROMPT exit=0"), std::string::npos);
 }
 
 TEST_F(TerminalEndToEnd, TheKeyThatEndsALostButtonHoldIsActedOn) {
@@ -388,4 +417,118 @@ TEST_F(TerminalEndToEnd, AProgramKilledOutrightAfterAScrollLeavesTheShellTheWhol
   EXPECT_EQ(RowText(shown, 1).find("File Menu"), std::string::npos) << RowText(shown, 1);
   EXPECT_EQ(RowText(shown, 25).find("Cursor Up/Dn"), std::string::npos) << RowText(shown, 25);
   EXPECT_NE(RowText(shown, 24).find("KILLED"), std::string::npos) << RowText(shown, 24);
+}
+
+// Lines the shell showed before the editor started are there after it ends, also in the
+// scroll-back; the closing box follows them, the prompt follows the box. Suspended from
+// outside and brought back with fg, it gives the shell its screen while stopped and takes its
+// own again.
+TEST_F(TerminalEndToEnd, TheShellsLinesStayAboveTheClosingBoxThroughASuspend) {
+  session = std::make_unique<TmuxSession>(
+      "cd " + Quoted(directory) + " && PS1='$ ' exec bash --norc --noprofile -i");
+  // The shell waits for a command: its last line is its prompt.
+  auto prompt = [](const Cells& cells) {
+    int last = int(cells.size());
+    while (last > 0 && Line(cells, last).empty()) --last;
+    return Line(cells, last) == "$";
+  };
+  session->WaitUntil(prompt, "the shell's prompt");
+  session->SendToShell("seq 1 40; TERM=tmux-256color COLORTERM=truecolor " + Quoted(program));
+  WaitFor("Press ALT+Highlighted Character", 25);
+  Send("M-f");
+  WaitFor("New Definition File   Alt+N", 3);
+  const int pid = session->ProgramPid("veldrake");
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(kill(pid_t(pid), SIGTSTP), 0);
+  Cells stopped = WaitFor("Stopped");
+  EXPECT_EQ(RowWith(stopped, "File Menu"), 0) << "the shell's screen while stopped";
+  EXPECT_NE(RowWith(stopped, "40"), 0);
+  session->SendToShell("fg");
+  // Back on its own screen as it was, the menu still open.
+  WaitFor("New Definition File   Alt+N", 3);
+  Send("Escape");
+  WaitFor("Press ALT+Highlighted Character", 25);
+  Send("M-x");
+  WaitFor("Program Information");
+  session->WaitUntil(prompt, "the prompt after the box");
+  session->SendToShell("echo AFTER");
+  WaitFor("AFTER");
+
+  const Cells all = session->History();
+  int first = 1;
+  while (first <= int(all.size()) && Line(all, first) != "1") ++first;
+  ASSERT_LE(first, int(all.size())) << "the shell's first line is gone";
+  for (int n = 1; n <= 40; ++n) {
+    EXPECT_EQ(Line(all, first + n - 1), std::to_string(n)) << "the shell's line " << n;
+  }
+  const int top = RowWith(all, "Program Information");
+  ASSERT_GT(top, first + 40);
+  EXPECT_EQ(RowWith(all, "File Menu"), 0) << "nothing of the program's screen is left";
+  ExpectClosingBox(all, top);
+  EXPECT_EQ(RowText(all, top - 1).find_first_not_of(' '), std::string::npos)
+      << "the shell's cursor line before the box";
+  EXPECT_EQ(Line(all, top + 20), "$ echo AFTER");
+  EXPECT_EQ(Line(all, top + 21), "AFTER");
+}
+
+// Ended by a signal, the editor leaves the shell its lines and writes no box.
+TEST_F(TerminalEndToEnd, ASignalEndGivesTheShellItsScreenWithoutTheBox) {
+  session = std::make_unique<TmuxSession>(
+      "cd " + Quoted(directory) + " && seq 1 3 && TERM=tmux-256color COLORTERM=truecolor " +
+      Quoted(program) + "; echo \"PROMPT exit=$?\"; sleep 600");
+  WaitFor("Press ALT+Highlighted Character", 25);
+  const int pid = session->ProgramPid("veldrake");
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(kill(pid_t(pid), SIGTERM), 0);
+  Cells end = WaitFor("PROMPT exit=143");
+  for (int n = 1; n <= 3; ++n) EXPECT_EQ(RowText(end, n), std::to_string(n));
+  // The shell's cursor was on row 4; its report of the signal may come first.
+  const int promptRow = RowWith(end, "PROMPT exit=143");
+  EXPECT_TRUE(promptRow == 4 || (promptRow == 5 && Line(end, 4) == "Terminated")) << promptRow;
+  EXPECT_EQ(RowWith(session->History(), "Program Information"), 0);
+  EXPECT_EQ(RowWith(session->History(), "File Menu"), 0);
+}
+
+// Typed UTF-8: what code page 437 has arrives as its code and is stored so; what it lacks
+// rings the bell once for the write that held it and is stored as nothing.
+TEST_F(TerminalEndToEnd, EveryCodePageCharacterCanBeTypedAndTheRestRings) {
+  StartWithPrompt();
+  const std::string log = directory + "/output.log";
+  session->LogOutput(log);
+  auto bells = [&] {
+    std::ifstream in(log, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    return std::count(bytes.begin(), bytes.end(), '\a');
+  };
+  WaitFor("Press ALT+Highlighted Character", 25);
+  Send("M-n");
+  WaitFor("New File Name:");
+  SendText("caf\xc3\xa9");
+  WaitFor("café");
+  Send("F10");
+  WaitFor("Printer Codes - Enter 'esc' for Escape Code", 2);
+  // One write each: characters to keep and, among them, characters to drop.
+  SendText("Caf\xc3\xa9 \xc2\xa3\xc3\xbc\xe2\x82\xac\xf0\x9f\x98\x80\xe2\x82\xacx");
+  WaitFor("Café £üx", 4);
+  WaitIdle();
+  EXPECT_TRUE(testing_support::PollUntil([&] { return bells() == 1; })) << bells() << " bells";
+  Send("Tab");
+  SendText("esc(s\xe2\x82\xac" "3B\xc3\x9f");
+  WaitFor("esc(s3Bß", 6);
+  WaitIdle();
+  EXPECT_TRUE(testing_support::PollUntil([&] { return bells() == 2; })) << bells() << " bells";
+  Send("F10");
+  WaitFor("Press ALT+Highlighted Character", 25);
+  Send("M-x");
+  WaitFor("PROMPT exit=0");
+  EXPECT_EQ(bells(), 2);
+
+  // The new file has the name as typed, in the host's UTF-8; the record the code page's bytes.
+  std::ifstream in(directory + "/caf\xc3\xa9.def", std::ios::binary);
+  std::vector<unsigned char> record((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_EQ(record.size(), 2301u);
+  EXPECT_EQ(std::string(record.begin() + 1, record.begin() + 1 + record[0]),
+            "Caf\x82 \x9c\x81x");
+  EXPECT_EQ(std::string(record.begin() + 105, record.begin() + 105 + record[104]),
+            "\x1b(s3B\xe1");
 }

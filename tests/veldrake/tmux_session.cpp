@@ -133,6 +133,11 @@ void TmuxSession::SendText(const std::string& text) {
   Tmux("send-keys -t vd -l " + Quoted(text));
 }
 
+void TmuxSession::SendToShell(const std::string& line) {
+  Tmux("send-keys -t vd -l " + Quoted(line));
+  Tmux("send-keys -t vd Enter");
+}
+
 void TmuxSession::Click(int column, int row) {
   const std::string at = std::to_string(column) + ";" + std::to_string(row);
   SendText("\x1b[<0;" + at + "M");
@@ -140,6 +145,12 @@ void TmuxSession::Click(int column, int row) {
 }
 
 Cells TmuxSession::Screen() { return ParseCapture(Tmux("capture-pane -p -e -t vd")); }
+
+Cells TmuxSession::History() { return ParseCapture(Tmux("capture-pane -p -e -N -S - -t vd")); }
+
+void TmuxSession::LogOutput(const std::string& path) {
+  Tmux("pipe-pane -O -t vd " + Quoted("cat >> " + Quoted(path)));
+}
 
 bool TmuxSession::Holds(const Cells& cells, const std::string& text, int row) {
   if (row != 0) return RowText(cells, row).find(text) != std::string::npos;

@@ -37,9 +37,17 @@ class TmuxSession {
   // release, as SGR mouse reports) at a cell.
   void Send(const std::string& keys);
   void SendText(const std::string& text);
+  // A command line typed to the session's shell while the program WaitIdle watches is not
+  // reading (stopped): it does not count as typed to the program.
+  void SendToShell(const std::string& line);
   void Click(int column, int row);
 
   Cells Screen();
+  // The scroll-back and the screen below it, oldest line first (capture-pane -S -), each line
+  // with its trailing blanks, so that their colours show.
+  Cells History();
+  // From now on, everything written to the terminal is also appended to the file `path`.
+  void LogOutput(const std::string& path);
   // Waits until `ready` holds for the screen; a failure shows `what` and the last screen.
   Cells WaitUntil(const std::function<bool(const Cells&)>& ready, const std::string& what);
   // The screen once `text` shows on `row` (0: anywhere).

@@ -28,7 +28,9 @@ bool PictureAccepts(char letter, uint8_t ch) {
   switch (letter) {
     case 'A':
     case 'P':
-      return ch >= 32 && ch <= 126;
+      // Every character the keyboard types: printable ASCII and the code page's characters
+      // above it (accented letters, currency signs), never a control code or DEL.
+      return ch >= 32 && ch != 127;
     case 'L':
       return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
     case '1':

@@ -16,7 +16,7 @@ constexpr char kCheckBoxLetter = 'X';
 
 // A picture character that takes typed input (A P L 1 F f X); every other one is a literal.
 bool IsInputLetter(char ch);
-// Whether the input letter takes the character.
+// Whether the input letter takes the character (a code page 437 code).
 bool PictureAccepts(char letter, uint8_t ch);
 // A picture of one input letter other than "X" (or an empty one, taken as "A") becomes that
 // letter `width` times, at most 80; any other picture stays as given.

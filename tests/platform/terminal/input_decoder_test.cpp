@@ -93,12 +93,22 @@ const std::vector<Case>& KeyTable() {
       {"xterm-256color", "\x01\x1a", {{0x01, 0x1E}, {0x1A, 0x2C}}},  // Ctrl+A, Ctrl+Z
       {"xterm-256color", "\x1b", {{0x1B, scan::Esc}}},
       {"xterm-256color", "\x1b\x1b", {{0x1B, scan::Esc}, {0x1B, scan::Esc}}},
+      // Esc twice before a key is never Alt of that key; before a key sequence it is Esc.
+      {"xterm-256color", "\x1b\x1bo", {{0x1B, scan::Esc}, {0x1B, scan::Esc}, {'o', 0x18}}},
+      {"xterm-256color", "\x1b\x1b\x1bx",
+       {{0x1B, scan::Esc}, {0x1B, scan::Esc}, {0x1B, scan::Esc}, {'x', 0x2D}}},
+      {"xterm-256color", "\x1b\x1bO", {{0x1B, scan::Esc}, {0x1B, scan::Esc}, {'O', 0x18}}},
+      {"xterm-256color", "\x1b\x1b[A", {{0x1B, scan::Esc}, {0, scan::Up}}},
+      {"xterm-256color", "\x1b\x1bOP", {{0x1B, scan::Esc}, {0, scan::F1}}},
       // Alt as an ESC prefix: letters of either case, digits.
       {"xterm-256color", "\x1bx\x1bX\x1bo", {{0, 0x2D}, {0, 0x2D}, {0, 0x18}}},
       {"xterm-256color", "\x1b" "1\x1b" "0", {{0, 0x78}, {0, 0x81}}},
       {"xterm-256color", "\x1bO", {{0, 0x18}}},  // Alt+Shift+O alone
       // UTF-8: code page 437 letters arrive as their codes, others are dropped.
       {"xterm-256color", "\xc3\xa9\xc3\x87\xe2\x96\x91", {{130, 0}, {128, 0}, {176, 0}}},
+      {"xterm-256color", "Caf\xc3\xa9 \xc2\xa3\xc3\xbc",
+       {{'C', 0x2E}, {'a', 0x1E}, {'f', 0x21}, {130, 0}, {' ', 0x39}, {156, 0}, {129, 0}}},
+      {"xterm-256color", "\xc3\x9f\xce\xb1\xc2\xa0\xe2\x96\x88", {{225, 0}, {224, 0}, {255, 0}, {219, 0}}},
       {"xterm-256color", "\xe2\x82\xac\xe2\x98\xba" "b", {{'b', 0x30}}},
       // Broken input: unknown sequences and stray continuation bytes vanish, keys around stay.
       {"xterm-256color", "a\x1b[99~b\x80\xc3(c", {{'a', 0x1E}, {'b', 0x30}, {'(', 0x0A}, {'c', 0x2E}}},
@@ -122,6 +132,44 @@ TEST(InputDecoder, AChunkBoundaryAnywhereGivesTheSameKeys) {
       EXPECT_EQ(Keys(Decode(decoder, {k.bytes.substr(0, cut), k.bytes.substr(cut)})), k.keys);
     }
   }
+}
+
+TEST(InputDecoder, WhatCannotBeTypedIsDroppedAndNoted) {
+  // Characters code page 437 lacks (the euro sign, an emoji, the glyphs it shows for control
+  // codes, which would act as controls) and bytes that are no UTF-8 are noted once taken.
+  struct Refusal {
+    std::string bytes;
+    bool refused;
+  } cases[] = {
+      {"Caf\xc3\xa9", false},        {"\x1b[A\x1b[<0;1;1M\r", false},
+      {"\xe2\x82\xac", true},        {"a\xf0\x9f\x98\x80" "b", true},
+      {"\xe2\x98\xba", true},        {"\xc2\x85", true},  // a C1 control
+      {"\x80", true},                {"\xc3(", true},
+      {"\xe2\x82", true},            {"\xff", true},
+  };
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    InputDecoder decoder;
+    for (size_t cut = 0; cut < c.bytes.size(); ++cut) {
+      auto events = cut == 0 ? Decode(decoder, {c.bytes})
+                             : Decode(decoder, {c.bytes.substr(0, cut), c.bytes.substr(cut)});
+      EXPECT_EQ(decoder.TakeRefused(), c.refused) << "cut at " << cut;
+      EXPECT_FALSE(decoder.TakeRefused()) << "noted once";
+      for (const InputEvent& e : events) {
+        if (e.kind == InputEvent::Kind::Key) {
+          EXPECT_NE(e.key.character, '?') << "nothing stands in for what was dropped";
+        }
+      }
+    }
+  }
+  // A character cut between two reads is noted when its rest comes, not before.
+  InputDecoder decoder;
+  std::vector<InputEvent> out;
+  decoder.Feed("\xe2\x82", 10, out);
+  EXPECT_FALSE(decoder.TakeRefused());
+  decoder.Feed("\xac", 11, out);
+  EXPECT_TRUE(decoder.TakeRefused());
+  EXPECT_TRUE(out.empty());
 }
 
 TEST(InputDecoder, LoneEscapeAfterFiftyMilliseconds) {
@@ -170,6 +218,33 @@ TEST(InputDecoder, SgrMouseReports) {
     EXPECT_EQ(events[0].row, s.row);
     EXPECT_EQ(events[0].buttons, s.buttons);
   }
+  // Motion reports only move the pointer, whatever button they name: rxvt-unicode names the
+  // last one pressed (32) where xterm names none (35), and a wheel code with the motion bit
+  // (96, 97) is no notch. A drag after a press keeps the button held until its release; a
+  // release that never came is ended by a key, not by motion.
+  InputDecoder moving;
+  struct Move {
+    std::string bytes;
+    int column, row;
+    uint8_t buttons;
+  } moves[] = {
+      {"\x1b[<0;8;4M", 8, 4, 1},   {"\x1b[<0;8;4m", 8, 4, 0},  {"\x1b[<32;9;4M", 9, 4, 0},
+      {"\x1b[<96;9;5M", 9, 5, 0},  {"\x1b[<97;9;6M", 9, 6, 0}, {"\x1b[<34;9;7M", 9, 7, 0},
+      {"\x1b[<0;2;2M", 2, 2, 1},   {"\x1b[<32;3;2M", 3, 2, 1}, {"\x1b[<35;4;2M", 4, 2, 1},
+      {"\x1b[<96;5;2M", 5, 2, 1},  {"\x1b[<0;5;2m", 5, 2, 0},
+      // The legacy form: a press, a drag, and a release that names no button.
+      {"\x1b[M !!", 1, 1, 1},      {"\x1b[M@\"!", 2, 1, 1},     {"\x1b[M#\"!", 2, 1, 0},
+  };
+  for (const Move& m : moves) {
+    SCOPED_TRACE(::testing::PrintToString(m.bytes));
+    auto events = Decode(moving, {m.bytes});
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, InputEvent::Kind::Mouse);
+    EXPECT_EQ(events[0].column, m.column);
+    EXPECT_EQ(events[0].row, m.row);
+    EXPECT_EQ(events[0].buttons, m.buttons);
+  }
+
   // A wheel notch is the Up or Down key, marked as the wheel's; a sideways wheel, the
   // wheel's releases and extra buttons mean nothing.
   auto wheel = Decode(decoder, {"\x1b[<64;1;1M\x1b[<65;1;1M\x1b[<64;1;1m\x1b[<66;1;1M\x1b[<128;1;1M"});

@@ -293,11 +293,26 @@ TEST(ScreenRenderer, TerminalSizes) {
   f.Frame();
   f.ExpectScreenMatches(25);
 
-  // A terminal taller than the machine's rows: the rows below are left alone.
-  Fixture tall(ColourDepth::TrueColour, 30, 80, 25);
-  tall.screen.Feed("\x1b[28;1Hshell");
+  // A terminal taller than the machine's rows: the rows below are cleared in the terminal's
+  // own colours, at the start and whenever the terminal grows (which fills its new rows with
+  // the last pen, or with a stale copy of a row), and nothing is drawn there afterwards.
+  Fixture tall(ColourDepth::TrueColour, 25, 80, 25);
+  for (int c = 0; c < kColumns; ++c) tall.Put(24, c, 'S', 0x30);
   tall.Frame();
-  EXPECT_EQ(tall.screen.Text(27, 0, 5), "shell");
+  tall.screen.Resize(30, 100);
+  tall.screen.Feed("\x1b[41m\x1b[26;1Hshell\x1b[K\x1b[30;1HSSSS\x1b[K");
+  tall.renderer.Resize(30, 100);
+  for (int step = 0; step < 3; ++step) {
+    tall.Put(10, step, 'x', 0x1F);
+    tall.Frame();
+    tall.ExpectScreenMatches(25);
+    for (int row = 25; row < 30; ++row) {
+      for (int c = 0; c < 100; ++c) {
+        ASSERT_EQ(tall.screen.Char(row, c), U' ') << "row " << row << " column " << c;
+        ASSERT_TRUE(tall.screen.Bg(row, c).isDefault) << "row " << row << " column " << c;
+      }
+    }
+  }
   // A machine of 50 rows in a terminal that shrank to 30: the notice instead of a screen
   // cut off at its bottom, and no cursor.
   Fixture shorter(ColourDepth::TrueColour, 30, 80, 50);
@@ -530,6 +545,60 @@ TEST(ScreenRenderer, LeavePlacesTheCursorForTheShell) {
   f.screen.Feed(f.renderer.Leave(25));
   EXPECT_EQ(f.screen.CursorRow(), 24);
   EXPECT_EQ(f.screen.Char(22, 0), U'x');  // everything moved up one row
+}
+
+// The closing screen of a program on the alternate screen, written again on the normal one:
+// what is not blank in the cleared attribute, from the line after the shell's cursor, each
+// row's cells at their columns in their colours and the rest of the line the terminal's own.
+TEST(ScreenRenderer, TheClosingBlockComesBelowTheShellsLines) {
+  Fixture f(ColourDepth::TrueColour, 25, 80);
+  for (int i = 0; i < 25 * kColumns; ++i) f.Put(i / kColumns, i % kColumns, ' ', 0x07);
+  // A box on rows 3-5 (0-based), columns 17-19, its shadow one column right and one row down.
+  for (int row = 3; row <= 5; ++row) {
+    for (int c = 17; c <= 19; ++c) f.Put(row, c, row == 4 && c == 18 ? 'B' : 0xC4, 0x30);
+    f.Put(row + 1, 20, ' ', 0x08);
+  }
+  for (int c = 18; c <= 20; ++c) f.Put(6, c, ' ', 0x08);
+  f.Put(5, 2, 0xFE, 0x07);  // a character in the cleared colours counts too
+
+  VtermScreen shell(25, 80);
+  shell.Feed("one\r\ntwo\r\n\x1b[44m\x1b[J\x1b[m");  // the lines below in some colour
+  const std::string block = f.renderer.ClosingBlock(f.machine, 0x07);
+  shell.Feed(block);
+  EXPECT_EQ(shell.Text(0, 0, 3), "one");
+  EXPECT_EQ(shell.Text(1, 0, 3), "two");
+  // The shell's cursor line (row 2) stays, the block's rows 3-6 follow on rows 3-6 (0-based).
+  const int at = 3;
+  EXPECT_EQ(shell.Text(at, 17, 3), "───");
+  EXPECT_EQ(shell.Text(at + 1, 17, 3), "─B─");
+  EXPECT_EQ(shell.Text(at + 2, 2, 1), "■");
+  for (int row = 0; row < 4; ++row) {
+    for (int c = 0; c < 80; ++c) {
+      size_t cell = (size_t(row + 3) * kColumns + size_t(c)) * 2;
+      const uint8_t attribute = f.machine.video[cell + 1];
+      const bool drawn = attribute != 0x07 || f.machine.video[cell] != ' ';
+      auto bg = shell.Bg(at + row, c);
+      if (!drawn) {
+        ASSERT_TRUE(bg.isDefault) << "row " << row << " column " << c;
+      } else {
+        Rgb want = TextColourRgb(f.machine.palette, attribute >> 4);
+        ASSERT_EQ(Rgb(bg.r, bg.g, bg.b), want) << "row " << row << " column " << c;
+      }
+    }
+  }
+  EXPECT_EQ(shell.Bg(2, 40).index, 4) << "the shell's cursor line is the shell's";
+  // The prompt on the line below the block, in the terminal's own colours.
+  EXPECT_EQ(shell.CursorRow(), at + 4);
+  EXPECT_EQ(shell.CursorColumn(), 0);
+  shell.Feed("$");
+  EXPECT_TRUE(shell.Bg(at + 4, 0).isDefault);
+  EXPECT_TRUE(shell.Fg(at + 4, 0).isDefault);
+
+  // A screen with nothing on it but blanks leaves nothing.
+  Fixture empty(ColourDepth::TrueColour, 25, 80);
+  for (int i = 0; i < 25 * kColumns; ++i) empty.Put(i / kColumns, i % kColumns, ' ', 0x1F);
+  EXPECT_EQ(empty.renderer.ClosingBlock(empty.machine, 0x1F), "");
+  EXPECT_NE(empty.renderer.ClosingBlock(empty.machine, 0x07), "");
 }
 
 // A fade: every step dims the palette, and every cell of every attribute must show its new

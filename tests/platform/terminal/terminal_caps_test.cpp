@@ -10,7 +10,7 @@ namespace {
 TEST(TerminalCaps, FromTerminfoAndTheEnvironment) {
   struct Case {
     const char* term;
-    ColourEnvironment env;
+    TerminalEnvironment env;
     ColourDepth depth;
     bool mouse, cursorShapes;
     bool scrollRegion = true;
@@ -24,7 +24,20 @@ TEST(TerminalCaps, FromTerminfoAndTheEnvironment) {
       {"xterm", {}, ColourDepth::Eight, true, true},
       {"xterm-mono", {}, ColourDepth::Monochrome, true, true},
       {"tmux-256color", {}, ColourDepth::Palette256, true, true},
-      {"screen", {}, ColourDepth::Eight, true, false},
+      // GNU screen (STY, or a screen TERM outside tmux): terminfo's colours whatever
+      // COLORTERM says, and no mouse unless it is wanted there.
+      {"screen", {}, ColourDepth::Eight, false, false},
+      {"screen", {"truecolor", nullptr, "4242.pts-1.host"}, ColourDepth::Eight, false, false},
+      {"screen-256color", {"truecolor"}, ColourDepth::Palette256, false, false},
+      {"xterm-256color", {"truecolor", nullptr, "4242.pts-1.host"}, ColourDepth::Palette256,
+       false, true},
+      {"screen", {"truecolor", nullptr, "4242.pts-1.host", nullptr, true}, ColourDepth::Eight,
+       true, false},
+      // tmux sets TERM=screen in its panes too, and shows 24-bit colour itself.
+      {"screen", {"truecolor", nullptr, nullptr, "/tmp/tmux-0/default,7,0"},
+       ColourDepth::TrueColour, true, false},
+      {"tmux-256color", {"truecolor", nullptr, nullptr, "/tmp/tmux-0/default,7,0"},
+       ColourDepth::TrueColour, true, true},
       {"linux", {}, ColourDepth::Eight, false, false},
       {"vt100", {}, ColourDepth::Monochrome, false, false},
       {"ansi", {}, ColourDepth::Eight, false, false, false},  // no scroll region

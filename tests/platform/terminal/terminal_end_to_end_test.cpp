@@ -36,6 +36,23 @@ const std::string kVeldrake = std::string(PROGRAM_DIR) + "/veldrake";
 // Save xterm's Alt and Meta modes, then make both send ESC before the key.
 const char* const kAltEscapeOn = "\x1b[?1036;1039s\x1b[?1036h\x1b[?1039h";
 
+// The terminfo entry "xterm-noalt": xterm-256color without the alternate screen (smcup,
+// rmcup), compiled once into a scratch tree of the test's own. The terminal emulator still
+// has one; the program must not use it.
+const char* const kNoAlternateScreen = "xterm-noalt";
+const std::string& NoAlternateScreenTerminfo() {
+  static testing_support::TempDirectory directory;
+  static const bool built = [] {
+    const std::string command =
+        "infocmp -1 -x xterm-256color | sed -e '/^[[:space:]]*smcup=/d' "
+        "-e '/^[[:space:]]*rmcup=/d' -e 's/^xterm-256color|/xterm-noalt|/' | tic -x -o " +
+        directory.path() + " - 2>/dev/null";
+    return std::system(command.c_str()) == 0;
+  }();
+  EXPECT_TRUE(built) << "xterm-noalt could not be compiled";
+  return directory.path();
+}
+
 class PtyProgram {
  public:
   // Runs `program` with one argument in a terminal of `rows` x `columns`, with TERM `term`
@@ -44,6 +61,8 @@ class PtyProgram {
                       const std::string& program = kDemo, const char* term = "xterm-256color",
                       const char* colorTerm = "truecolor")
       : screen(rows, columns) {
+    const std::string terminfo =
+        std::string(term) == kNoAlternateScreen ? NoAlternateScreenTerminfo() : "";
     winsize size{};
     size.ws_row = uint16_t(rows);
     size.ws_col = uint16_t(columns);
@@ -58,6 +77,7 @@ class PtyProgram {
       dup2(slave_, 2);
       close(master_);
       setenv("TERM", term, 1);
+      if (!terminfo.empty()) setenv("TERMINFO", terminfo.c_str(), 1);
       if (colorTerm) {
         setenv("COLORTERM", colorTerm, 1);
       } else {
@@ -236,8 +256,10 @@ int ColumnOf(const VtermScreen& screen, int row, const std::string& text) {
   return column;
 }
 
+// A terminal without an alternate screen, as the Linux console: the last screen stays where
+// it was, and standard output and the prompt come below it.
 TEST(TerminalEndToEnd, DrawsReadsKeysAndClicksAndLeavesTheLastScreen) {
-  PtyProgram program("beep");
+  PtyProgram program("beep", 25, 80, kDemo, kNoAlternateScreen);
   ASSERT_TRUE(program.WaitForText(9, "Disk not ready")) << program.screen.Text(9, 0, 80);
   VtermScreen& s = program.screen;
   // Three tones started: the two close together ring the bell once.
@@ -284,12 +306,88 @@ TEST(TerminalEndToEnd, DrawsReadsKeysAndClicksAndLeavesTheLastScreen) {
   EXPECT_EQ(s.CursorColumn(), 0);
   EXPECT_EQ(s.Text(4, 9, 3), "╔══");  // the last screen stays
   EXPECT_EQ(s.Bg(20, 3).b, 170);
+  // From the row where the shell takes over down, nothing keeps the program's colours.
+  for (int row : {22, 23, 24}) EXPECT_TRUE(s.Bg(row, 60).isDefault) << row;
+  EXPECT_EQ(program.output.find("\x1b[?1049"), std::string::npos);
+  program.ExpectModesRestored();
+  program.ExpectSettingsRestored();
+}
+
+// On the alternate screen the shell's screen comes back, lines and all; at a normal end the
+// box the program left on its cleared screen is written again below the shell's lines, in
+// its colours, with the shell's cursor on the line below it.
+TEST(TerminalEndToEnd, TheShellsScreenComesBackWithTheClosingBoxBelowItsLines) {
+  PtyProgram program("closing", 25, 80);
+  VtermScreen& s = program.screen;
+  s.Feed("$ one\r\n$ two\r\n");  // what the shell showed before the program started
+  ASSERT_TRUE(program.WaitForText(9, "Disk not ready"));
+  EXPECT_TRUE(s.altScreen);
+  EXPECT_EQ(s.Text(0, 0, 5), " File");
+  program.Send(" ");
+  ASSERT_TRUE(program.WaitFor([&] { return s.Text(9, 0, 80).find("Disk") == std::string::npos; }));
+  program.Send("\x1b");
+  int status = program.WaitForExit();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(s.altScreen);
+  EXPECT_EQ(s.Text(0, 0, 5), "$ one");
+  EXPECT_EQ(s.Text(1, 0, 5), "$ two");
+  // The shell's cursor was on row 2; the block is the box's rows 4-8 and its shadow's row 9
+  // (1-based on the program's screen), from row 3 on.
+  EXPECT_EQ(s.Text(2, 0, 80), std::string(80, ' '));
+  EXPECT_EQ(s.Text(3, 17, 3), "┌──");
+  EXPECT_EQ(s.Text(5, 19, 11), "Closing box");
+  EXPECT_EQ(s.Text(7, 17, 1), "└");
+  EXPECT_EQ(s.Text(8, 17, 1), " ");
+  for (int row = 3; row <= 8; ++row) {
+    for (int column = 0; column < 80; ++column) {
+      SCOPED_TRACE(std::to_string(row) + "," + std::to_string(column));
+      const bool box = row <= 7 && column >= 17 && column <= 61;
+      const bool shadow = (column == 62 && row >= 4) || (row == 8 && column >= 18 && column <= 62);
+      testing::ShownColour bg = s.Bg(row, column);
+      if (box) {
+        ASSERT_FALSE(bg.isDefault);
+        ASSERT_EQ(bg.g, 170);
+        ASSERT_EQ(bg.b, 170);
+      } else if (shadow) {
+        ASSERT_FALSE(bg.isDefault);
+        ASSERT_EQ(bg.r + bg.g + bg.b, 0);
+      } else {
+        ASSERT_TRUE(bg.isDefault);
+      }
+    }
+  }
+  EXPECT_EQ(s.CursorRow(), 9);
+  EXPECT_EQ(s.CursorColumn(), 0);
+  program.ExpectModesRestored();
+  program.ExpectSettingsRestored();
+}
+
+// A program ended by a signal, or continued, switches screens too: the shell's lines come
+// back with no box, and a continue redraws the program on its own screen.
+TEST(TerminalEndToEnd, ASignalGivesTheShellItsScreenBack) {
+  PtyProgram program("wait", 25, 80);
+  VtermScreen& s = program.screen;
+  s.Feed("$ one\r\n");
+  ASSERT_TRUE(program.WaitForText(9, "Disk not ready"));
+  ASSERT_TRUE(s.altScreen);
+  kill(program.pid(), SIGCONT);
+  s.Feed("\x1b[H\x1b[2J");  // someone else wrote on the terminal meanwhile
+  ASSERT_TRUE(program.WaitForText(9, "Disk not ready"));
+  EXPECT_TRUE(s.altScreen);
+  kill(program.pid(), SIGTERM);
+  int status = program.WaitForExit();
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_FALSE(s.altScreen);
+  EXPECT_EQ(s.Text(0, 0, 5), "$ one");
+  for (int row = 1; row < 25; ++row) EXPECT_EQ(s.Text(row, 0, 80), std::string(80, ' ')) << row;
+  EXPECT_EQ(s.CursorRow(), 1);
   program.ExpectModesRestored();
   program.ExpectSettingsRestored();
 }
 
 TEST(TerminalEndToEnd, ContinueAndResizeRedrawAndTerminateRestoresTheTerminal) {
-  PtyProgram program("wait");
+  PtyProgram program("wait", 25, 80, kDemo, kNoAlternateScreen);
   ASSERT_TRUE(program.WaitForText(9, "Disk not ready"));
   // While it waited someone else used the terminal; a continue paints everything again.
   program.screen.Feed("\x1b[H\x1b[2J");
@@ -467,8 +565,19 @@ TEST(TerminalEndToEnd, StartedInTheUsualTwentyFourRowsItWaitsForTheTwentyFifth) 
 }
 
 TEST(TerminalEndToEnd, AKeyEndsAHoldWhoseReleaseWasLost) {
-  // A press, or a drag report, whose release never comes: the keys after it still count.
-  for (const char* hold : {"\x1b[<0;40;12M", "\x1b[<32;41;12M"}) {
+  // A press, or a press and a drag, whose release never comes: the keys after it still
+  // count. A motion report alone presses nothing (rxvt-unicode's plain motion names the last
+  // button pressed).
+  const struct {
+    const char* mouse;
+    const char* events;
+  } cases[] = {
+      {"\x1b[<0;40;12M", "events: 1D00 0061 001B\r"},
+      {"\x1b[<0;40;12M\x1b[<32;41;12M", "events: 1D00 0061 001B\r"},
+      {"\x1b[<32;41;12M", "events: 0061 001B\r"},
+  };
+  for (const auto& c : cases) {
+    const char* hold = c.mouse;
     SCOPED_TRACE(hold);
     PtyProgram program("");
     ASSERT_TRUE(program.WaitForText(9, "Disk not ready"));
@@ -481,7 +590,7 @@ TEST(TerminalEndToEnd, AKeyEndsAHoldWhoseReleaseWasLost) {
     program.Send("\x1b");
     int status = program.WaitForExit();
     ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_NE(program.output.find("events: 1D00 0061 001B\r"), std::string::npos)
+    EXPECT_NE(program.output.find(c.events), std::string::npos)
         << program.output.substr(program.output.size() > 200 ? program.output.size() - 200 : 0);
   }
 }
@@ -614,7 +723,7 @@ TEST(TerminalEndToEnd, TheScreenSaverFadesCrawlsAndGivesTheScreenBack) {
     program.Send("\x1b");
     int status = program.WaitForExit();
     ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(s.Text(22, 0, 13), "events: 001B ");
+    EXPECT_NE(program.output.find("events: 001B\r"), std::string::npos);
     program.ExpectModesRestored();
   }
 }

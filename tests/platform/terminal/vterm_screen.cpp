@@ -15,6 +15,7 @@ int OnTermProp(VTermProp prop, VTermValue* value, void* user) {
     case VTERM_PROP_CURSORSHAPE: self->cursorShape = value->number; break;
     case VTERM_PROP_CURSORBLINK: self->cursorBlink = value->boolean; break;
     case VTERM_PROP_MOUSE: self->mouseMode = value->number; break;
+    case VTERM_PROP_ALTSCREEN: self->altScreen = value->boolean; break;
     default: break;
   }
   return 1;
@@ -53,6 +54,7 @@ VtermScreen::VtermScreen(int rowCount, int columnCount)
   vterm_set_utf8(vt_, 1);
   screen_ = vterm_obtain_screen(vt_);
   vterm_screen_set_callbacks(screen_, &kCallbacks, this);
+  vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
 }
 

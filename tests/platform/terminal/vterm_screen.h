@@ -43,6 +43,7 @@ class VtermScreen {
   int cursorShape = 0;  // 1 block, 2 underline
   bool cursorBlink = false;
   int mouseMode = 0;    // 0 off
+  bool altScreen = false;  // the alternate screen is shown (as xterm, it has one)
   int bells = 0;
   int rows, columns;
 

@@ -25,7 +25,8 @@ std::string Range(int from, int to) {
 }
 
 TEST(PictureLetters, EachLetterTakesExactlyItsCharacters) {
-  const std::string printable = Range(32, 126);
+  // Any character: printable ASCII and code page 437 above it (typed é is 130), no controls.
+  const std::string printable = Range(32, 126) + Range(128, 255);
   const std::string fileName = std::string("!") + Range(35, 41) + "-" + Range(48, 57) +
                                Range(64, 90) + Range(95, 123) + "}~";
   struct Case {
@@ -56,7 +57,7 @@ TEST(PictureLetters, FileNameLettersRefuseSeparatorsAndBlanks) {
     EXPECT_FALSE(kx::PictureAccepts('f', uint8_t(ch))) << "'" << ch << "'";
   }
   EXPECT_FALSE(kx::PictureAccepts('A', 127));
-  EXPECT_FALSE(kx::PictureAccepts('A', 176));
+  EXPECT_FALSE(kx::PictureAccepts('F', 130));  // an accented letter is no DOS name character
   EXPECT_FALSE(kx::PictureAccepts('/', '/'));  // a literal takes nothing
 }
 

@@ -4,10 +4,12 @@
 // "beep" it starts two tones at once and a third after a pause first. With "saver" the screen
 // saver starts after one idle count (about a second), once. With "cells" it waits in a window
 // the size of the screen and writes with each code the cell a click was pressed in and the cell
-// of the event taken (where it was let go).
+// of the event taken (where it was let go). With "closing" it ends as the editor does: the
+// screen cleared, a shadowed box on rows 4-8 left on it, the cursor below.
 #include <cstdio>
 #include <string>
 
+#include "platform/console_window.h"
 #include "platform/machine.h"
 #include "platform/terminal/terminal_host.h"
 #include "toolbox/console/beep_delay.h"
@@ -28,6 +30,7 @@ bool g_wait = false;
 bool g_beep = false;
 bool g_saver = false;
 bool g_cells = false;
+bool g_closing = false;
 
 std::string Hex(unsigned code) {
   char text[8];
@@ -80,6 +83,13 @@ int DemoBody() {
     }
     if (code == 0x001B) break;
   }
+  if (g_closing) {
+    pc::ClrScr();
+    kx::DrawFrame(18, 4, 62, 8, 0, 3, 0, 1);
+    kx::WriteAt(20, 6, "Closing box", 14, 3);
+    pc::GotoXY(1, 9);
+    return 0;
+  }
   pc::Machine& machine = pc::TheMachine();
   machine.cursorRow = 22;
   machine.cursorColumn = 0;
@@ -94,6 +104,7 @@ int main(int argc, char** argv) {
   g_beep = argc > 1 && std::string(argv[1]) == "beep";
   g_saver = argc > 1 && std::string(argv[1]) == "saver";
   g_cells = argc > 1 && std::string(argv[1]) == "cells";
+  g_closing = argc > 1 && std::string(argv[1]) == "closing";
   pc::TerminalHost host;
   pc::TerminalRefusal refusal;
   if (!host.Open(refusal)) {
