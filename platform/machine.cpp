@@ -86,6 +86,12 @@ KeyStroke Machine::ReadKey() {
   return k;
 }
 
+void Machine::FlushKeysAfterRead(uint32_t read) {
+  std::erase_if(keys_, [read](const InputEvent& key) {
+    return read == 0 || key.read == 0 || key.read > read;
+  });
+}
+
 void Machine::PushKey(uint8_t character, uint8_t scan, bool wheel) {
   InputEvent key;
   key.key = {character, scan, wheel};

@@ -119,6 +119,10 @@ class Machine {
   uint32_t PeekKeyRead() const { return keys_.empty() ? 0 : keys_.front().read; }
   KeyStroke ReadKey();  // waits for a key when none is waiting
   void FlushKeys() { keys_.clear(); }
+  // Empties the buffer of the keys that came in host reads later than `read`: keys that came
+  // with it, or before it, stay. Keys made on the machine (read 0) and every key when `read`
+  // is 0 go, as with FlushKeys.
+  void FlushKeysAfterRead(uint32_t read);
   // A key into the buffer; the Insert key toggles the Insert flag as the BIOS does.
   void PushKey(uint8_t character, uint8_t scan, bool wheel = false);
 

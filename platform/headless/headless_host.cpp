@@ -94,6 +94,12 @@ void HeadlessHost::ShiftState(uint8_t flags, uint32_t atTick) {
   script_.push_back({.kind = Action::Kind::Shift, .shiftFlags = flags, .atTick = atTick});
 }
 
+void HeadlessHost::KeysInOneRead(const std::vector<KeyStroke>& keys, uint32_t atTick) {
+  for (size_t i = 0; i < keys.size(); ++i)
+    script_.push_back({.kind = Action::Kind::Key, .key = keys[i], .atTick = atTick,
+                       .sameRead = i > 0});
+}
+
 bool HeadlessHost::Due(const Action& action, const Machine& machine) const {
   if (TickAtMicros(micros_) < action.atTick) return false;
   // A key waits until the program has taken the one before, as a typist would.
@@ -103,7 +109,7 @@ bool HeadlessHost::Due(const Action& action, const Machine& machine) const {
 
 InputEvent HeadlessHost::EventOf(const Action& action) {
   InputEvent event;
-  event.read = ++reads_;
+  event.read = action.sameRead ? reads_ : ++reads_;
   switch (action.kind) {
     case Action::Kind::Key:
       event.kind = InputEvent::Kind::Key;
@@ -139,11 +145,12 @@ void HeadlessHost::Present(const Machine& machine) {
 void HeadlessHost::WriteStdout(std::string_view bytes) { stdout_ += Cp437OutputToUtf8(bytes); }
 
 void HeadlessHost::PollInput(Machine& machine) {
-  if (!script_.empty() && Due(script_.front(), machine)) {
+  if (script_.empty() || !Due(script_.front(), machine)) return;
+  do {
     machine.QueueInput(EventOf(script_.front()));
     script_.pop_front();
-    stalledTicks_ = 0;
-  }
+  } while (!script_.empty() && script_.front().sameRead);
+  stalledTicks_ = 0;
 }
 
 void HeadlessHost::WaitForInputOrTick(Machine& machine, const char* waitingFor, uint32_t ticks) {

@@ -48,6 +48,9 @@ class HeadlessHost : public Host {
   void Press(int button, uint32_t atTick = 0);
   void Release(int button, uint32_t atTick = 0);
   void Click(int column, int row, int button = 0);
+  // Several keys that reach the program in one read, as keys typed faster than the terminal
+  // is read (a paste, a script, a slow link) do.
+  void KeysInOneRead(const std::vector<KeyStroke>& keys, uint32_t atTick = 0);
   // Shift-state changes (Shift, Ctrl, Alt pressed alone), as flags of the keyboard byte.
   void ShiftState(uint8_t flags, uint32_t atTick = 0);
   // A notch of the mouse wheel, towards the user (down) or away: the Up or Down key.
@@ -86,9 +89,11 @@ class HeadlessHost : public Host {
     uint8_t buttons = 0;        // Press, Release: the button's bit
     uint8_t shiftFlags = 0;     // Shift: the low four bits of the keyboard flags
     uint32_t atTick = 0;  // virtual ticks since the clock was set
+    bool sameRead = false;  // comes in the read of the action before it
   };
   bool Due(const Action& action, const Machine& machine) const;
-  // The event of an action: each action is a read of its own.
+  // The event of an action: each action is a read of its own, unless it comes with the one
+  // before it.
   InputEvent EventOf(const Action& action);
 
   std::deque<Action> script_;

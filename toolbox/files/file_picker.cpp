@@ -500,7 +500,7 @@ void RunPass(Picker& p) {
     EventCode event = WaitWindowEvent(true, true, p.x, p.y, p.x + 14, p.y + p.height + 1,
                                       clickCol, clickRow, false, false);
     Act(p, event);
-    FlushKeyboard();
+    FlushKeysTypedDuringAction();
   }
   p.list.clear();
   pc::TheMachine().Free(taken);

@@ -339,7 +339,7 @@ uint16_t ViewFile(const std::string& fileName, int x1, int y1, int x2, int y2, i
     if (Act(v, open, w, uint8_t(code >> 8), wheel, helpFile, helpTopic)) {
       // A wheel notch takes only itself out of the buffer, so that a quick turn scrolls in full.
       if (!wheel) {
-        FlushKeyboard();
+        FlushKeysTypedDuringAction();
       } else if (anyKeyCloses) {
         machine.ReadKey();  // it was only looked at
       }

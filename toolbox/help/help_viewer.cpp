@@ -179,7 +179,7 @@ class Viewer {
       if (w_.redraw) DrawTextArea();
       UpdateHighlight();
       w_.redraw = false;
-      FlushKeyboard();
+      FlushKeysTypedDuringAction();
       int16_t clickCol = int16_t(c_.cursorCol), clickRow = int16_t(c_.cursorRow);
       bool extended = false;
       const uint8_t event = WaitWindowEventChar(true, true, w_.left, w_.top, w_.right,

@@ -89,7 +89,8 @@ EventCode WaitForEvent(const char* waitingFor, const std::function<bool(TakenEve
 TakenEvent TakeKeyEvent(bool consumeKey) {
   auto& machine = pc::TheMachine();
   const MouseCell at = PointerCell();
-  return {consumeKey ? KeyCode(machine.ReadKey()) : PeekKeyCode(), at.column, at.row};
+  const uint32_t read = machine.PeekKeyRead();
+  return {consumeKey ? KeyCode(machine.ReadKey()) : PeekKeyCode(), at.column, at.row, read};
 }
 
 namespace {

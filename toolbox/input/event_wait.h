@@ -30,6 +30,8 @@ constexpr std::size_t kSaverMessageMax = 80;
 struct TakenEvent {
   EventCode code = 0;
   int16_t column = 1, row = 1;
+  // The host read a key came in (0 for a mouse button or a key made on the machine).
+  uint32_t read = 0;
 };
 
 // The idle state of a run, shared by every wait loop of the toolbox.

@@ -366,7 +366,7 @@ uint16_t RunMenuBar(bool returnOnUnused, const std::string& helpFile,
     menus.LastMenuKeyExtended = extended;
     Dispatch(run);
     if (!run.finished && run.returnOnUnused && !run.used) Finish(run);
-    FlushKeyboard();
+    FlushKeysTypedDuringAction();
   }
   SetCursorShape(shape);
   return run.result;

@@ -225,6 +225,32 @@ TEST_F(FilePicker, KeysMoveTheCursorAndScrollTheList) {
   }
 }
 
+TEST_F(FilePicker, KeysThatArriveInOneReadAreEachActedOn) {
+  // Typed faster than the terminal is read, as a paste or a script types: the emptying of the
+  // type-ahead after each move leaves the keys that came with it.
+  ManyFiles(30);
+  const pc::KeyStroke down{0, pc::scan::Down}, pgDn{0, pc::scan::PgDn};
+  const struct {
+    std::vector<pc::KeyStroke> read;
+    int row;
+    const char* name;
+  } cases[] = {
+      {{down, down, down}, 7, "f03.def"},
+      {{pgDn, down, down}, 22, "f20.def"},
+      {{{'f', pc::ScanCodeOfCharacter('f')}, {'0', pc::ScanCodeOfCharacter('0')},
+        {'5', pc::ScanCodeOfCharacter('5')}},
+       9, "f05.def"},
+  };
+  for (const auto& c : cases) {
+    screens.clear();
+    t.host.KeysInOneRead(c.read);
+    t.host.Key(27, pc::scan::Esc);
+    kx::PickFile(dosDir, "*.def", 0x3F, true, chosen, 10, 5, 10, kx::kPickerDetails, "", "");
+    EXPECT_TRUE(t.host.ScriptDone());
+    EXPECT_EQ(Highlight(Last()), (std::pair<int, std::string>{c.row, c.name})) << c.name;
+  }
+}
+
 TEST_F(FilePicker, EndInAShortListStopsOnTheLastEntry) {
   ManyFiles(4);
   Pick({kEnd, kEsc});
