@@ -68,6 +68,12 @@ class TerminalEndToEnd : public ::testing::Test {
     WaitIdle();
     session->SendText(text);
   }
+  // Several keys in one write, once the editor waits: they reach it in one read, as keys
+  // typed faster than a slow link carries them, pasted or sent by a script do.
+  void SendTogether(const std::string& keys) {
+    WaitIdle();
+    session->Send(keys);
+  }
   void Click(int column, int row) {
     WaitIdle();
     session->Click(column, row);
@@ -360,6 +366,89 @@ TEST_F(TerminalEndToEnd, ViewDocumentationShowsTheManualAndEscReturnsToTheMenu) 
   Cells end = WaitFor("PROMPT exit=0");
   EXPECT_EQ(RowWith(end, "Cursor Up/Dn"), 0);
   EXPECT_NE(RowText(end, 22).find("PROMPT exit=0"), std::string::npos);
+}
+
+// The text of the help hot spot that has the cursor (light green on red); empty for none.
+std::string HighlightedSpot(const Cells& cells) {
+  std::string text;
+  for (int r = 2; r <= 24; ++r)
+    for (int c = 1; c <= 80; ++c)
+      if (CellAt(cells, c, r).fg == "85;255;85" && CellAt(cells, c, r).bg == "170;0;0")
+        text += CellAt(cells, c, r).text;
+  return text;
+}
+
+TEST_F(TerminalEndToEnd, KeysThatArriveTogetherAreAllActedOn) {
+  StartWithPrompt();
+  WaitFor("Press ALT+Highlighted Character", 25);
+  // At the menu bar: Alt+H drops the Help menu, and the h with it chooses Help Contents.
+  SendTogether("M-h h");
+  Cells contents = WaitFor("VELDRAKE Help Contents");
+  EXPECT_EQ(HighlightedSpot(contents), "Definition files");
+  // In help: three Tabs in one write move three hot spots on; three Shift+Tabs, each typed
+  // after the last was acted on, come back to the first.
+  SendTogether("Tab Tab Tab");
+  const Cells moved = session->WaitUntil(
+      [](const Cells& cells) {
+        const std::string spot = HighlightedSpot(cells);
+        return !spot.empty() && spot != "Definition files";
+      },
+      "the cursor on another hot spot");
+  WaitIdle();
+  const std::string third = HighlightedSpot(Screen());
+  EXPECT_EQ(HighlightedSpot(moved), third) << "the Tabs were acted on one by one";
+  for (int i = 0; i < 3; ++i) Send("BTab");
+  WaitIdle();
+  EXPECT_EQ(HighlightedSpot(Screen()), "Definition files") << "moved from " << third;
+
+  // A pick list: the search results, three lines down and chosen in one write.
+  Send("F3");
+  WaitFor("Search The Help");
+  SendText("landscape");
+  Send("F10");
+  Cells results = WaitFor("Please select a help topic (");
+  const int first = RowWith(results, "│Contents ");
+  ASSERT_NE(first, 0);
+  std::string fourth = RowText(results, first + 3);
+  fourth = fourth.substr(fourth.find("│", fourth.find("│", fourth.find("│") + 1) + 1) + 3);
+  fourth = fourth.substr(0, fourth.find("  "));
+  ASSERT_FALSE(fourth.empty());
+  SendTogether("Down Down Down Enter");
+  WaitFor("┌─ " + fourth + " ─");
+  Send("Escape");
+  WaitFor("Please select a help topic (");
+  Send("Escape");
+  WaitFor("F3=Search");
+  Send("Escape");
+  WaitFor("Press ALT+Highlighted Character", 25);
+
+  // The picker: Down Down to the second sample, the details follow.
+  Send("M-o");
+  WaitFor(" ENTER to select, ESC aborts ", 23);
+  SendTogether("Down Down");
+  WaitFor("LASER.DEF", 11);
+  Send("Escape");
+  WaitFor("Press ALT+Highlighted Character", 25);
+
+  // The viewer: v in the Help menu opens it, and the End with it shows the manual's end.
+  std::ifstream doc(std::string(PROGRAM_DIR) + "/VELDRAKE.DOC", std::ios::binary);
+  ASSERT_TRUE(doc);
+  std::string last;
+  for (std::string line; std::getline(doc, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t from = line.find_first_not_of(' ');
+    if (from != std::string::npos) last = line.substr(from, 40);
+  }
+  ASSERT_FALSE(last.empty());
+  Send("M-h");
+  WaitFor("View Documentation");
+  SendTogether("v End");
+  WaitFor(last);
+  EXPECT_NE(RowText(Screen(), 25).find("Cursor Up/Dn/Lt/Rt"), std::string::npos);
+  Send("Escape");
+  WaitFor("Press ALT+Highlighted Character", 25);
+  Send("M-x");
+  WaitFor("PROMPT exit=0");
 }
 
 TEST_F(TerminalEndToEnd, TheKeyThatEndsALostButtonHoldIsActedOn) {

@@ -90,7 +90,8 @@ TakenEvent TakeKeyEvent(bool consumeKey) {
   auto& machine = pc::TheMachine();
   const MouseCell at = PointerCell();
   const uint32_t read = machine.PeekKeyRead();
-  return {consumeKey ? KeyCode(machine.ReadKey()) : PeekKeyCode(), at.column, at.row, read};
+  return {consumeKey ? KeyCode(machine.ReadKey()) : PeekKeyCode(), at.column, at.row, read,
+          !consumeKey};
 }
 
 namespace {

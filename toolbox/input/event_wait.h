@@ -32,6 +32,7 @@ struct TakenEvent {
   int16_t column = 1, row = 1;
   // The host read a key came in (0 for a mouse button or a key made on the machine).
   uint32_t read = 0;
+  bool keyLeft = false;  // a key only looked at: still in the buffer
 };
 
 // The idle state of a run, shared by every wait loop of the toolbox.

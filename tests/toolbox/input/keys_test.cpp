@@ -56,6 +56,20 @@ TEST(Keys, AfterAnActionTheKeysOfTheEventsReadStayAndLaterOnesGo) {
   EXPECT_FALSE(m.KeyWaiting());
 }
 
+TEST(Keys, AKeyTheWaitOnlyLookedAtGoesAfterItsActionAndTheRestOfItsReadStays) {
+  testing_support::TestMachine t;
+  auto& m = t.Start();
+  m.QueueInput(KeyOfRead(pc::scan::PgDn, 2));
+  m.QueueInput(KeyOfRead(pc::scan::End, 2));
+  EXPECT_EQ(kx::WaitEvent(false, false, false), kx::KeyEvent(pc::scan::PgDn));
+  EXPECT_EQ(kx::PeekKeyCode(), kx::KeyEvent(pc::scan::PgDn));
+  kx::FlushKeysTypedDuringAction();
+  EXPECT_EQ(kx::PeekKeyCode(), kx::KeyEvent(pc::scan::End));
+  // A second emptying for the same event takes nothing more of its read.
+  kx::FlushKeysTypedDuringAction();
+  EXPECT_EQ(kx::PeekKeyCode(), kx::KeyEvent(pc::scan::End));
+}
+
 TEST(Keys, KeyRepeatThatPilesUpWhileTheProgramIsBusyIsDropped) {
   testing_support::TestMachine t;
   auto& m = t.Start();
