@@ -223,7 +223,7 @@ class TmuxDriver {
     return spawnSync('tmux', ['-f', '/dev/null', '-L', this.socket, ...args], { encoding: 'utf8', input });
   }
   async start(script) {
-    const run = this.tmux(['new-session', '-d', '-x', '80', '-y', '25', '-s', 't', this.command(script)]);
+    const run = this.tmux(['new-session', '-d', '-x', '80', '-y', '25', '-s', 't', this.command(script, this.socket)]);
     if (run.status !== 0) return `tmux did not start: ${(run.stderr || '').trim()}`;
     return null;
   }
@@ -235,7 +235,11 @@ class TmuxDriver {
   async wheelDown(column, row) { this.tmux(['send-keys', '-t', 't', '-l', `\x1b[<65;${column};${row}M`]); }
   async resize(columns, rows) { this.tmux(['resize-window', '-t', 't', '-x', String(columns), '-y', String(rows)]); }
   async screen() { return parseCapture(this.tmux(['capture-pane', '-p', '-e', '-N', '-t', 't']).stdout); }
-  stop() { this.tmux(['kill-server']); }
+  // A GNU screen inside keeps its session when its window goes: it is ended by its name first.
+  stop() {
+    spawnSync('screen', ['-S', this.socket, '-X', 'quit'], { stdio: 'ignore' });
+    this.tmux(['kill-server']);
+  }
 }
 
 // xterm.js, the terminal of VS Code and of web terminals: headless, in a pseudo-terminal.
@@ -584,9 +588,9 @@ async function main() {
   const text = [
     { name: 'tmux', driver: () => new TmuxDriver({ command: (s) => `sh ${s}` }) },
     { name: 'GNU screen in tmux', mouse: false, altScreen: false, noMouse: kScreenMouse,
-      driver: () => new TmuxDriver({ command: (s) => `env -u TMUX -u TMUX_PANE -u COLORTERM screen sh ${s}` }) },
+      driver: () => new TmuxDriver({ command: (s, name) => `env -u TMUX -u TMUX_PANE -u COLORTERM screen -S ${name} sh ${s}` }) },
     { name: 'GNU screen, COLORTERM=truecolor', mouse: false, altScreen: false, noMouse: kScreenMouse,
-      driver: () => new TmuxDriver({ command: (s) => `env -u TMUX -u TMUX_PANE COLORTERM=truecolor screen sh ${s}` }) },
+      driver: () => new TmuxDriver({ command: (s, name) => `env -u TMUX -u TMUX_PANE COLORTERM=truecolor screen -S ${name} sh ${s}` }) },
     { name: 'TERM=linux (in tmux)', altScreen: false, env: { TERM: 'linux' }, mouse: false,
       noMouse: 'the Linux console gives programs no mouse reports of this kind',
       driver: () => new TmuxDriver({ command: (s) => `sh ${s}` }) },
