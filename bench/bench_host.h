@@ -155,4 +155,17 @@ inline long PeakKbOf(const std::vector<std::string>& argv) {
   return peak;
 }
 
+// In the child of a pseudo-terminal: `argv` started in `dir` as a 24-bit colour terminal
+// runs it. Never returns.
+[[noreturn]] inline void ExecInTerminal(const std::vector<std::string>& argv, const std::string& dir) {
+  if (chdir(dir.c_str()) != 0) _exit(126);
+  setenv("TERM", "xterm-256color", 1);
+  setenv("COLORTERM", "truecolor", 1);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  execv(args[0], args.data());
+  _exit(127);
+}
+
 }  // namespace bench

@@ -68,16 +68,7 @@ void Start(Copy& c, const std::vector<std::string>& argv, const std::string& dir
   size.ws_row = 25;
   size.ws_col = 80;
   c.pid = forkpty(&c.master, nullptr, nullptr, &size);
-  if (c.pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    setenv("TERM", "xterm-256color", 1);
-    setenv("COLORTERM", "truecolor", 1);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
+  if (c.pid == 0) bench::ExecInTerminal(argv, dir);
   fcntl(c.master, F_SETFL, O_NONBLOCK);
 }
 

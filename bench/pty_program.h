@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench/bench_clock.h"
+#include "bench/bench_host.h"
 #include "tests/platform/terminal/vterm_screen.h"
 
 namespace bench {
@@ -48,14 +49,8 @@ class PtyProgram {
     }
     if (pid_ == 0) {
       close(master_);
-      if (login_tty(slave_) != 0 || chdir(dir.c_str()) != 0) _exit(126);
-      setenv("TERM", "xterm-256color", 1);
-      setenv("COLORTERM", "truecolor", 1);
-      std::vector<char*> args;
-      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      execv(args[0], args.data());
-      _exit(127);
+      if (login_tty(slave_) != 0) _exit(126);
+      ExecInTerminal(argv, dir);
     }
     fcntl(master_, F_SETFL, O_NONBLOCK);
     if (clock_getcpuclockid(pid_, &cpuClock_) != 0) cpuClock_ = clockid_t(-1);
