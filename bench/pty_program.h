@@ -173,6 +173,8 @@ class PtyProgram {
 
   pc::testing::VtermScreen screen;
   double idleCpu = 0;
+  // Every byte it has written to its terminal so far.
+  size_t bytesWritten = 0;
 
  private:
   // Takes what has come within `timeoutMillis`; false when nothing did.
@@ -187,6 +189,7 @@ class PtyProgram {
     char buffer[16384];
     for (ssize_t n; (n = read(master_, buffer, sizeof buffer)) > 0;) {
       screen.Feed(std::string_view(buffer, size_t(n)));
+      bytesWritten += size_t(n);
       got = true;
     }
     if (got) lastOutput_ = WallSeconds();

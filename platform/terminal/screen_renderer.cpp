@@ -302,30 +302,73 @@ void ScreenRenderer::ScrollWhereRowsMoved(std::string& out, const std::vector<Ce
     }
   }
   if (bestDirection == 0) return;
-  const Cell unknown{char32_t(0xFFFFFFFF), Pen{}};
   auto rowAt = [this](int row) { return shown_.begin() + std::ptrdiff_t(size_t(row) * kColumns); };
   // The region stays set after the scroll: the next scroll of the same band is then a line
   // feed alone. The cursor stays at the start of the row that came in.
-  // The row that comes in is blanked by the terminal, often in the pen's background: right of
-  // the screen, where no frame draws, it must be the terminal's own.
-  if (columns_ > kColumns) SetPen(out, Pen{});
-  if (bestDirection > 0) {
-    // Rows bestFrom..bestTo show what was one row lower: the band up to bestTo + 1 moves up.
-    int top = bestFrom, bottom = bestTo + 1;
-    SetRegion(out, top, bottom);
+  const bool up = bestDirection > 0;
+  const int top = up ? bestFrom : bestFrom - 1, bottom = up ? bestTo + 1 : bestTo;
+  const int incoming = up ? bottom : top;
+  const Pen blank = BlankPenFor(&want[size_t(incoming) * kColumns], incoming);
+  SetRegion(out, top, bottom);
+  scrolled_ = true;
+  if (up) {
     MoveTo(out, bottom, 0);
+    SetPen(out, blank);
     out += "\n";
     std::copy(rowAt(top + 1), rowAt(bottom + 1), rowAt(top));
-    std::fill(rowAt(bottom), rowAt(bottom + 1), unknown);
   } else {
-    // Rows bestFrom..bestTo show what was one row higher: the band from bestFrom - 1 moves down.
-    int top = bestFrom - 1, bottom = bestTo;
-    SetRegion(out, top, bottom);
     MoveTo(out, top, 0);
+    SetPen(out, blank);
     out += "\x1bM";
     std::copy_backward(rowAt(top), rowAt(bottom), rowAt(bottom + 1));
-    std::fill(rowAt(top), rowAt(top + 1), unknown);
   }
+  std::fill(rowAt(incoming), rowAt(incoming + 1), Cell{U' ', blank});
+}
+
+Pen ScreenRenderer::BlankPenFor(const Cell* want, int row) {
+  // The terminal blanks the row that comes in with the pen of that moment, where it erases
+  // in the background colour; else, and right of the screen, where no frame draws, in its
+  // own colours.
+  if (!backColourErase_ || columns_ > kColumns) return Pen{};
+  // Of the pens of the row's own blanks and the pen already set, the one that leaves the
+  // fewest bytes to draw the row: what drawing it would write is tried with each.
+  std::vector<Pen> candidates;
+  if (penKnown_ && pen_.flags == 0) candidates.push_back(pen_);
+  for (int c = 0; c < kColumns && candidates.size() < 4; ++c) {
+    const Cell& cell = want[size_t(c)];
+    if (cell.ch == U' ' && cell.pen.flags == 0 &&
+        std::find(candidates.begin(), candidates.end(), cell.pen) == candidates.end())
+      candidates.push_back(cell.pen);
+  }
+  if (candidates.empty()) return Pen{};
+  const auto shownRow = shown_.begin() + std::ptrdiff_t(size_t(row) * kColumns);
+  const std::vector<Cell> kept(shownRow, shownRow + kColumns);
+  const Pen keptPen = pen_;
+  const bool keptKnown = penKnown_, keptWrap = pendingWrap_;
+  const int keptRow = cursorRow_, keptColumn = cursorColumn_;
+  Pen best = candidates.front();
+  size_t bestBytes = SIZE_MAX;
+  for (const Pen& pen : candidates) {
+    std::string trial = SgrChange(pen_, penKnown_, pen, depth_);
+    pen_ = pen;
+    penKnown_ = true;
+    cursorRow_ = row;
+    cursorColumn_ = 0;
+    pendingWrap_ = false;
+    std::fill(shownRow, shownRow + kColumns, Cell{U' ', pen});
+    DrawRow(trial, want, row, false);
+    if (trial.size() < bestBytes) {
+      bestBytes = trial.size();
+      best = pen;
+    }
+    pen_ = keptPen;
+    penKnown_ = keptKnown;
+  }
+  cursorRow_ = keptRow;
+  cursorColumn_ = keptColumn;
+  pendingWrap_ = keptWrap;
+  std::copy(kept.begin(), kept.end(), shownRow);
+  return best;
 }
 
 void ScreenRenderer::DrawCursor(std::string& out, const Machine& machine, int visibleRows) {
@@ -350,6 +393,7 @@ void ScreenRenderer::DrawCursor(std::string& out, const Machine& machine, int vi
 
 std::string ScreenRenderer::Frame(const Machine& machine) {
   std::string out;
+  scrolled_ = false;
   if (TooSmall(machine)) {
     int needRows = int(machine.rowsMinusOne) + 1;
     if (!noticeShown_ || noticeRows_ != needRows) {

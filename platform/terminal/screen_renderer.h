@@ -33,6 +33,8 @@ class ScreenRenderer {
   // screen to scroll, with the cursor where it was (empty when nothing is kept).
   bool RegionKept() const { return regionTop_ >= 0 && !(regionTop_ == 0 && regionBottom_ == rows_ - 1); }
   std::string Settle();
+  // The last frame scrolled a band of rows.
+  bool Scrolled() const { return scrolled_; }
 
   // The bytes that end full-screen output: whole-screen scrolling, pen reset, cursor shown
   // with the terminal's own shape, and the cursor at the start of row `row` (0-based), where
@@ -82,6 +84,9 @@ class ScreenRenderer {
   bool RowShows(const std::vector<Cell>& want, int wantRow, int shownRow) const;
   // Lets the terminal scroll a band of rows that moved by one, and takes the move into shown_.
   void ScrollWhereRowsMoved(std::string& out, const std::vector<Cell>& want, int visible);
+  // The pen to scroll in, which the terminal blanks the row that comes in (row `row`, whose
+  // wanted cells are `want`) with.
+  Pen BlankPenFor(const Cell* want, int row);
 
   ColourDepth depth_ = ColourDepth::Sixteen;
   bool backColourErase_ = false;
@@ -102,6 +107,7 @@ class ScreenRenderer {
   // The terminal's scroll region (rows, 0-based, inclusive), kept set between frames so that
   // the next scroll of the same band costs a line feed; top -1: not known, reset it first.
   int regionTop_ = -1, regionBottom_ = -1;
+  bool scrolled_ = false;     // the last frame scrolled a band
   int cursorVisible_ = -1;    // -1 unknown, 0 hidden, 1 shown
   int cursorStyle_ = -1;      // DECSCUSR style sent, -1 none
 

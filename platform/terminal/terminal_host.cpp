@@ -31,8 +31,9 @@ constexpr const char* kAltEscapeOn = "\x1b[?1036;1039s\x1b[?1036h\x1b[?1039h";
 constexpr const char* kAltEscapeRestore = "\x1b[?1036;1039r";
 constexpr uint64_t kBellSpacingMicros = 100000;
 // How long a scroll region stays set after the last frame: long enough to cover the frames of
-// a held key, short against the time a user takes to stop or kill the program.
-constexpr uint64_t kSettleMillis = 250;
+// a held key and of a reader going line by line (each scroll after a pause would set the
+// region again), short against the time a user takes to stop or kill the program.
+constexpr uint64_t kSettleMillis = 2000;
 
 uint64_t MonotonicMillis() {
   timespec ts{};
@@ -155,7 +156,7 @@ void TerminalHost::Present(const Machine& machine) {
   std::string frame = renderer_.Frame(machine);
   if (frame.empty()) return;
   WriteAll(frame);
-  lastOutputMillis_ = MonotonicMillis();
+  if (renderer_.Scrolled()) lastScrollMillis_ = MonotonicMillis();
 }
 
 void TerminalHost::WaitFrameEnd(const Machine& machine) {
@@ -264,9 +265,9 @@ void TerminalHost::WaitForInputOrTick(Machine& machine, const char*, uint32_t ti
     timeout = std::min(timeout, int(deadline > now ? deadline - now : 0));
   }
   if (renderer_.RegionKept()) {
-    // A band scrolled and the screen has been still since: the shell must not inherit the
-    // band if the program is stopped or killed now.
-    uint64_t settleAt = lastOutputMillis_ + kSettleMillis;
+    // A band scrolled and has been still since (a clock may have turned meanwhile): the shell
+    // must not inherit the band if the program is stopped or killed now.
+    uint64_t settleAt = lastScrollMillis_ + kSettleMillis;
     if (now >= settleAt) {
       WriteAll(renderer_.Settle());
     } else {

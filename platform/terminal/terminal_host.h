@@ -82,7 +82,7 @@ class TerminalHost : public Host {
   unsigned lastTone_ = 0;
   uint64_t lastBellMicros_ = 0;  // time of day on the machine's clock
   bool belled_ = false;
-  uint64_t lastOutputMillis_ = 0;  // monotonic time of the last frame that wrote anything
+  uint64_t lastScrollMillis_ = 0;  // monotonic time of the last frame that scrolled a band
 };
 
 }  // namespace pc
