@@ -11,7 +11,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 # What building and running needs; `make run` installs only these.
 BUILD_PACKAGES = cmake g++ make libncurses-dev
 # What the tests add: the test framework, the terminals and tools they drive, the files they read.
-TEST_PACKAGES  = libgtest-dev pkg-config libvterm-dev tmux mandoc groff-base dpkg-dev file tzdata \
+TEST_PACKAGES  = libgtest-dev pkg-config libvterm-dev tmux mandoc groff-base dpkg-dev file tzdata less \
                  imagemagick imagemagick-6-doc libpython3.11-testsuite netpbm sox lintian \
                  clang libclang-rt-14-dev
 # What `make package` needs beyond the build: CPack's Debian generator reads the programs' libraries.

@@ -1,18 +1,10 @@
 // Bytes the terminal host writes for a typical screen (menu line, blue desktop, a framed form
 // with fields, a status line) and for closing a message box over it, against curses' own
 // optimised output of the same two screens and the same change; and for a one-line scroll of
-// a text window (the console's delete line), against curses (with its line scrolling on) and
-// against less scrolling the same rows, framed and coloured alike, in a pseudo-terminal. Targets:
-// a ratio of at most 1 for the first frame, closing the box and each scroll.
+// a text window (the console's delete line), against curses with its line scrolling on.
+// Targets: a ratio of at most 1 for the first frame, closing the box and each scroll.
 #include <curses.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -162,75 +154,6 @@ void TextWindow(Machine& m, int first) {
   m.cursorShape = 0x2000;
 }
 
-// What less writes to scroll one line forward, twice, in a pseudo-terminal of 80 x 25.
-struct LessScroll {
-  bool ran = false;
-  std::string first, second;
-};
-
-// less on the document. With `framed`, each line of the file is the row our text window shows:
-// the frame's side lines around the text, white on blue (shown through -R), and the first
-// page ends on the line before the one our window's scroll brings in, so that both scrolls
-// bring in the same row. Without, the bare text in the terminal's own colours.
-LessScroll RunLess(bool framed) {
-  LessScroll result;
-  char path[] = "/tmp/veldrake_scroll_XXXXXX";
-  int fd = mkstemp(path);
-  if (fd < 0) return result;
-  std::string text;
-  // less shows 24 lines above its prompt, the window 21.
-  const int shift = framed ? 3 : 0;
-  for (int n = 0; n < 200; ++n) {
-    std::string line = DocumentLine(n < shift ? 190 + n : n - shift);
-    if (framed) line = "\x1b[97;44m\u2551" + line + "\u2551\x1b[m";
-    text += line + "\n";
-  }
-  bool written = write(fd, text.data(), text.size()) == ssize_t(text.size());
-  close(fd);
-  if (!written) {
-    unlink(path);
-    return result;
-  }
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  int master = -1;
-  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-  if (pid == 0) {
-    setenv("TERM", "xterm-256color", 1);
-    setenv("LC_ALL", "C.UTF-8", 1);
-    unsetenv("LESS");
-    setenv("LESSHISTFILE", "-", 1);
-    execlp("less", "less", "-S", framed ? "-R" : "-S", path, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  // Everything written until the output has been quiet for 300 ms.
-  auto drain = [master](std::string& got) {
-    got.clear();
-    char buffer[8192];
-    for (;;) {
-      pollfd p{master, POLLIN, 0};
-      if (poll(&p, 1, 300) <= 0) return;
-      ssize_t n = read(master, buffer, sizeof buffer);
-      if (n <= 0) return;
-      got.append(buffer, size_t(n));
-    }
-  };
-  std::string page;
-  drain(page);
-  if (!page.empty() && write(master, "j", 1) == 1) {
-    drain(result.first);
-    if (write(master, "j", 1) == 1) drain(result.second);
-    result.ran = !result.first.empty() && !result.second.empty();
-  }
-  if (write(master, "q", 1) != 1) kill(pid, SIGTERM);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  close(master);
-  unlink(path);
-  return result;
-}
-
 void Report(const char* what, size_t ours, long peer) {
   std::printf("%-28s ours %6zu bytes   curses %6ld bytes   ratio %.3f\n", what, ours, peer,
               peer > 0 ? double(ours) / double(peer) : 0.0);
@@ -256,7 +179,7 @@ std::string Escaped(const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // --show prints the bytes of the scroll frame, ours and less's.
+  // --show prints the bytes of our scroll frame.
   const bool show = argc > 1 && std::string(argv[1]) == "--show";
   std::setlocale(LC_ALL, "C.UTF-8");
   pc::HeadlessHost host;
@@ -330,35 +253,18 @@ int main(int argc, char** argv) {
     cursesScroll[k] = scrollingPeer.Taken();
   }
   pc::InstallMachine(nullptr);
-  const LessScroll less = RunLess(true), plainLess = RunLess(false);
-  if (show) {
-    std::printf("our scroll:  %s\n", Escaped(oursScroll[0]).c_str());
-    if (less.ran) std::printf("less scroll: %s\n", Escaped(less.first).c_str());
-    if (plainLess.ran) std::printf("less, bare text: %s\n", Escaped(plainLess.first).c_str());
-  }
+  if (show) std::printf("our scroll:  %s\n", Escaped(oursScroll[0]).c_str());
   std::printf("one-line scroll of a framed 78 x 21 text window (16 colours; the row that comes in"
               " is 78 characters between two frame lines, 84 bytes of UTF-8)\n");
   bool scrollMet = true;
   const char* names[3] = {"first scroll", "second scroll", "after a pause"};
   for (int k = 0; k < 3; ++k) {
     const size_t ours = oursScroll[k].size();
-    std::printf("%-14s ours %4zu bytes   curses %4ld bytes (ratio %.3f)", names[k], ours,
+    std::printf("%-14s ours %4zu bytes   curses %4ld bytes (ratio %.3f)\n", names[k], ours,
                 cursesScroll[k], double(ours) / double(cursesScroll[k]));
     scrollMet = scrollMet && ours <= size_t(cursesScroll[k]);
-    if (less.ran) {
-      const size_t lessBytes = (k == 1 ? less.second : less.first).size();
-      std::printf("   less %4zu bytes (ratio %.3f)", lessBytes, double(ours) / double(lessBytes));
-      scrollMet = scrollMet && ours <= lessBytes;
-    }
-    std::printf("\n");
   }
-  if (!less.ran) std::printf("scroll, against less: less could not be run\n");
-  // For reference only: less on the bare text shows another row (no frame, no colour), so its
-  // bytes are not the same work.
-  if (plainLess.ran) {
-    std::printf("  (less on the bare text, without frame and colours: %zu and %zu bytes)\n",
-                plainLess.first.size(), plainLess.second.size());
-  }
+  std::printf("(the viewer's scrolling against less itself: bench_viewer_scroll)\n");
 
   bool met = oursFirst <= size_t(peerFirst) && oursClose <= size_t(peerClose) && scrollMet;
   std::printf("targets (ratio <= 1.0 for the first frame, closing the box and the scrolls): %s\n",
