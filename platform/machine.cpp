@@ -109,6 +109,7 @@ void Machine::QueueInput(const InputEvent& event) {
 }
 
 void Machine::BeginPass() {
+  EndTimedTone();
   passEnded_ = false;
   TakeInput();
 }
@@ -159,8 +160,31 @@ void Machine::MouseInput(int16_t x, int16_t y, uint8_t buttons) {
 }
 
 void Machine::Sound(unsigned hertz) {
+  toneTimed_ = false;
   toneHertz = hertz;
   host_.Tone(*this, hertz);
+}
+
+void Machine::SoundFor(unsigned hertz, uint32_t ms) {
+  Sound(hertz);
+  toneTimed_ = hertz != 0;
+  toneStartMicros_ = Now().microsOfDay;
+  toneMicros_ = uint64_t(ms) * 1000;
+  EndTimedTone();  // the wait that comes next ends in time to stop it
+}
+
+void Machine::EndTimedTone() {
+  if (!toneTimed_) return;
+  constexpr uint64_t kMicrosPerDay = 86400 * kMicrosPerSecond;
+  const uint64_t now = Now().microsOfDay;
+  // Across midnight too; a clock set back ends the tone rather than stretch it.
+  const uint64_t elapsed =
+      now >= toneStartMicros_ ? now - toneStartMicros_ : now + kMicrosPerDay - toneStartMicros_;
+  if (elapsed >= toneMicros_ || elapsed > kMicrosPerDay / 2) {
+    Sound(0);
+  } else {
+    WakeBy(uint32_t((TickAtMicros(toneStartMicros_ + toneMicros_) + 1) % kTicksPerDay));
+  }
 }
 
 bool Machine::Allocate(uint32_t bytes) {

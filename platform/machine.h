@@ -134,6 +134,10 @@ class Machine {
   // ---- Speaker ----
   void Sound(unsigned hertz);
   void NoSound() { Sound(0); }
+  // A tone that stops by itself once `ms` milliseconds have passed, while the program goes
+  // on: the first pass of a wait after that switches the speaker off (Sound or NoSound before
+  // then takes over).
+  void SoundFor(unsigned hertz, uint32_t ms);
   unsigned toneHertz = 0;
 
   // ---- Heap budget ----
@@ -218,6 +222,9 @@ class Machine {
   std::vector<std::function<void()>> exitRoutines_;
   static size_t NextStateKind();
   std::vector<std::shared_ptr<void>> states_;
+  bool toneTimed_ = false;  // the tone is SoundFor's: it stops at toneStartMicros_ + toneMicros_
+  uint64_t toneStartMicros_ = 0, toneMicros_ = 0;
+  void EndTimedTone();
   bool wakeAsked_ = false;
   uint32_t wakeTicksAhead_ = 0;  // from the tick the request was made at
   uint32_t wakeAskedAt_ = 0;

@@ -123,3 +123,30 @@ TEST(HeadlessHost, KeysArriveOneAtATimeAsTheProgramTakesThem) {
   EXPECT_EQ(m.ReadKey().character, 'b');
   EXPECT_EQ(m.PeekKey().scan, 0);
 }
+
+TEST(Machine, ATimedToneStopsByItselfAtTheFirstPassAfterItsTime) {
+  TestMachine t;
+  auto& m = t.Start();
+  m.SoundFor(100, 200);
+  EXPECT_EQ(t.host.tones, std::vector<unsigned>{100});
+  // Each pass of the headless host is one tick, some 55 ms: 200 ms have passed after four.
+  std::vector<unsigned> heard;
+  for (int pass = 0; pass < 6; ++pass) {
+    const bool sounding = m.toneHertz != 0;
+    m.IdleTimeSlice("test");
+    // An idle pass does not sleep past the tone's end.
+    if (sounding) {
+      EXPECT_LE(t.host.lastWaitTicks, 5u);
+    }
+    heard.push_back(m.toneHertz);
+  }
+  EXPECT_EQ(heard, (std::vector<unsigned>{100, 100, 100, 0, 0, 0}));
+  EXPECT_EQ(t.host.tones, (std::vector<unsigned>{100, 0}));
+
+  // A tone set before the time is up takes over: it is not stopped by the timed one's end.
+  m.SoundFor(100, 200);
+  m.Sound(750);
+  for (int pass = 0; pass < 6; ++pass) m.IdleTimeSlice("test");
+  EXPECT_EQ(m.toneHertz, 750u);
+  EXPECT_EQ(t.host.tones, (std::vector<unsigned>{100, 0, 100, 750}));
+}

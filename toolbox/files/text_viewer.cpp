@@ -9,7 +9,6 @@
 #include "platform/dos/line_finder.h"
 #include "platform/machine.h"
 #include "platform/memory_prefault.h"
-#include "toolbox/console/beep_delay.h"
 #include "toolbox/console/boxes.h"
 #include "toolbox/console/screen.h"
 #include "toolbox/console/strings.h"
@@ -44,13 +43,9 @@ void FreeIndex(ViewerState& v) {
   v.indexBuilt = false;
 }
 
-// The low beep: the index could not take every line.
-void LowBeep() {
-  auto& machine = pc::TheMachine();
-  machine.Sound(100);
-  DelayMilliseconds(200);
-  machine.NoSound();
-}
+// The low beep: the index could not take every line. It sounds while the file is shown, so
+// that keys typed meanwhile are not held up behind it.
+void LowBeep() { pc::TheMachine().SoundFor(100, 200); }
 
 // Records where every line starts. CR LF, a lone LF and a lone CR each end a line; Ctrl-Z ends
 // the file. The count stops at the largest 16-bit number, or where memory runs out, with the
