@@ -5,12 +5,17 @@
 // before (loading, start-up) and after (its exit routines, closing the DOS layer) is not the
 // open. wc's work on the file is its process on the file less its process on an empty file.
 // Medians of 31 runs, the commands taking turns in every round; wall and CPU time.
+// The 1 GB file is opened as the user opens the manual: the built VELDRAKE in an 80 x 25
+// pseudo-terminal with the file as its VELDRAKE.DOC, View Documentation and End typed at once,
+// timed from those keys to the screen showing the last line indexed (anything the line-count
+// limit does on the way, its beep, counts), CPU until the program waits again; medians of 9.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -24,6 +29,7 @@
 #include "toolbox/startup.h"
 #include "bench/bench_clock.h"
 #include "bench/bench_host.h"
+#include "bench/pty_program.h"
 
 namespace {
 
@@ -126,6 +132,48 @@ void Settle(const std::string& path) {
   close(fd);
 }
 
+// The manual of a program directory `dir` (with VELDRAKE.DOC in it) opened, End pressed, until
+// the last of `lines` lines shows at the bottom of the viewer; from the menu bar, in a fresh
+// VELDRAKE.
+Cost OpenToTheEnd(const std::string& dir, long lines) {
+  bench::PtyProgram p({dir + "/veldrake"}, dir);
+  const std::string last = "Line " + std::to_string(lines) + " of the manual";
+  // The viewer's last text row: row 22 of the screen (0-based 21), from column 4.
+  auto shown = [&] { return p.screen.Text(21, 3, int(last.size())) == last; };
+  if (p.WaitFor([&] { return p.Shows("Press ALT+Highlighted"); }) < 0 || !p.WaitIdle()) {
+    std::fprintf(stderr, "VELDRAKE never showed its menu bar\n");
+    std::exit(1);
+  }
+  p.Send("\x1bh");
+  if (p.WaitFor([&] { return p.Shows("View Documentation"); }) < 0 || !p.WaitIdle()) {
+    std::fprintf(stderr, "VELDRAKE never showed its Help menu\n");
+    std::exit(1);
+  }
+  const double cpu = p.CpuSeconds(), start = bench::WallSeconds();
+  p.Send("v\x1bOF");
+  const double end = p.WaitFor(shown, 120);
+  if (end < 0 || !p.WaitIdle()) {
+    std::fprintf(stderr, "the viewer never showed %s\n", last.c_str());
+    std::exit(1);
+  }
+  const Cost cost{end - start, p.idleCpu - cpu};
+  p.End("\x1b\x1bx");
+  return cost;
+}
+
+// A program directory of the built VELDRAKE whose manual is `manual`.
+std::string ProgramDirectory(const std::string& dir, const std::string& manual) {
+  std::filesystem::create_directory(dir);
+  std::error_code error;
+  std::filesystem::copy_file(std::string(PROGRAM_DIR) + "/veldrake", dir + "/veldrake", error);
+  if (!error) std::filesystem::create_symlink(manual, dir + "/VELDRAKE.DOC", error);
+  if (error) {
+    std::fprintf(stderr, "cannot make %s: %s\n", dir.c_str(), error.message().c_str());
+    std::exit(2);
+  }
+  return dir;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -169,17 +217,20 @@ int main(int argc, char** argv) {
   const std::string first = WriteLines(dir + "/first.txt", 65535);
   Settle(huge);
   Settle(first);
-  Opened bigAccount;
-  const std::vector<Cost> bigCosts = Medians({
-      [&] { return (bigAccount = RunViewer(self, huge)).cost; },
-      [&] { return RunViewer(self, first).cost; },
-  });
-  const Cost big = bigCosts[0], small = bigCosts[1];
-  std::printf("open 1 GB: %.3f ms wall %.3f ms CPU; its first 65,535 lines alone: %.3f ms wall"
-              " %.3f ms CPU; ratio %.2f wall (target 1.5); %u lines indexed\n",
+  const std::string bigDir = ProgramDirectory(dir + "/big", huge);
+  const std::string firstDir = ProgramDirectory(dir + "/first", first);
+  std::vector<Cost> bigRuns, firstRuns;
+  for (int round = 0; round < 9; ++round) {
+    bigRuns.push_back(OpenToTheEnd(bigDir, 65535));
+    firstRuns.push_back(OpenToTheEnd(firstDir, 65535));
+  }
+  const Cost big = bench::Median(bigRuns), small = bench::Median(firstRuns);
+  std::printf("open 1 GB and End, in a pseudo-terminal: %.3f ms wall %.3f ms CPU; its first"
+              " 65,535 lines alone: %.3f ms wall %.3f ms CPU; ratio %.2f wall (target 1.5) %.2f"
+              " CPU\n",
               big.wall * 1e3, big.cpu * 1e3, small.wall * 1e3, small.cpu * 1e3,
-              big.wall / small.wall, bigAccount.lines);
-  if (bigAccount.lines != 65535 || big.wall > 1.5 * small.wall) ok = false;
+              big.wall / small.wall, big.cpu / std::max(small.cpu, 1e-6));
+  if (big.wall > 1.5 * small.wall) ok = false;
 
   std::printf(ok ? "text viewer: every target met\n" : "text viewer: a target was missed\n");
   return ok ? 0 : 1;
