@@ -62,7 +62,7 @@ int ViewOnce(const std::string& hostPath) {
   const double cpuTaken = bench::CpuSeconds() - cpu, wallTaken = bench::WallSeconds() - wall;
   const auto& v = kx::Viewer();
   std::printf("%.9f %.9f %u %zu\n", wallTaken, cpuTaken, unsigned(v.lineCount),
-              v.LineIndex.capacity() * sizeof(uint32_t));
+              v.LineIndex.Bytes());
   pc::InstallMachine(nullptr);
   return result == 0 ? 0 : 1;
 }

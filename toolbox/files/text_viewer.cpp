@@ -8,7 +8,6 @@
 #include "platform/dos/dos_error.h"
 #include "platform/dos/line_finder.h"
 #include "platform/machine.h"
-#include "platform/memory_prefault.h"
 #include "toolbox/console/boxes.h"
 #include "toolbox/console/screen.h"
 #include "toolbox/console/strings.h"
@@ -24,7 +23,8 @@ namespace {
 
 constexpr uint8_t kUpMarker = 30, kDownMarker = 31, kFrameLine = 196;
 constexpr uint16_t kMaxLines = 65535;
-constexpr uint32_t kIndexBlock = 64 * 1024;
+// The file is read for its index in blocks of this size, and scanned in slices of the other.
+constexpr uint32_t kIndexBlock = 16 * 1024, kScanSlice = 1024;
 
 // The file stays open for the whole call and is closed on every way out. A read that fails
 // keeps its error here; what it would have shown stays blank, the reads after it are not
@@ -59,17 +59,23 @@ int BuildIndex(ViewerState& v, dos::File& file) {
   machine.AllocateOrDie(kViewerEntryBytes);
   // Entries the heap can take beyond the first, and beyond the 16-bit count.
   const uint32_t limit = std::min<uint32_t>(machine.MaxAvail() / kViewerEntryBytes, kMaxLines);
-  // Room for every entry the limit allows, and one more that a last line without an ending
-  // may need; only the part written takes memory.
-  uint32_t* const found = v.LineIndex.Reserve(size_t(limit) + 2);
-  pc::PrefaultForWriting(found, (size_t(limit) + 2) * sizeof(uint32_t));
-  found[0] = 0;
+  v.LineIndex.Append(0);
   v.indexBuilt = true;
 
   int err = dos::Seek(file, 0);
   std::unique_ptr<char[]> block(new char[kIndexBlock]);
-  pc::PrefaultForWriting(block.get(), kIndexBlock);
-  dos::LineFinder finder{found + 1, limit};
+  // The starts the scan finds, a slice of the block at a time: a slice of n bytes holds at
+  // most n of them.
+  uint32_t starts[kScanSlice];
+  dos::LineFinder finder{starts, 0};
+  uint32_t lines = 0;  // starts kept
+  auto keep = [&] {
+    for (uint32_t i = 0; i < finder.count; ++i) v.LineIndex.Append(starts[i]);
+    lines += finder.count;
+    finder.count = 0;
+    finder.limit = std::min(kScanSlice, limit - lines);
+  };
+  keep();
   uint64_t blockStart = 0;
   while (err == dos::Ok && finder.Busy()) {
     uint32_t got = 0;
@@ -78,7 +84,10 @@ int BuildIndex(ViewerState& v, dos::File& file) {
     // Offsets are 32-bit: text past 4 GB is not reached.
     got = uint32_t(std::min<uint64_t>(got, 0xFFFFFFFFull - blockStart));
     if (got == 0) break;
-    dos::FindLines(finder, block.get(), got, blockStart);
+    for (uint32_t at = 0; at < got && finder.Busy(); at += kScanSlice) {
+      dos::FindLines(finder, block.get() + at, std::min(kScanSlice, got - at), blockStart + at);
+      keep();
+    }
     blockStart += got;
   }
   if (err != dos::Ok) {
@@ -88,18 +97,18 @@ int BuildIndex(ViewerState& v, dos::File& file) {
     return err;
   }
   dos::FinishLines(finder, blockStart);
-  uint32_t lines = finder.count;
+  keep();
   bool stopped = finder.stopped;
   // A last line without an ending is a line too.
-  if (!stopped && finder.end > found[lines]) {
+  if (!stopped && finder.end > v.LineIndex[lines]) {
     if (lines < limit) {
-      found[++lines] = uint32_t(finder.end);
+      v.LineIndex.Append(uint32_t(finder.end));
+      ++lines;
     } else {
       stopped = true;
     }
   }
   v.lineCount = uint16_t(lines);
-  v.LineIndex.Keep(size_t(lines) + 1);
   machine.AllocateOrDie(lines * kViewerEntryBytes);
   if (stopped) LowBeep();
   return dos::Ok;
@@ -263,16 +272,33 @@ bool Act(ViewerState& v, OpenFile& file, const Window& w, uint8_t scanCode, bool
 
 }  // namespace
 
-void LineOffsets::Keep(size_t n) {
-  size_ = std::min(n, capacity_);
-  // A short file gives back the room it did not need; a long one keeps its block as it is,
-  // at no more than a few spare bytes a line.
-  if (capacity_ > 2 * size_ + 1024) {
-    std::unique_ptr<uint32_t[]> exact(new uint32_t[size_]);
-    std::copy_n(data_.get(), size_, exact.get());
-    data_ = std::move(exact);
-    capacity_ = size_;
+uint32_t LineOffsets::operator[](size_t k) const {
+  const Anchor& anchor = anchors_[k / kStride];
+  uint32_t offset = anchor.offset;
+  size_t at = anchor.at;
+  for (size_t steps = k % kStride; steps > 0; --steps) {
+    uint32_t distance = 0;
+    uint8_t byte = 0;
+    for (int shift = 0; shift == 0 || (byte & 0x80); shift += 7) {
+      byte = At(at++);
+      distance |= uint32_t(byte & 0x7F) << shift;
+    }
+    offset += distance;
   }
+  return offset;
+}
+
+void LineOffsets::clear() {
+  // Swapped out, so that the memory is given back, not only emptied.
+  std::vector<std::unique_ptr<uint8_t[]>>().swap(blocks_);
+  std::vector<Anchor>().swap(anchors_);
+  used_ = size_ = 0;
+  last_ = 0;
+}
+
+size_t LineOffsets::Bytes() const {
+  return blocks_.size() * kBlockBytes + blocks_.capacity() * sizeof(blocks_[0]) +
+         anchors_.capacity() * sizeof(Anchor);
 }
 
 ViewerState& Viewer() { return pc::TheMachine().State<ViewerState>(); }

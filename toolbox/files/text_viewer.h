@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/dos/dos_file.h"
 
@@ -23,30 +24,47 @@ constexpr uint32_t kViewerEntryBytes = 8;
 // Lines a wheel notch scrolls.
 constexpr int kViewerWheelLines = 3;
 
-// Byte offsets in a file, held in one block that is filled as a file is read: only the part
-// that is written ever takes memory.
+// Byte offsets in a file, in rising order, held compactly as they are appended: of each entry
+// the distance from the one before, in as many bytes as it needs at 7 bits each (one for a
+// line shorter than 128 bytes), in blocks that are filled in turn; every 64th entry is kept
+// whole, so that any entry is found in a few steps and the memory is about a byte a line.
 class LineOffsets {
  public:
-  uint32_t operator[](size_t k) const { return data_[k]; }
+  uint32_t operator[](size_t k) const;
   size_t size() const { return size_; }
-  size_t capacity() const { return capacity_; }
-  void clear() {
-    data_.reset();
-    size_ = capacity_ = 0;
+  void clear();
+  // Appends `offset`, at least the last entry.
+  void Append(uint32_t offset) {
+    if (size_ % kStride == 0) {
+      anchors_.push_back({offset, uint32_t(used_)});
+    } else {
+      uint32_t distance = offset - last_;
+      for (; distance >= 0x80; distance >>= 7) Put(uint8_t(distance | 0x80));
+      Put(uint8_t(distance));
+    }
+    last_ = offset;
+    ++size_;
   }
-  // Room for `n` offsets; the offsets held before are dropped.
-  uint32_t* Reserve(size_t n) {
-    data_.reset(new uint32_t[n]);
-    capacity_ = n;
-    size_ = 0;
-    return data_.get();
-  }
-  // The first `n` offsets are the index; a block much larger than that is given back.
-  void Keep(size_t n);
+  // The heap this takes.
+  size_t Bytes() const;
 
  private:
-  std::unique_ptr<uint32_t[]> data_;
-  size_t size_ = 0, capacity_ = 0;
+  static constexpr size_t kStride = 64, kBlockBytes = 4096;
+  struct Anchor {
+    uint32_t offset;  // of entry k * kStride
+    uint32_t at;      // where the distances after it start (at most 5 bytes an entry)
+  };
+  void Put(uint8_t byte) {
+    if (used_ % kBlockBytes == 0) blocks_.emplace_back(new uint8_t[kBlockBytes]);
+    blocks_.back()[used_ % kBlockBytes] = byte;
+    ++used_;
+  }
+  uint8_t At(size_t at) const { return blocks_[at / kBlockBytes][at % kBlockBytes]; }
+
+  std::vector<std::unique_ptr<uint8_t[]>> blocks_;
+  std::vector<Anchor> anchors_;
+  size_t used_ = 0, size_ = 0;
+  uint32_t last_ = 0;
 };
 
 // What the viewer keeps between calls, for the program run.

@@ -763,3 +763,35 @@ TEST_F(ViewerTest, AFileThatCannotBeReadIsReportedInAPopUpAndTheViewerCloses) {
     }
   }
 }
+
+TEST(LineOffsets, GivesBackEveryOffsetAtAnyDistanceAndTakesAboutAByteALine) {
+  // Distances of every width the index writes (one to five bytes), at and beside each edge,
+  // among many short ones, so that entries fall on both sides of the kept whole ones and the
+  // blocks' ends.
+  const uint32_t edges[] = {0, 1, 127, 128, 16383, 16384, 2097151, 2097152, 268435455, 268435456};
+  std::mt19937 random(5);
+  kx::LineOffsets index;
+  std::vector<uint32_t> expected;
+  uint64_t offset = 0;
+  for (int round = 0; round < 2; ++round) {
+    for (int k = 0; k < 20000; ++k) {
+      const uint32_t distance =
+          random() % 40 == 0 ? edges[random() % std::size(edges)] : uint32_t(random() % 120);
+      if (offset + distance > 0xFFFFFFFFu) break;
+      offset += distance;
+      expected.push_back(uint32_t(offset));
+      index.Append(uint32_t(offset));
+    }
+    ASSERT_EQ(index.size(), expected.size());
+    for (size_t k = 0; k < expected.size(); ++k) ASSERT_EQ(index[k], expected[k]) << "entry " << k;
+    // Emptied, it starts afresh.
+    index.clear();
+    EXPECT_EQ(index.size(), 0u);
+    expected.clear();
+    offset = 0;
+  }
+  // The largest count of lines of a manual: some 80 bytes each.
+  for (uint32_t k = 0; k <= 65535; ++k) index.Append(k * 80);
+  EXPECT_EQ(index[65535], 65535u * 80);
+  EXPECT_LT(index.Bytes(), 65536u * 5 / 4) << "about a byte a line";
+}
