@@ -1,6 +1,7 @@
 #include "platform/terminal/screen_renderer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/cp437.h"
 
@@ -118,6 +119,26 @@ bool ScreenRenderer::Unchanged(const Machine& machine) const {
          machine.cursorColumn == lastCursorColumn_ &&
          machine.rowsMinusOne == lastRowsMinusOne_ && pointerShown == lastPointerShown_ &&
          (!pointerShown || (mouse.x / 8 == lastMouseX_ / 8 && mouse.y / 8 == lastMouseY_ / 8));
+}
+
+std::bitset<kMaxRows> ScreenRenderer::ChangedRows(const Machine& machine, int visible) const {
+  std::bitset<kMaxRows> changed;
+  const bool sameLook = !repaint_ && pensValid_ && machine.palette == lastPalette_ &&
+                        machine.glyphLoaded == lastGlyphs_ &&
+                        machine.glyphStandIns == lastStandIns_ &&
+                        machine.rowsMinusOne == lastRowsMinusOne_;
+  const size_t rowBytes = size_t(kColumns) * 2;
+  for (int row = 0; row < visible; ++row) {
+    changed[size_t(row)] = !sameLook || std::memcmp(&machine.video[size_t(row) * rowBytes],
+                                                    &lastVideo_[size_t(row) * rowBytes], rowBytes) != 0;
+  }
+  // The pointer's cell shows other colours: its row before and its row now.
+  auto mark = [&](int row) {
+    if (row >= 0 && row < visible) changed[size_t(row)] = true;
+  };
+  if (lastPointerShown_) mark(lastMouseY_ / 8);
+  if (machine.mouse.PointerVisible()) mark(machine.mouse.y / 8);
+  return changed;
 }
 
 void ScreenRenderer::Remember(const Machine& machine) {
@@ -413,8 +434,9 @@ std::string ScreenRenderer::Frame(const Machine& machine) {
     return out;
   }
   if (Unchanged(machine)) return out;
-  Remember(machine);
   int visible = VisibleRows(machine);
+  const std::bitset<kMaxRows> changed = ChangedRows(machine, visible);
+  Remember(machine);
   int start = machine.cursorShape >> 8 & 0x1F, end = machine.cursorShape & 0x1F;
   bool willHide = (machine.cursorShape & 0x2000) || start > end || machine.cursorRow >= visible;
   if (willHide && cursorVisible_ != 0) {
@@ -424,12 +446,26 @@ std::string ScreenRenderer::Frame(const Machine& machine) {
   bool full = repaint_;
   // A terminal just taken over, resized or resumed may have any scroll region.
   if (regionTop_ < 0) SetRegion(out, 0, rows_ - 1);
-  std::vector<Cell> want(size_t(visible) * kColumns);
+  // Only the rows that changed are drawn (a clock turning is one row), unless rows may have
+  // moved: then every row, to find the band that scrolls and draw what it moved over.
+  std::vector<Cell>& want = want_;
+  want.resize(size_t(visible) * kColumns);
+  const bool mayScroll = !full && scrollRegion_ && changed.count() >= 2;
+  std::bitset<kMaxRows> draw = changed;
   for (int row = 0; row < visible; ++row) {
-    for (int c = 0; c < kColumns; ++c) want[size_t(row) * kColumns + size_t(c)] = CellAt(machine, row, c);
+    Cell* cells = &want[size_t(row) * kColumns];
+    if (changed[size_t(row)]) {
+      for (int c = 0; c < kColumns; ++c) cells[c] = CellAt(machine, row, c);
+    } else if (mayScroll) {
+      // An unchanged row shows what the terminal shows.
+      std::copy_n(shown_.begin() + std::ptrdiff_t(size_t(row) * kColumns), kColumns, cells);
+      draw[size_t(row)] = true;
+    }
   }
-  if (!full && scrollRegion_) ScrollWhereRowsMoved(out, want, visible);
-  for (int row = 0; row < visible; ++row) DrawRow(out, &want[size_t(row) * kColumns], row, full);
+  if (mayScroll) ScrollWhereRowsMoved(out, want, visible);
+  for (int row = 0; row < visible; ++row) {
+    if (draw[size_t(row)]) DrawRow(out, &want[size_t(row) * kColumns], row, full);
+  }
   if (full && rows_ > visible) {
     // Rows below the screen are cleared in the terminal's own colours: a terminal that grew
     // fills its new rows with the last pen (st), or with what it showed there before (GNU

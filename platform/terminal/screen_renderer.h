@@ -71,6 +71,10 @@ class ScreenRenderer {
   // True when nothing the frame shows has changed since the last frame.
   bool Unchanged(const Machine& machine) const;
   void Remember(const Machine& machine);
+  // The rows (of the first `visible`) whose cells may differ from what the terminal shows:
+  // where the video memory changed since the last frame, the pointer's rows before and now,
+  // and every row when anything else that makes up a cell's look changed.
+  std::bitset<kMaxRows> ChangedRows(const Machine& machine, int visible) const;
   void MoveTo(std::string& out, int row, int column);
   // Sets the scroll region to rows top..bottom (0-based) unless it is that already.
   void SetRegion(std::string& out, int top, int bottom);
@@ -100,6 +104,7 @@ class ScreenRenderer {
   bool noticeShown_ = false;  // the terminal shows the too-small notice
   int noticeRows_ = 0;        // the machine rows that notice asks for
   std::vector<Cell> shown_;   // kColumns x rows_ cells
+  std::vector<Cell> want_;    // the frame's wanted cells, kept for the next frame's use
   Pen pen_;
   bool penKnown_ = false;
   int cursorRow_ = -1, cursorColumn_ = -1;  // -1: unknown
