@@ -121,24 +121,34 @@ bool ScreenRenderer::Unchanged(const Machine& machine) const {
          (!pointerShown || (mouse.x / 8 == lastMouseX_ / 8 && mouse.y / 8 == lastMouseY_ / 8));
 }
 
-std::bitset<kMaxRows> ScreenRenderer::ChangedRows(const Machine& machine, int visible) const {
-  std::bitset<kMaxRows> changed;
+ScreenRenderer::RowChanges ScreenRenderer::ChangedRows(const Machine& machine, int visible) const {
+  RowChanges rows;
+  rows.movedFrom.fill(-1);
   const bool sameLook = !repaint_ && pensValid_ && machine.palette == lastPalette_ &&
                         machine.glyphLoaded == lastGlyphs_ &&
                         machine.glyphStandIns == lastStandIns_ &&
                         machine.rowsMinusOne == lastRowsMinusOne_;
   const size_t rowBytes = size_t(kColumns) * 2;
-  for (int row = 0; row < visible; ++row) {
-    changed[size_t(row)] = !sameLook || std::memcmp(&machine.video[size_t(row) * rowBytes],
-                                                    &lastVideo_[size_t(row) * rowBytes], rowBytes) != 0;
-  }
-  // The pointer's cell shows other colours: its row before and its row now.
-  auto mark = [&](int row) {
-    if (row >= 0 && row < visible) changed[size_t(row)] = true;
+  auto same = [&](int row, int lastRow) {
+    return std::memcmp(&machine.video[size_t(row) * rowBytes], &lastVideo_[size_t(lastRow) * rowBytes],
+                       rowBytes) == 0;
   };
-  if (lastPointerShown_) mark(lastMouseY_ / 8);
-  if (machine.mouse.PointerVisible()) mark(machine.mouse.y / 8);
-  return changed;
+  // The pointer's cell shows other colours: its row before and its row now are drawn afresh,
+  // and the terminal's row under the old pointer is no row's copy.
+  const int oldPointer = lastPointerShown_ ? lastMouseY_ / 8 : -1;
+  const int newPointer = machine.mouse.PointerVisible() ? machine.mouse.y / 8 : -1;
+  for (int row = 0; row < visible; ++row) {
+    const bool pointer = row == oldPointer || row == newPointer;
+    rows.changed[size_t(row)] = !sameLook || pointer || !same(row, row);
+    if (!rows.changed[size_t(row)] || !sameLook || pointer) continue;
+    for (int from : {row + 1, row - 1}) {
+      if (from >= 0 && from < visible && from != oldPointer && same(row, from)) {
+        rows.movedFrom[size_t(row)] = int8_t(from);
+        break;
+      }
+    }
+  }
+  return rows;
 }
 
 void ScreenRenderer::Remember(const Machine& machine) {
@@ -329,7 +339,7 @@ void ScreenRenderer::ScrollWhereRowsMoved(std::string& out, const std::vector<Ce
   const bool up = bestDirection > 0;
   const int top = up ? bestFrom : bestFrom - 1, bottom = up ? bestTo + 1 : bestTo;
   const int incoming = up ? bottom : top;
-  const Pen blank = BlankPenFor(&want[size_t(incoming) * kColumns], incoming);
+  const Pen blank = BlankPenFor(&want[size_t(incoming) * kColumns]);
   SetRegion(out, top, bottom);
   scrolled_ = true;
   if (up) {
@@ -346,50 +356,17 @@ void ScreenRenderer::ScrollWhereRowsMoved(std::string& out, const std::vector<Ce
   std::fill(rowAt(incoming), rowAt(incoming + 1), Cell{U' ', blank});
 }
 
-Pen ScreenRenderer::BlankPenFor(const Cell* want, int row) {
+Pen ScreenRenderer::BlankPenFor(const Cell* want) const {
   // The terminal blanks the row that comes in with the pen of that moment, where it erases
   // in the background colour; else, and right of the screen, where no frame draws, in its
   // own colours.
   if (!backColourErase_ || columns_ > kColumns) return Pen{};
-  // Of the pens of the row's own blanks and the pen already set, the one that leaves the
-  // fewest bytes to draw the row: what drawing it would write is tried with each.
-  std::vector<Pen> candidates;
-  if (penKnown_ && pen_.flags == 0) candidates.push_back(pen_);
-  for (int c = 0; c < kColumns && candidates.size() < 4; ++c) {
-    const Cell& cell = want[size_t(c)];
-    if (cell.ch == U' ' && cell.pen.flags == 0 &&
-        std::find(candidates.begin(), candidates.end(), cell.pen) == candidates.end())
-      candidates.push_back(cell.pen);
-  }
-  if (candidates.empty()) return Pen{};
-  const auto shownRow = shown_.begin() + std::ptrdiff_t(size_t(row) * kColumns);
-  const std::vector<Cell> kept(shownRow, shownRow + kColumns);
-  const Pen keptPen = pen_;
-  const bool keptKnown = penKnown_, keptWrap = pendingWrap_;
-  const int keptRow = cursorRow_, keptColumn = cursorColumn_;
-  Pen best = candidates.front();
-  size_t bestBytes = SIZE_MAX;
-  for (const Pen& pen : candidates) {
-    std::string trial = SgrChange(pen_, penKnown_, pen, depth_);
-    pen_ = pen;
-    penKnown_ = true;
-    cursorRow_ = row;
-    cursorColumn_ = 0;
-    pendingWrap_ = false;
-    std::fill(shownRow, shownRow + kColumns, Cell{U' ', pen});
-    DrawRow(trial, want, row, false);
-    if (trial.size() < bestBytes) {
-      bestBytes = trial.size();
-      best = pen;
-    }
-    pen_ = keptPen;
-    penKnown_ = keptKnown;
-  }
-  cursorRow_ = keptRow;
-  cursorColumn_ = keptColumn;
-  pendingWrap_ = keptWrap;
-  std::copy(kept.begin(), kept.end(), shownRow);
-  return best;
+  // A window over a background shows that background at both ends of its rows: blanked in
+  // it, the row needs only the window drawn. Otherwise the pen already set costs nothing.
+  const Cell& first = want[0];
+  const Cell& last = want[kColumns - 1];
+  if (first.ch == U' ' && first == last && first.pen.flags == 0) return first.pen;
+  return penKnown_ && pen_.flags == 0 ? pen_ : Pen{};
 }
 
 void ScreenRenderer::DrawCursor(std::string& out, const Machine& machine, int visibleRows) {
@@ -435,7 +412,8 @@ std::string ScreenRenderer::Frame(const Machine& machine) {
   }
   if (Unchanged(machine)) return out;
   int visible = VisibleRows(machine);
-  const std::bitset<kMaxRows> changed = ChangedRows(machine, visible);
+  const RowChanges rows = ChangedRows(machine, visible);
+  const std::bitset<kMaxRows>& changed = rows.changed;
   Remember(machine);
   int start = machine.cursorShape >> 8 & 0x1F, end = machine.cursorShape & 0x1F;
   bool willHide = (machine.cursorShape & 0x2000) || start > end || machine.cursorRow >= visible;
@@ -454,7 +432,11 @@ std::string ScreenRenderer::Frame(const Machine& machine) {
   std::bitset<kMaxRows> draw = changed;
   for (int row = 0; row < visible; ++row) {
     Cell* cells = &want[size_t(row) * kColumns];
-    if (changed[size_t(row)]) {
+    if (rows.movedFrom[size_t(row)] >= 0) {
+      // A row one row off shows what the terminal shows on that row.
+      std::copy_n(shown_.begin() + std::ptrdiff_t(size_t(rows.movedFrom[size_t(row)]) * kColumns),
+                  kColumns, cells);
+    } else if (changed[size_t(row)]) {
       for (int c = 0; c < kColumns; ++c) cells[c] = CellAt(machine, row, c);
     } else if (mayScroll) {
       // An unchanged row shows what the terminal shows.

@@ -73,8 +73,13 @@ class ScreenRenderer {
   void Remember(const Machine& machine);
   // The rows (of the first `visible`) whose cells may differ from what the terminal shows:
   // where the video memory changed since the last frame, the pointer's rows before and now,
-  // and every row when anything else that makes up a cell's look changed.
-  std::bitset<kMaxRows> ChangedRows(const Machine& machine, int visible) const;
+  // and every row when anything else that makes up a cell's look changed. Of a changed row
+  // that holds what the row above or below it held (a line moved), that row.
+  struct RowChanges {
+    std::bitset<kMaxRows> changed;
+    std::array<int8_t, kMaxRows> movedFrom;  // -1: none
+  };
+  RowChanges ChangedRows(const Machine& machine, int visible) const;
   void MoveTo(std::string& out, int row, int column);
   // Sets the scroll region to rows top..bottom (0-based) unless it is that already.
   void SetRegion(std::string& out, int top, int bottom);
@@ -88,9 +93,9 @@ class ScreenRenderer {
   bool RowShows(const std::vector<Cell>& want, int wantRow, int shownRow) const;
   // Lets the terminal scroll a band of rows that moved by one, and takes the move into shown_.
   void ScrollWhereRowsMoved(std::string& out, const std::vector<Cell>& want, int visible);
-  // The pen to scroll in, which the terminal blanks the row that comes in (row `row`, whose
-  // wanted cells are `want`) with.
-  Pen BlankPenFor(const Cell* want, int row);
+  // The pen to scroll in, which the terminal blanks the row that comes in (whose wanted cells
+  // are `want`) with.
+  Pen BlankPenFor(const Cell* want) const;
 
   ColourDepth depth_ = ColourDepth::Sixteen;
   bool backColourErase_ = false;
