@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace dos {
 
@@ -38,7 +39,7 @@ int FindNext(SearchRec& rec);
 struct FoundEntry {
   int dirFd = -1;
   const std::string* hostDir = nullptr;
-  const std::string* hostName = nullptr;
+  std::string_view hostName;
   unsigned char type = 0;
 };
 // Where `entry` lies, for a search begun by FindFirst into `search` (a copy of the record kept
