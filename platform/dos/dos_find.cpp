@@ -248,6 +248,12 @@ bool LocateFound(const SearchRec& search, const DirEntry& entry, FoundEntry& fou
   return true;
 }
 
+std::string_view FoundName(const SearchRec& search, uint32_t place) {
+  const SearchState* s = search.state.get();
+  if (s == nullptr || place == 0 || place > s->listing->names.size()) return {};
+  return s->listing->names.Dos(place - 1);
+}
+
 int FindNext(SearchRec& rec) {
   if (!rec.state) return NoMoreFiles;
   int err = Advance(*rec.state, rec.entry);
