@@ -37,6 +37,11 @@ struct StamperState {
   std::vector<uint32_t> FileList;
   bool HadErrors = false;
   int PromptColumn = 1, PromptRow = 1;
+  // The progress line on a terminal: whether a name has been shown on it, and the tick it was
+  // last shown at; the width of the terminal (0: not known) as the line began.
+  bool NameShown = false;
+  uint32_t NameTick = 0;
+  int TerminalColumns = 0;
 };
 
 StamperState& Stamper() { return pc::TheMachine().State<StamperState>(); }
@@ -96,11 +101,23 @@ void StartProgressLine() {
   StamperState& s = Stamper();
   s.PromptColumn = pc::WhereX();
   s.PromptRow = pc::WhereY();
+  s.NameShown = false;
+  s.TerminalColumns = pc::TheMachine().host().Capabilities().stdoutColumns;
 }
 
+// The name of the file about to be stamped. A name no one could read before the next replaces
+// it is left out: after the first on the line, a name shows only once the tick has moved on
+// since the last one, so that a fast run spends its time stamping, not drawing. A name too
+// long for the terminal's row always shows, since the row it runs on to stays on the screen.
 void ShowProgressName(const std::string& name) {
   if (!ShowProgress()) return;
-  const StamperState& s = Stamper();
+  StamperState& s = Stamper();
+  const uint32_t tick = pc::TheMachine().Ticks();
+  const bool fitsRow =
+      s.TerminalColumns == 0 || s.PromptColumn - 1 + int(name.size()) <= s.TerminalColumns;
+  if (s.NameShown && tick == s.NameTick && fitsRow) return;
+  s.NameShown = true;
+  s.NameTick = tick;
   pc::GotoXY(s.PromptColumn, s.PromptRow);
   pc::ClrEol();
   pc::Write(name);
