@@ -102,8 +102,18 @@ std::shared_ptr<Listing> BuildListing(const std::string& hostDir, DirectoryNames
   }
   std::vector<std::pair<uint64_t, uint32_t>>().swap(order);
   std::vector<DirectoryNames::Entry>().swap(names.entries);
+  // The names laid out again in sorted order, so that going through the listing goes through
+  // its buffer from one end to the other; room is left for the 8.3 names that differ.
+  std::string bytes;
+  bytes.reserve(2 * names.bytes.size());
+  for (NameTable::Entry& e : sorted) {
+    const uint32_t at = uint32_t(bytes.size());
+    bytes.append(names.bytes, e.hostAt, size_t(e.hostSize) + 1);
+    e.hostAt = at;
+  }
+  std::string().swap(names.bytes);
   listing->hostDir = hostDir;
-  listing->names = AssignDosNames(std::move(names.bytes), std::move(sorted));
+  listing->names = AssignDosNames(std::move(bytes), std::move(sorted));
   return listing;
 }
 
