@@ -2,6 +2,7 @@
 
 #include "platform/cp437.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <unordered_map>
@@ -158,43 +159,41 @@ bool UpperInto(std::string_view host, std::string& upper) {
 
 // The 8.3 names given so far in a directory, as entry numbers into its names, in one table
 // of open addressing (a directory of many thousand entries would otherwise cost a node each).
+// Up to 16 million entries, a slot also holds eight bits of its name's hash, so that a probe
+// rarely needs to look at another entry's name. Names are looked up with their hash, worked
+// out once.
 class TakenNames {
  public:
-  TakenNames(const NameTable& names, size_t expected) : names_(names) {
+  TakenNames(const NameTable& names, size_t count)
+      : names_(names), tagged_(count < kIndexMask) {
     size_t slots = 16;
-    while (slots < expected * 2) slots *= 2;
+    while (slots < count * 2) slots *= 2;   // each entry is put in once at most
     slots_.assign(slots, 0);
   }
-  bool Contains(std::string_view name) const {
-    for (size_t at = Hash(name) & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
-      if (slots_[at] == 0) return false;
-      if (names_.Dos(slots_[at] - 1) == name) return true;
+  static size_t Hash(std::string_view name) { return std::hash<std::string_view>()(name); }
+  // Brings the slot a name of hash `hash` starts at nearer, ahead of its look-up.
+  void Prefetch(size_t hash) const { __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]); }
+  bool Contains(std::string_view name, size_t hash) const {
+    const uint32_t tag = Tag(hash), entryMask = tagged_ ? kIndexMask : ~0u;
+    for (size_t at = hash & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
+      const uint32_t slot = slots_[at];
+      if (slot == 0) return false;
+      if ((slot & ~entryMask) == tag && names_.Dos((slot & entryMask) - 1) == name) return true;
     }
   }
-  // Entry `i`, whose 8.3 name is not already in.
-  void Insert(size_t i) {
-    if ((used_ + 1) * 2 > slots_.size()) Grow();
-    Place(uint32_t(i + 1));
-    ++used_;
+  // Entry `i`, whose 8.3 name (of hash `hash`) is not already in.
+  void Insert(size_t i, size_t hash) {
+    size_t at = hash & (slots_.size() - 1);
+    while (slots_[at] != 0) at = (at + 1) & (slots_.size() - 1);
+    slots_[at] = uint32_t(i + 1) | Tag(hash);
   }
 
  private:
-  static size_t Hash(std::string_view name) { return std::hash<std::string_view>()(name); }
-  void Place(uint32_t slot) {
-    size_t at = Hash(names_.Dos(slot - 1)) & (slots_.size() - 1);
-    while (slots_[at] != 0) at = (at + 1) & (slots_.size() - 1);
-    slots_[at] = slot;
-  }
-  void Grow() {
-    std::vector<uint32_t> old(slots_.size() * 2, 0);
-    old.swap(slots_);
-    for (uint32_t slot : old) {
-      if (slot != 0) Place(slot);
-    }
-  }
+  static constexpr uint32_t kIndexMask = 0xFFFFFF;
+  uint32_t Tag(size_t hash) const { return tagged_ ? uint32_t(hash >> 56) << 24 : 0; }
   const NameTable& names_;
+  const bool tagged_;
   std::vector<uint32_t> slots_;
-  size_t used_ = 0;
 };
 
 }  // namespace
@@ -238,20 +237,35 @@ NameTable AssignDosNames(std::string bytes, std::vector<NameTable::Entry> sorted
   // The 8.3 names given so far.
   TakenNames taken(table, count);
   std::vector<uint32_t> needAlias;
-
   // First the names that are valid 8.3 names as they stand; the first of several that are
-  // equal but for case keeps the plain name, the others get aliases.
-  std::string upper;
+  // equal but for case keeps the plain name, the others get aliases. Each name is made ready
+  // a few entries ahead, so that its slot of the table is on its way while others are looked up.
+  struct Candidate {
+    std::string upper;
+    bool plain = false;
+    size_t hash = 0;
+  };
+  constexpr size_t kAhead = 8;
+  std::array<Candidate, kAhead> ahead;
+  auto prepare = [&](size_t i) {
+    Candidate& c = ahead[i % kAhead];
+    c.plain = UpperInto(table.Host(i), c.upper) && !c.upper.empty() && IsValid83(c.upper);
+    if (!c.plain) return;
+    c.hash = TakenNames::Hash(c.upper);
+    taken.Prefetch(c.hash);
+  };
+  for (size_t i = 0; i < std::min(count, kAhead); ++i) prepare(i);
   for (size_t i = 0; i < count; ++i) {
-    NameTable::Entry& e = table.entries_[i];
-    if (UpperInto(table.Host(i), upper) && !upper.empty() && IsValid83(upper) &&
-        !taken.Contains(upper)) {
-      e.dosAt = upper == table.Host(i) ? e.hostAt : table.Append(upper);
-      e.dosSize = uint8_t(upper.size());
-      taken.Insert(i);
+    const Candidate& c = ahead[i % kAhead];
+    if (c.plain && !taken.Contains(c.upper, c.hash)) {
+      NameTable::Entry& e = table.entries_[i];
+      e.dosAt = c.upper == table.Host(i) ? e.hostAt : table.Append(c.upper);
+      e.dosSize = uint8_t(c.upper.size());
+      taken.Insert(i, c.hash);
     } else {
       needAlias.push_back(uint32_t(i));
     }
+    if (i + kAhead < count) prepare(i + kAhead);
   }
 
   // Then the aliases, in sorted order: basis of up to 6 characters, "~N", extension of up to 3.
@@ -285,11 +299,12 @@ NameTable AssignDosNames(std::string bytes, std::vector<NameTable::Entry> sorted
     for (; number <= 999999; ++number) {
       std::string tail = "~" + std::to_string(number);
       std::string candidate = base.substr(0, 8 - tail.size()) + tail + suffix;
-      if (!taken.Contains(candidate)) {
+      const size_t hash = TakenNames::Hash(candidate);
+      if (!taken.Contains(candidate, hash)) {
         NameTable::Entry& e = table.entries_[i];
         e.dosAt = table.Append(candidate);
         e.dosSize = uint8_t(candidate.size());
-        taken.Insert(i);
+        taken.Insert(i, hash);
         ++number;
         break;
       }
