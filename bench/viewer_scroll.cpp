@@ -11,8 +11,9 @@
 //  - Memory: the viewer's peak resident size (VmHWM) after the scrolling and End, above its
 //    own peak at the menu bar, against less's peak after the same scrolling and G, above
 //    less's peak on a one-line file. Target: at most 1.2x less's growth.
-// Each screen at the end is checked against the file, so that a key dropped or a line drawn
-// wrong fails the run. The exit code says whether every target was met.
+// Keys 15 ms apart: medians of five runs; 300 ms apart: one run (five minutes). Each screen at
+// the end is checked against the file, so that a key dropped or a line drawn wrong fails the
+// run. The exit code says whether every target was met.
 #include <unistd.h>
 
 #include <algorithm>
@@ -210,15 +211,20 @@ ScrollResult Scroll(const std::string& dir, const std::string& less,
   return result;
 }
 
-// less's peak on a file of one line: what it takes before the file does.
+// less's peak on a file of one line: what it takes before the file does. Its peak differs
+// by some 100 kB from one start to the next, as its memory happens to lie: the median of
+// five.
 long LessOneLinePeakKb(const std::string& dir, const std::string& less) {
   bench::MakeFile(dir + "/ONE.TXT", "one line\n");
-  bench::PtyProgram peer({less, "ONE.TXT"}, dir);
-  if (peer.WaitFor([&] { return peer.Shows("one line"); }) < 0) return -1;
-  peer.Settle(0.3);
-  const long peak = peer.PeakKb();
-  peer.End("q", 10);
-  return peak;
+  std::vector<double> peaks;
+  for (int run = 0; run < 5; ++run) {
+    bench::PtyProgram peer({less, "ONE.TXT"}, dir);
+    if (peer.WaitFor([&] { return peer.Shows("one line"); }) < 0) return -1;
+    peer.Settle(0.3);
+    peaks.push_back(double(peer.PeakKb()));
+    peer.End("q", 10);
+  }
+  return long(bench::Median(peaks));
 }
 
 struct Row {
@@ -259,7 +265,7 @@ void Print(const Row& row, int keys, bench::Targets& targets) {
 // keys a run (the targets are for the 1,000), --fast leaves out the keys 300 ms apart.
 int main(int argc, char** argv) {
   std::string veldrake = std::string(PROGRAM_DIR) + "/veldrake";
-  int keys = 1000, fastRuns = 3;
+  int keys = 1000, fastRuns = 5;
   bool slow = true;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
