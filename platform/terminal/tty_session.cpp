@@ -37,6 +37,7 @@ struct State {
   volatile sig_atomic_t leaveLength[2] = {0, 0};
   volatile sig_atomic_t leaveIndex = 0;
   volatile sig_atomic_t resized = 0, continued = 0;
+  volatile sig_atomic_t woken = 0;  // set before the pipe is written: there is news to take
 };
 State g;
 
@@ -48,6 +49,7 @@ constexpr std::array<int, 3> kOtherSignals = {SIGTSTP, SIGCONT, SIGWINCH};
 struct sigaction g_previous[NSIG];
 
 void Wake() {
+  g.woken = 1;
   char c = 1;
   if (g.pipe[1] >= 0) (void)!write(g.pipe[1], &c, 1);
 }
@@ -185,6 +187,7 @@ bool Enter(int inFd, int outFd, const std::string& screenBytes, const std::strin
   g.given = 1;  // the first entry writes both
   g.resized = 0;
   g.continued = 0;
+  g.woken = 0;
   g.active = true;
   for (int sig : kEndSignals) Install(sig, OnEndSignal, SA_RESETHAND);
   Install(SIGTSTP, OnStop, 0);
@@ -221,7 +224,9 @@ int WakeFd() { return g.active ? g.pipe[0] : -1; }
 
 Events TakeEvents() {
   Events events;
-  if (!g.active) return events;
+  // Asked at every pass of every wait: only a signal that came makes it read the pipe.
+  if (!g.active || !g.woken) return events;
+  g.woken = 0;
   char drain[64];
   while (read(g.pipe[0], drain, sizeof drain) > 0) {
   }
