@@ -10,7 +10,8 @@
 //  - Wall time from the first key to the screen showing the last line, beside it.
 //  - Memory: the viewer's peak resident size (VmHWM) after the scrolling and End, above its
 //    own peak at the menu bar, against less's peak after the same scrolling and G, above
-//    less's peak on a one-line file. Target: at most 1.2x less's growth.
+//    less's peak on a one-line file (of each the least of several starts: less's peak lands
+//    on one of two levels some 130 kB apart). Target: at most 1.2x less's growth.
 // Keys 15 ms apart: medians of five runs; 300 ms apart: one run (five minutes). Each screen at
 // the end is checked against the file, so that a key dropped or a line drawn wrong fails the
 // run. The exit code says whether every target was met.
@@ -211,20 +212,21 @@ ScrollResult Scroll(const std::string& dir, const std::string& less,
   return result;
 }
 
-// less's peak on a file of one line: what it takes before the file does. Its peak differs
-// by some 100 kB from one start to the next, as its memory happens to lie: the median of
-// five.
+// less's peak on a file of one line: what it takes before the file does. Its peak lands on
+// one of two levels some 130 kB apart from one start to the next, as its memory happens to
+// lie; the lower is what it needs: the least of five.
 long LessOneLinePeakKb(const std::string& dir, const std::string& less) {
   bench::MakeFile(dir + "/ONE.TXT", "one line\n");
-  std::vector<double> peaks;
+  long least = -1;
   for (int run = 0; run < 5; ++run) {
     bench::PtyProgram peer({less, "ONE.TXT"}, dir);
     if (peer.WaitFor([&] { return peer.Shows("one line"); }) < 0) return -1;
     peer.Settle(0.3);
-    peaks.push_back(double(peer.PeakKb()));
+    const long peak = peer.PeakKb();
+    least = least < 0 ? peak : std::min(least, peak);
     peer.End("q", 10);
   }
-  return long(bench::Median(peaks));
+  return least;
 }
 
 struct Row {
@@ -329,10 +331,15 @@ int main(int argc, char** argv) {
 
   const long lessStart = LessOneLinePeakKb(dir.path(), less);
   if (!fast.runs.empty() && lessStart > 0) {
+    // The program's growth is within one process, where its peaks lie alike: the median of
+    // the runs. less's peak after G is the least of the runs, as its start-up peak is.
     const double menu = MedianOf(fast.runs, [](auto& r) { return double(r.menuPeakKb); });
-    const double viewer = MedianOf(fast.runs, [](auto& r) { return double(r.viewerPeakKb); });
-    const double peer = MedianOf(fast.runs, [](auto& r) { return double(r.lessPeakKb); });
-    const double growth = viewer - menu, peerGrowth = peer - double(lessStart);
+    const double growth =
+        MedianOf(fast.runs, [](auto& r) { return double(r.viewerPeakKb - r.menuPeakKb); });
+    const double viewer = menu + growth;
+    double peer = double(fast.runs.front().lessPeakKb);
+    for (const ScrollResult& r : fast.runs) peer = std::min(peer, double(r.lessPeakKb));
+    const double peerGrowth = peer - double(lessStart);
     const double ratio = growth / std::max(peerGrowth, 1.0);
     const bool met = ratio <= kMemoryTarget;
     std::printf("\nmemory after the scrolling and End (G): VELDRAKE %.0f kB, %+.0f kB above its "
