@@ -10,6 +10,7 @@ namespace veldrake::cups_api {
 constexpr const char* kLibraryName = "libcups.so.2";
 
 struct Http;  // a connection to the print server; always the library's default one here
+struct Ipp;   // a response of the server
 struct Option {
   char* name;
   char* value;
@@ -34,7 +35,10 @@ using CreateJob = int (*)(Http*, const char* name, const char* title, int option
 using StartDocument = int (*)(Http*, const char* name, int jobId, const char* documentName,
                               const char* format, int lastDocument);
 using WriteRequestData = int (*)(Http*, const char* buffer, size_t length);
-using FinishDocument = int (*)(Http*, const char* name);
+// The response to the request sent last; null where the connection was lost.
+using GetResponse = Ipp* (*)(Http*, const char* resource);
+using GetStatusCode = int (*)(Ipp*);
+using Delete = void (*)(Ipp*);
 using CancelJob2 = int (*)(Http*, const char* name, int jobId, int purge);
 using GetNamedDest = Destination* (*)(Http*, const char* name, const char* instance);
 using FreeDests = void (*)(int count, Destination* destinations);

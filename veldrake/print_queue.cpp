@@ -14,7 +14,9 @@ struct Library {
   api::CreateJob createJob;
   api::StartDocument startDocument;
   api::WriteRequestData writeRequestData;
-  api::FinishDocument finishDocument;
+  api::GetResponse getResponse;
+  api::GetStatusCode getStatusCode;
+  api::Delete deleteResponse;
   api::CancelJob2 cancelJob;
   api::GetNamedDest getNamedDest;
   api::FreeDests freeDests;
@@ -44,7 +46,9 @@ bool LoadLibrary(Library& cups, std::string& error) {
   bool all = Find(handle, "cupsCreateJob", cups.createJob) &&
              Find(handle, "cupsStartDocument", cups.startDocument) &&
              Find(handle, "cupsWriteRequestData", cups.writeRequestData) &&
-             Find(handle, "cupsFinishDocument", cups.finishDocument) &&
+             Find(handle, "cupsGetResponse", cups.getResponse) &&
+             Find(handle, "ippGetStatusCode", cups.getStatusCode) &&
+             Find(handle, "ippDelete", cups.deleteResponse) &&
              Find(handle, "cupsCancelJob2", cups.cancelJob) &&
              Find(handle, "cupsGetNamedDest", cups.getNamedDest) &&
              Find(handle, "cupsFreeDests", cups.freeDests) &&
@@ -70,11 +74,15 @@ std::string ServerName(const Library& cups) {
   return "the print server " + server;
 }
 
+bool Succeeded(int ippStatus) { return ippStatus >= 0 && ippStatus <= api::kIppLastSuccess; }
+
 // Why the library's last request failed, as the user reads it after the queue's name.
 std::string Reason(const Library& cups) {
   if (cups.lastError() == api::kIppServiceUnavailable) {
     return ServerName(cups) + " is not running or cannot be reached";
   }
+  // The library keeps the status of the last answer it had when the connection is lost.
+  if (Succeeded(cups.lastError())) return "the connection to " + ServerName(cups) + " was lost";
   return ServerName(cups) + " refused the job: " + Shown(cups.lastErrorString());
 }
 
@@ -92,7 +100,15 @@ std::string NotFound(const Library& cups, const std::string& queue) {
                        : Named(queue) + "no such queue on " + ServerName(cups);
 }
 
-bool Succeeded(int ippStatus) { return ippStatus >= 0 && ippStatus <= api::kIppLastSuccess; }
+// Whether the server answered the document sent last, and took it. The library's own finish
+// reads a lost connection as the last answer it had, so the answer is looked at here.
+bool DocumentTaken(const Library& cups, const std::string& queue) {
+  api::Ipp* response = cups.getResponse(nullptr, ("/printers/" + queue).c_str());
+  if (response == nullptr) return false;
+  bool taken = Succeeded(cups.getStatusCode(response));
+  cups.deleteResponse(response);
+  return taken;
+}
 
 }  // namespace
 
@@ -139,12 +155,12 @@ int SendRawJob(const std::string& queue, const std::string& title, std::string_v
       cups.writeRequestData(nullptr, job.data(), job.size()) != api::kHttpContinue) {
     failure = Reason(cups);
   }
-  bool finished = Succeeded(cups.finishDocument(nullptr, sent.queue.c_str()));
+  bool finished = DocumentTaken(cups, sent.queue);
   if (failure.empty() && finished) return 0;
   if (failure.empty()) failure = Reason(cups);
   error = Named(sent.queue) + "job " + std::to_string(sent.id) + " was not sent whole: " + failure;
   if (!Succeeded(cups.cancelJob(nullptr, sent.queue.c_str(), sent.id, 0))) {
-    error += "; it could not be cancelled: " + Shown(cups.lastErrorString());
+    error += "; it could not be cancelled: " + Reason(cups);
   } else {
     error += "; it was cancelled";
   }
