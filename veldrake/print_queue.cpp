@@ -142,6 +142,11 @@ int SendRawJob(const std::string& queue, const std::string& title, std::string_v
   }
   sent.queue = destination->name;
   cups.freeDests(1, destination);
+  // The default destination comes from the environment and the user's files.
+  if (!IsQueueName(sent.queue)) {
+    error = "the default destination \"" + PrintableText(sent.queue, false) + "\" is not a queue name";
+    return 1;
+  }
   sent.id = cups.createJob(nullptr, sent.queue.c_str(), title.c_str(), 0, nullptr);
   if (sent.id == 0) {
     error = Named(sent.queue) + Reason(cups);
