@@ -24,10 +24,10 @@ struct Destination {
 };
 
 // The enumerations the library returns, as their integer values.
-constexpr int kHttpContinue = 100;                // a document may go on being sent
-constexpr int kIppLastSuccess = 0x00FF;           // 0 to this: the request was done
-constexpr int kIppNotFound = 0x0406;              // no such queue
-constexpr int kIppServiceUnavailable = 0x0502;    // no print server to be reached
+constexpr int kHttpContinue = 100;                              // a document may go on being sent
+constexpr int kIppLastSuccess = 0x00FF;                         // 0 to this: the request was done
+constexpr int kIppNotFound = 0x0406;                            // no such queue
+constexpr int kIppServiceUnavailable = 0x0502;                  // no print server to be reached
 constexpr const char* kRawFormat = "application/vnd.cups-raw";  // sent on untouched
 
 using CreateJob = int (*)(Http*, const char* name, const char* title, int optionCount,

@@ -39,8 +39,7 @@ bool LoadLibrary(Library& cups, std::string& error) {
   void* handle = dlopen(api::kLibraryName, RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     error = "--printer needs the printing system's client library " +
-            std::string(api::kLibraryName) +
-            ", which is not installed (Debian package libcups2)";
+            std::string(api::kLibraryName) + ", which is not installed (Debian package libcups2)";
     return false;
   }
   bool all = Find(handle, "cupsCreateJob", cups.createJob) &&
@@ -95,7 +94,8 @@ std::string NotFound(const Library& cups, const std::string& queue) {
   if (cups.lastError() == api::kIppServiceUnavailable) {
     return (queue.empty() ? "no default print queue: " : Named(queue)) + Reason(cups);
   }
-  if (status != api::kIppNotFound) return Named(queue) + ServerName(cups) + " refused it: " + detail;
+  if (status != api::kIppNotFound)
+    return Named(queue) + ServerName(cups) + " refused it: " + detail;
   return queue.empty() ? "no default print queue is set (name one: --printer QUEUE)"
                        : Named(queue) + "no such queue on " + ServerName(cups);
 }
@@ -116,7 +116,8 @@ bool IsQueueName(std::string_view queue) {
   if (queue.empty() || queue.size() > 127) return false;
   for (char c : queue) {
     auto byte = uint8_t(c);
-    if (byte <= ' ' || byte == 127 || std::string_view("/\\?'\"#@").find(c) != std::string_view::npos)
+    if (byte <= ' ' || byte == 127 ||
+        std::string_view("/\\?'\"#@").find(c) != std::string_view::npos)
       return false;
   }
   return true;
@@ -144,7 +145,8 @@ int SendRawJob(const std::string& queue, const std::string& title, std::string_v
   cups.freeDests(1, destination);
   // The default destination comes from the environment and the user's files.
   if (!IsQueueName(sent.queue)) {
-    error = "the default destination \"" + PrintableText(sent.queue, false) + "\" is not a queue name";
+    error =
+        "the default destination \"" + PrintableText(sent.queue, false) + "\" is not a queue name";
     return 1;
   }
   sent.id = cups.createJob(nullptr, sent.queue.c_str(), title.c_str(), 0, nullptr);
@@ -155,8 +157,8 @@ int SendRawJob(const std::string& queue, const std::string& title, std::string_v
   // The reason is taken at the step that failed; the document is finished after any failure
   // too, so that the connection is free for the cancel.
   std::string failure;
-  if (cups.startDocument(nullptr, sent.queue.c_str(), sent.id, title.c_str(), api::kRawFormat,
-                         1) != api::kHttpContinue ||
+  if (cups.startDocument(nullptr, sent.queue.c_str(), sent.id, title.c_str(), api::kRawFormat, 1) !=
+          api::kHttpContinue ||
       cups.writeRequestData(nullptr, job.data(), job.size()) != api::kHttpContinue) {
     failure = Reason(cups);
   }

@@ -50,7 +50,8 @@ std::string PclPicture() {
       uint8_t dots = 0;
       for (int bit = 0; bit < 8; ++bit) {
         int column = byte * 8 + bit;
-        bool edge = row == 0 || row == kPictureDots - 1 || column == 0 || column == kPictureDots - 1;
+        bool edge =
+            row == 0 || row == kPictureDots - 1 || column == 0 || column == kPictureDots - 1;
         bool diagonal = column == row || column == kPictureDots - 1 - row;
         if (edge || diagonal) dots = uint8_t(dots | (0x80 >> bit));
       }
@@ -71,9 +72,9 @@ class TestPage {
     job_ += d_.portrait.Text();
     Heading("");
     CodeLine("Reset", d_.reset.Text(), "sent at the start and at the end");
-    CodeLine("Portrait", d_.portrait.Text(),
-             d_.portrait.Text().empty() ? "this page is in the printer's own orientation"
-                                        : "this page");
+    CodeLine(
+        "Portrait", d_.portrait.Text(),
+        d_.portrait.Text().empty() ? "this page is in the printer's own orientation" : "this page");
     CodeLine("Landscape", landscape, landscape.empty() ? "no landscape page" : "the next page");
     job_ += kLineEnd;
     Sample("Italic", d_.italicOn, kSample, d_.italicOff, "on", "off");
@@ -178,8 +179,6 @@ class TestPage {
 
 }  // namespace
 
-std::string TestPageJob(const PrinterDefinition& definition) {
-  return TestPage(definition).Job();
-}
+std::string TestPageJob(const PrinterDefinition& definition) { return TestPage(definition).Job(); }
 
 }  // namespace veldrake

@@ -65,11 +65,13 @@ int TestPageCommand(int argc, char** argv) {
   if (printer == 0) {
     // The job's codes would act on a terminal instead of reaching a printer.
     if (isatty(STDOUT_FILENO)) {
-      return Fail("the test page is a print job, not for the terminal: send it with --printer "
-                  "[QUEUE], or redirect standard output to the printer or a file");
+      return Fail(
+          "the test page is a print job, not for the terminal: send it with --printer "
+          "[QUEUE], or redirect standard output to the printer or a file");
     }
     int failed = WriteAll(job);
-    return failed == 0 ? 0 : Fail("cannot write the test page: " + std::string(std::strerror(failed)));
+    return failed == 0 ? 0
+                       : Fail("cannot write the test page: " + std::string(std::strerror(failed)));
   }
 
   std::string title = file.substr(file.find_last_of('/') + 1);
@@ -79,8 +81,8 @@ int TestPageCommand(int argc, char** argv) {
   std::printf("request id is %s-%d (1 file(s))\n", PrintableText(sent.queue, false).c_str(),
               sent.id);
   if (std::fflush(stdout) != 0) {
-    return Fail("job " + std::to_string(sent.id) + " was sent, but it cannot be reported: " +
-                std::strerror(errno));
+    return Fail("job " + std::to_string(sent.id) +
+                " was sent, but it cannot be reported: " + std::strerror(errno));
   }
   return 0;
 }

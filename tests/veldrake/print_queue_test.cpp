@@ -2,7 +2,6 @@
 // test's own (tests/veldrake/print_server.h) reaches the printer's port byte for byte; a queue
 // that is missing, refuses the job or whose server is gone gives one line and exit code 1.
 #include <gtest/gtest.h>
-
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -43,9 +42,9 @@ class PrintQueue : public testing::Test {
 
   // veldrake with `arguments`, as a client of the scratch server at `serverAddress`.
   CommandRun Veldrake(const std::string& arguments, const std::string& serverAddress = "") {
-    return RunCommand(
-        (serverAddress.empty() ? server.ClientEnvironment() : server.ClientEnvironment(serverAddress)) +
-        " " + kVeldrake + " " + arguments + " </dev/null");
+    return RunCommand((serverAddress.empty() ? server.ClientEnvironment()
+                                             : server.ClientEnvironment(serverAddress)) +
+                      " " + kVeldrake + " " + arguments + " </dev/null");
   }
 
   std::string TestPage(const std::string& definition) {
@@ -214,7 +213,8 @@ TEST_F(PrintQueue, AQueueThatCannotTakeTheJobSaysWhy) {
   const std::string path = Quoted(Sample("laser.def"));
   const std::string sock = server.SocketPath();
   const std::string notAName =
-      "\": not a queue name (it may not hold spaces, control characters or any of / \\ ? ' \" # @)\n";
+      "\": not a queue name (it may not hold spaces, control characters or any of / \\ ? ' \" # "
+      "@)\n";
   struct Case {
     std::string queue, message;
   };
@@ -246,8 +246,8 @@ TEST_F(PrintQueue, AQueueThatCannotTakeTheJobSaysWhy) {
 TEST_F(PrintQueue, AStoppedSchedulerIsNamed) {
   server.Stop();
   const std::string path = Quoted(Sample("laser.def"));
-  const std::string down = "the print server " + server.SocketPath() +
-                           " is not running or cannot be reached\n";
+  const std::string down =
+      "the print server " + server.SocketPath() + " is not running or cannot be reached\n";
   CommandRun queue = Veldrake("--test-page " + path + " --printer raw");
   EXPECT_EQ(queue.exitCode, 1);
   EXPECT_EQ(queue.err, "veldrake: print queue raw: " + down);
@@ -267,9 +267,13 @@ TEST_F(PrintQueue, ASchedulerThatDiesMidJobIsAFailure) {
   CommandRun run = Veldrake("--test-page " + Quoted(Sample("laser.def")) + " --printer raw", proxy);
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "veldrake: print queue raw: job 1 was not sent whole: the connection to the "
-                     "print server " + proxy + " was lost; it could not be cancelled: the print "
-                     "server " + proxy + " is not running or cannot be reached\n");
+  EXPECT_EQ(run.err,
+            "veldrake: print queue raw: job 1 was not sent whole: the connection to the "
+            "print server " +
+                proxy +
+                " was lost; it could not be cancelled: the print "
+                "server " +
+                proxy + " is not running or cannot be reached\n");
 }
 
 // Without the client library, --printer says so in one line; nothing else needs it.
@@ -277,18 +281,21 @@ TEST(PrintQueueLibrary, WithoutLibcupsPrinterSaysSo) {
   // The library hidden from this one command alone, in a mount namespace of its own.
   const std::string library = "/lib/x86_64-linux-gnu/libcups.so.2";
   if (access(library.c_str(), F_OK) != 0) GTEST_SKIP() << "libcups.so.2 is not at " << library;
-  if (RunShell("unshare -m sh -c 'mount --bind /dev/null " + library + "' 2>/dev/null").exitCode != 0) {
+  if (RunShell("unshare -m sh -c 'mount --bind /dev/null " + library + "' 2>/dev/null").exitCode !=
+      0) {
     GTEST_SKIP() << "cannot hide the library here (unshare -m and mount need root)";
   }
-  const std::string hidden = "unshare -m sh -c 'mount --bind /dev/null " + library + " && exec \"$@\"' sh ";
-  CommandRun run = RunCommand(hidden + kVeldrake + " --test-page " + Quoted(kSampleDir + "/laser.def") +
-                              " --printer raw </dev/null");
+  const std::string hidden =
+      "unshare -m sh -c 'mount --bind /dev/null " + library + " && exec \"$@\"' sh ";
+  CommandRun run = RunCommand(hidden + kVeldrake + " --test-page " +
+                              Quoted(kSampleDir + "/laser.def") + " --printer raw </dev/null");
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err, "veldrake: --printer needs the printing system's client library libcups.so.2, "
-                     "which is not installed (Debian package libcups2)\n");
+  EXPECT_EQ(run.err,
+            "veldrake: --printer needs the printing system's client library libcups.so.2, "
+            "which is not installed (Debian package libcups2)\n");
   EXPECT_EQ(run.out, "");
-  CommandRun page = RunCommand(hidden + kVeldrake + " --test-page " + Quoted(kSampleDir + "/laser.def") +
-                               " | wc -c");
+  CommandRun page = RunCommand(hidden + kVeldrake + " --test-page " +
+                               Quoted(kSampleDir + "/laser.def") + " | wc -c");
   EXPECT_EQ(page.exitCode, 0) << page.err;
   EXPECT_NE(page.out, "0\n");
 }
@@ -299,8 +306,8 @@ namespace {
 // A function type with every pointer as void* and every enumeration as its integer: how the
 // library's own declarations and ours must agree for a call through ours to be right.
 template <typename T>
-using Plain = std::conditional_t<std::is_pointer_v<T>, void*,
-                                 std::conditional_t<std::is_enum_v<T>, int, T>>;
+using Plain =
+    std::conditional_t<std::is_pointer_v<T>, void*, std::conditional_t<std::is_enum_v<T>, int, T>>;
 template <typename F>
 struct Shape;
 template <typename R, typename... A>
@@ -308,7 +315,8 @@ struct Shape<R (*)(A...)> {
   using type = Plain<R> (*)(Plain<A>...);
 };
 template <typename Ours, typename Theirs>
-constexpr bool kSameShape = std::is_same_v<typename Shape<Ours>::type, typename Shape<Theirs>::type>;
+constexpr bool kSameShape =
+    std::is_same_v<typename Shape<Ours>::type, typename Shape<Theirs>::type>;
 
 }  // namespace
 

@@ -89,7 +89,8 @@ std::string ScratchPrintServer::Unavailable() {
 
 ScratchPrintServer::ScratchPrintServer() {
   deviceFd_ = ListenOnLoopback(devicePort_);
-  if (deviceFd_ >= 0 && pipe2(stopPipe_, O_CLOEXEC) == 0) listener_ = std::thread([this] { Listen(); });
+  if (deviceFd_ >= 0 && pipe2(stopPipe_, O_CLOEXEC) == 0)
+    listener_ = std::thread([this] { Listen(); });
 }
 
 ScratchPrintServer::~ScratchPrintServer() {
@@ -147,12 +148,15 @@ bool ScratchPrintServer::WriteConfiguration(int port) {
                    "ServerRoot " + d + "\nRequestRoot " + d + "/spool\nCacheDir " + d +
                        "/cache\nStateDir " + d + "/state\nTempDir " + d + "/tmp\nAccessLog " + d +
                        "/log/access_log\nErrorLog " + d + "/log/error_log\nPageLog " + d +
-                       "/log/page_log\nPrintcap " + d + "/printcap\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\n"
-                       "User " + user + "\nGroup " + runGroup + "\nSystemGroup " + systemGroup + "\n") &&
+                       "/log/page_log\nPrintcap " + d +
+                       "/printcap\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\n"
+                       "User " +
+                       user + "\nGroup " + runGroup + "\nSystemGroup " + systemGroup + "\n") &&
          WriteText(d + "/printers.conf",
                    "<DefaultPrinter " + std::string(kQueue) + ">\nDeviceURI " + device +
                        "\nState Idle\nAccepting Yes\nShared No\n</DefaultPrinter>\n"
-                       "<Printer " + std::string(kClosedQueue) + ">\nDeviceURI " + device +
+                       "<Printer " +
+                       std::string(kClosedQueue) + ">\nDeviceURI " + device +
                        "\nState Idle\nAccepting No\nShared No\n</Printer>\n");
 }
 
@@ -188,8 +192,8 @@ bool ScratchPrintServer::Start(std::string& why) {
   if (ready && !ended) return true;
   if (ended) pid_ = -1;
   Stop();
-  why = std::string(ended ? "cupsd ended at start" : "cupsd did not start taking requests") +
-        ": " + ReadText(out) + ReadText(dir_.path() + "/log/error_log");
+  why = std::string(ended ? "cupsd ended at start" : "cupsd did not start taking requests") + ": " +
+        ReadText(out) + ReadText(dir_.path() + "/log/error_log");
   return false;
 }
 

@@ -1,8 +1,9 @@
 // veldrake --test-page: the print job that tries every code of a definition, and the command
 // that writes it to standard output.
-#include <gtest/gtest.h>
+#include "veldrake/test_page.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,7 +16,6 @@
 #include "tests/veldrake/shell.h"
 #include "veldrake/print_definition.h"
 #include "veldrake/printer.h"
-#include "veldrake/test_page.h"
 
 using namespace veldrake_test;
 using veldrake::PrinterDefinition;
@@ -78,10 +78,14 @@ TEST(TestPage, EachCodeIsSentBesideTheLineThatNamesIt) {
       "Reset          escE: sent at the start and at the end\r\n",
       "Portrait       esc&l0O: this page\r\n",
       "Landscape      esc&l1O: the next page\r\n",
-      "Italic         " + E + "(s1S" + sample + E + "(s0S\r\n               on esc(s1S, off esc(s0S\r\n",
-      "Bold           " + E + "(s3B" + sample + E + "(s0B\r\n               on esc(s3B, off esc(s0B\r\n",
-      "Underline      " + E + "&d0D" + sample + E + "&d@\r\n               on esc&d0D, off esc&d@\r\n",
-      "Proportional   " + E + "(s1P" + sample + E + "(s0P\r\n"
+      "Italic         " + E + "(s1S" + sample + E +
+          "(s0S\r\n               on esc(s1S, off esc(s0S\r\n",
+      "Bold           " + E + "(s3B" + sample + E +
+          "(s0B\r\n               on esc(s3B, off esc(s0B\r\n",
+      "Underline      " + E + "&d0D" + sample + E +
+          "&d@\r\n               on esc&d0D, off esc&d@\r\n",
+      "Proportional   " + E + "(s1P" + sample + E +
+          "(s0P\r\n"
           "               proportional esc(s1P, then fixed space esc(s0P\r\n",
       "15 cpi         " + E + "(s15H" + pitch + "\r\n               code esc(s15H\r\n",
       "12 cpi         " + E + "(s12H" + pitch + "\r\n               code esc(s12H\r\n",
@@ -164,7 +168,8 @@ TEST(TestPage, EmptyCodesAreNamedAndSendNothing) {
     EXPECT_TRUE((byte >= 32 && byte < 127) || c == '\r' || c == '\n' || c == '\f') << int(byte);
   }
   EXPECT_EQ(job.substr(0, 20), "Printer Name empty\r\n");
-  EXPECT_NE(job.find("Reset          empty: sent at the start and at the end\r\n"), std::string::npos);
+  EXPECT_NE(job.find("Reset          empty: sent at the start and at the end\r\n"),
+            std::string::npos);
   EXPECT_NE(job.find("Bold           The quick brown fox jumps over the lazy dog\r\n"
                      "               on empty, off empty\r\n"),
             std::string::npos);
@@ -230,7 +235,8 @@ TEST(TestPageCommand, FailuresAreReportedInOneLine) {
       {"--test-page " + Quoted(dir + "/fifo.def"),
        "veldrake: " + dir + "/fifo.def: not a regular file\n"},
       {"--test-page " + Quoted(dir + "/short.def"),
-       "veldrake: " + dir + "/short.def: not a printer definition: 100 bytes, a definition has 2301\n"},
+       "veldrake: " + dir +
+           "/short.def: not a printer definition: 100 bytes, a definition has 2301\n"},
       {"--test-page " + good + " >/dev/full",
        "veldrake: cannot write the test page: No space left on device\n"},
   };
