@@ -77,15 +77,15 @@ bool Shows(const VtermScreen& screen, const std::string& text) {
   return false;
 }
 
-// A time zone one hour off nowhere: standard time is UTC, and summer time, 3 1/2 minutes
+// A time zone of the benchmark's own: standard time is UTC, and summer time, 3 1/2 minutes
 // ahead, begins `leadSeconds` from now (and ends half a year later).
 std::string ZoneSteppingAhead(int leadSeconds) {
   const time_t at = time(nullptr) + leadSeconds;
   std::tm utc{};
   gmtime_r(&at, &utc);
   char zone[96];
-  std::snprintf(zone, sizeof zone, "STD0JMP-0:03:30,%d/%d:%02d:%02d,%d/0", utc.tm_yday,
-                utc.tm_hour, utc.tm_min, utc.tm_sec, (utc.tm_yday + 182) % 365);
+  std::snprintf(zone, sizeof zone, "STD0JMP-0:03:30,%d/%d:%02d:%02d,%d/0", utc.tm_yday, utc.tm_hour,
+                utc.tm_min, utc.tm_sec, (utc.tm_yday + 182) % 365);
   return zone;
 }
 
@@ -237,10 +237,12 @@ std::string Ratio(double project, double peer) {
   return text;
 }
 
-void CompareRow(const char* what, const Figures& project, const char* peerName, const Figures& peer) {
+void CompareRow(const char* what, const Figures& project, const char* peerName,
+                const Figures& peer) {
   std::printf("%-34s %-26s %9.4f%% %9.4f%% %7s | %7.2f %7.2f %7s\n", what, peerName,
-              project.cpuPercent, peer.cpuPercent, Ratio(project.cpuPercent, peer.cpuPercent).c_str(),
-              project.wakes, peer.wakes, Ratio(project.wakes, peer.wakes).c_str());
+              project.cpuPercent, peer.cpuPercent,
+              Ratio(project.cpuPercent, peer.cpuPercent).c_str(), project.wakes, peer.wakes,
+              Ratio(project.wakes, peer.wakes).c_str());
 }
 
 bool TargetRow(const char* what, double value, double target, const char* unit) {
@@ -262,8 +264,12 @@ int main() {
   }
 
   std::vector<Program> programs;
-  programs.push_back({"VELDRAKE at its menu bar", {kVeldrake}, {},
-                      [](const VtermScreen& s) { return Shows(s, kMenuBarText); }, true, false});
+  programs.push_back({"VELDRAKE at its menu bar",
+                      {kVeldrake},
+                      {},
+                      [](const VtermScreen& s) { return Shows(s, kMenuBarText); },
+                      true,
+                      false});
   // Peers: what a user meets waiting for a key in the same terminal.
   struct Peer {
     const char* command;
@@ -271,9 +277,10 @@ int main() {
     std::vector<std::string> arguments;
     std::string shown;
   };
-  const Peer peers[] = {{"dialog", "dialog --msgbox", {"--msgbox", kBoxText, "7", "40"}, kBoxText},
-                        {"whiptail", "whiptail --msgbox", {"--msgbox", kBoxText, "7", "40"}, kBoxText},
-                        {"mc", "mc -u", {"-u"}, "10Quit"}};
+  const Peer peers[] = {
+      {"dialog", "dialog --msgbox", {"--msgbox", kBoxText, "7", "40"}, kBoxText},
+      {"whiptail", "whiptail --msgbox", {"--msgbox", kBoxText, "7", "40"}, kBoxText},
+      {"mc", "mc -u", {"-u"}, "10Quit"}};
   std::vector<std::string> missing;
   for (const Peer& peer : peers) {
     const std::string path = bench::OnPath(peer.command);
@@ -285,27 +292,32 @@ int main() {
     argv.insert(argv.end(), peer.arguments.begin(), peer.arguments.end());
     const std::string shown = peer.shown;
     // A fresh account's settings, in the scratch tree.
-    programs.push_back({peer.name, argv, {{"HOME", home}, {"LC_ALL", "C"}},
-                        [shown](const VtermScreen& s) { return Shows(s, shown); }});
+    auto waiting = [shown](const VtermScreen& s) { return Shows(s, shown); };
+    programs.push_back({peer.name, argv, {{"HOME", home}, {"LC_ALL", "C"}}, waiting});
   }
   const size_t menuPeers = programs.size();
-  programs.push_back({"VELDRAKE with its saver crawling", {kVeldrake}, {{"TZ", ZoneSteppingAhead(4)}},
-                      [](const VtermScreen& s) {
-                        return Shows(s, kSaverText) && !Shows(s, kMenuBarText);
-                      },
-                      true, true});
-  programs.push_back({"crawl_peer", {CRAWL_PEER, kSaverText}, {},
-                      [](const VtermScreen& s) { return Shows(s, kSaverText); }});
+  programs.push_back(
+      {"VELDRAKE with its saver crawling",
+       {kVeldrake},
+       {{"TZ", ZoneSteppingAhead(6)}},
+       [](const VtermScreen& s) { return Shows(s, kSaverText) && !Shows(s, kMenuBarText); },
+       true,
+       true});
+  auto crawling = [](const VtermScreen& s) { return Shows(s, kSaverText); };
+  programs.push_back({"crawl_peer", {CRAWL_PEER, kSaverText}, {}, crawling});
 
   // Interleaved, so that every program meets the same load.
   std::vector<Copy> copies(size_t(kCopies) * programs.size());
   for (int i = 0; i < kCopies; ++i) {
-    for (size_t p = 0; p < programs.size(); ++p) Start(copies[size_t(i) * programs.size() + p], programs[p], dir);
+    for (size_t p = 0; p < programs.size(); ++p) {
+      Start(copies[size_t(i) * programs.size() + p], programs[p], dir);
+    }
   }
-  std::printf("%d copies each, side by side in 80 x 25 pseudo-terminals, idle for %.0f s\n", kCopies,
-              kIdleSeconds);
+  std::printf("%d copies each, side by side in 80 x 25 pseudo-terminals, idle for %.0f s\n",
+              kCopies, kIdleSeconds);
   for (const std::string& m : missing) {
-    std::printf("%s is not installed (apt-get install %s): its row is left out\n", m.c_str(), m.c_str());
+    std::printf("%s is not installed (apt-get install %s): its row is left out\n", m.c_str(),
+                m.c_str());
   }
   std::fflush(stdout);
   if (!Measure(copies)) return 1;
@@ -326,9 +338,11 @@ int main() {
   }
   const Figures& crawl = figures[menuPeers];
   CompareRow("the saver's crawl, steady state", crawl, "VELDRAKE at its menu bar", menu);
-  CompareRow("the saver's crawl, steady state", crawl, "crawl_peer (same steps)", figures[menuPeers + 1]);
-  std::printf("(a program that waits for a key alone wakes for nothing; VELDRAKE's menu bar turns "
-              "its clock each second)\n\n");
+  CompareRow("the saver's crawl, steady state", crawl, "crawl_peer (same steps)",
+             figures[menuPeers + 1]);
+  std::printf(
+      "(a program that waits for a key alone wakes for nothing; VELDRAKE's menu bar turns "
+      "its clock each second)\n\n");
 
   bool met = TargetRow("CPU at the menu bar", menu.cpuPercent, kMenuCpuTarget, "%");
   met = TargetRow("wake-ups a second at the menu bar", menu.wakes, kMenuWakeTarget, "") && met;
