@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace dos {
 
@@ -38,13 +39,19 @@ int FindNext(SearchRec& rec);
 struct FoundEntry {
   int dirFd = -1;
   const std::string* hostDir = nullptr;
-  const std::string* hostName = nullptr;
+  std::string_view hostName;
   unsigned char type = 0;
 };
 // Where `entry` lies, for a search begun by FindFirst into `search` (a copy of the record kept
 // from then on, so the directory stays open after the search ends); false for "." and ".."
 // and for an entry that search did not find.
 bool LocateFound(const SearchRec& search, const DirEntry& entry, FoundEntry& found);
+
+// The 8.3 name of the entry `place` (DirEntry::place) of the directory a search begun by
+// FindFirst into `search` read (a copy of the record kept from then on); empty for none. It
+// holds while the record it came from lives: the search keeps that reading of the directory,
+// however the directory changes.
+std::string_view FoundName(const SearchRec& search, uint32_t place);
 
 // How many entries the searches of this machine have looked up on the host (their type,
 // size, times and attributes). A search looks up only the entries whose names match.
