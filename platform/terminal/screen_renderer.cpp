@@ -1,6 +1,7 @@
 #include "platform/terminal/screen_renderer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/cp437.h"
 
@@ -108,16 +109,30 @@ ScreenRenderer::Cell ScreenRenderer::CellAt(const Machine& machine, int row, int
   return cell;
 }
 
-bool ScreenRenderer::Unchanged(const Machine& machine) const {
+bool ScreenRenderer::SameLook(const Machine& machine) const {
   const MouseDriver& mouse = machine.mouse;
   bool pointerShown = mouse.PointerVisible();
-  return !repaint_ && machine.video == lastVideo_ && machine.palette == lastPalette_ &&
-         machine.glyphLoaded == lastGlyphs_ && machine.glyphStandIns == lastStandIns_ &&
-         machine.cursorShape == lastCursorShape_ &&
-         machine.crtPort == lastCrtPort_ && machine.cursorRow == lastCursorRow_ &&
-         machine.cursorColumn == lastCursorColumn_ &&
-         machine.rowsMinusOne == lastRowsMinusOne_ && pointerShown == lastPointerShown_ &&
+  return !repaint_ && machine.palette == lastPalette_ && machine.glyphLoaded == lastGlyphs_ &&
+         machine.glyphStandIns == lastStandIns_ && machine.rowsMinusOne == lastRowsMinusOne_ &&
+         pointerShown == lastPointerShown_ &&
          (!pointerShown || (mouse.x / 8 == lastMouseX_ / 8 && mouse.y / 8 == lastMouseY_ / 8));
+}
+
+bool ScreenRenderer::Unchanged(const Machine& machine) const {
+  return SameLook(machine) && machine.video == lastVideo_ &&
+         machine.cursorShape == lastCursorShape_ && machine.crtPort == lastCrtPort_ &&
+         machine.cursorRow == lastCursorRow_ && machine.cursorColumn == lastCursorColumn_;
+}
+
+std::bitset<kMaxRows> ScreenRenderer::ChangedRows(const Machine& machine, int visible) const {
+  std::bitset<kMaxRows> changed;
+  const bool sameLook = SameLook(machine);
+  for (int row = 0; row < visible; ++row) {
+    const size_t at = size_t(row) * kColumns * 2;
+    changed[size_t(row)] =
+        !sameLook || std::memcmp(&machine.video[at], &lastVideo_[at], kColumns * 2) != 0;
+  }
+  return changed;
 }
 
 void ScreenRenderer::Remember(const Machine& machine) {
@@ -369,8 +384,9 @@ std::string ScreenRenderer::Frame(const Machine& machine) {
     return out;
   }
   if (Unchanged(machine)) return out;
-  Remember(machine);
   int visible = VisibleRows(machine);
+  const std::bitset<kMaxRows> changed = ChangedRows(machine, visible);
+  Remember(machine);
   int start = machine.cursorShape >> 8 & 0x1F, end = machine.cursorShape & 0x1F;
   bool willHide = (machine.cursorShape & 0x2000) || start > end || machine.cursorRow >= visible;
   if (willHide && cursorVisible_ != 0) {
@@ -380,12 +396,25 @@ std::string ScreenRenderer::Frame(const Machine& machine) {
   bool full = repaint_;
   // A terminal just taken over, resized or resumed may have any scroll region.
   if (regionTop_ < 0) SetRegion(out, 0, rows_ - 1);
-  std::vector<Cell> want(size_t(visible) * kColumns);
-  for (int row = 0; row < visible; ++row) {
-    for (int c = 0; c < kColumns; ++c) want[size_t(row) * kColumns + size_t(c)] = CellAt(machine, row, c);
+  if (!full && changed.count() < 2) {
+    // A row or none changed (a field typed in, a clock, a moving text): nothing can have
+    // scrolled, and the other rows show what the terminal shows.
+    for (int row = 0; row < visible; ++row) {
+      if (!changed[size_t(row)]) continue;
+      std::array<Cell, kColumns> want;
+      for (int c = 0; c < kColumns; ++c) want[size_t(c)] = CellAt(machine, row, c);
+      DrawRow(out, want.data(), row, false);
+    }
+  } else {
+    std::vector<Cell> want(size_t(visible) * kColumns);
+    for (int row = 0; row < visible; ++row) {
+      for (int c = 0; c < kColumns; ++c) {
+        want[size_t(row) * kColumns + size_t(c)] = CellAt(machine, row, c);
+      }
+    }
+    if (!full && scrollRegion_) ScrollWhereRowsMoved(out, want, visible);
+    for (int row = 0; row < visible; ++row) DrawRow(out, &want[size_t(row) * kColumns], row, full);
   }
-  if (!full && scrollRegion_) ScrollWhereRowsMoved(out, want, visible);
-  for (int row = 0; row < visible; ++row) DrawRow(out, &want[size_t(row) * kColumns], row, full);
   if (full && rows_ > visible) {
     // Rows below the screen are cleared in the terminal's own colours: a terminal that grew
     // fills its new rows with the last pen (st), or with what it showed there before (GNU

@@ -66,8 +66,14 @@ class ScreenRenderer {
   Cell CellAt(const Machine& machine, int row, int column) const;
   // The cell as the video memory holds it, without the mouse pointer, with pens made afresh.
   Cell StoredCell(const Machine& machine, int row, int column) const;
+  // True when everything but the video memory and the cursor is as the last frame showed it
+  // (palette, glyphs, pointer, rows), and nothing forces a repaint.
+  bool SameLook(const Machine& machine) const;
   // True when nothing the frame shows has changed since the last frame.
   bool Unchanged(const Machine& machine) const;
+  // The visible rows that can show something new: those whose video memory changed when the
+  // look is the same, else every one.
+  std::bitset<kMaxRows> ChangedRows(const Machine& machine, int visible) const;
   void Remember(const Machine& machine);
   void MoveTo(std::string& out, int row, int column);
   // Sets the scroll region to rows top..bottom (0-based) unless it is that already.
