@@ -9,7 +9,7 @@
 //    mc's panel (in the same terminal size) until its last entry shows.
 //  - Both again at 50,000 entries: End costs the same however long the list, as mc's does.
 // Wall time from the keys to the screen showing the end; CPU time (user and system) from the
-// kernel: the program's until it waits again, a peer's whole. Medians of five runs, the
+// kernel: the program's until it waits again, a peer's whole. Medians of seven runs, the
 // contenders taken in turn. Targets: Alt+O at most 1.3 times find, End at most mc's, and End at
 // 200,000 entries at most 1.25 times End at 50,000, each in wall and in CPU time. Every row
 // runs; where mc is not installed its rows say so and are skipped. The exit code says whether
@@ -39,7 +39,7 @@
 
 namespace {
 
-constexpr int kRuns = 5;
+constexpr int kRuns = 7;
 constexpr int kSizes[] = {200000, 50000};
 constexpr double kListTarget = 1.3;   // Alt+O against find
 constexpr double kEndTarget = 1.0;    // End against mc's

@@ -1,5 +1,6 @@
 #include "platform/dos/dos_find.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "platform/dos/dos_drive.h"
 #include "platform/dos/dos_error.h"
@@ -158,6 +160,7 @@ struct SearchState {
   size_t next = 0;
   size_t last = SIZE_MAX;   // entries from `last` on are not looked at
   std::string exactName;    // the one name a pattern without wildcards can match
+  std::optional<DosPattern> filesLike;   // a file must match this too
   bool xattrs = true;
   uint64_t* lookedUp = nullptr;   // the machine's count (a search ends before its machine)
 
@@ -167,6 +170,11 @@ struct SearchState {
 };
 
 namespace {
+
+// What the directory says of an entry's type rules out a directory, also one it links to.
+bool SurelyNoDirectory(unsigned char type) {
+  return type != DT_UNKNOWN && type != DT_DIR && type != DT_LNK;
+}
 
 int Advance(SearchState& s, DirEntry& entry) {
   while (s.dotsLeft > 0) {
@@ -193,10 +201,12 @@ int Advance(SearchState& s, DirEntry& entry) {
     size_t i = s.next++;
     const HostName& n = l.names[i];
     if (n.dos.empty() || !WildcardMatch(s.matcher, n.dos)) continue;
+    const bool fileMatches = !s.filesLike || WildcardMatch(*s.filesLike, n.dos);
+    if (!fileMatches && SurelyNoDirectory(l.types[i])) continue;
     // Only an entry whose name matches is looked up.
     EntryStatus st;
     StatusOf(l.hostDir, s.dirFd, n.host, st, s.xattrs, *s.lookedUp);
-    if (!st.present || !MaskAllows(st.attr, s.mask)) continue;
+    if (!st.present || !MaskAllows(st.attr, s.mask) || (!fileMatches && !st.isDirectory)) continue;
     entry = {st.attr, st.time, st.date, st.size, n.dos, uint32_t(i + 1)};
     return Ok;
   }
@@ -211,7 +221,10 @@ uint8_t HostAttributes(const std::string& hostPath, const std::string& hostName,
   return Attributes(-1, std::string(), hostPath, hostName, isDirectory, mode, xattrs);
 }
 
-int FindFirst(const std::string& dosPattern, uint8_t attrMask, SearchRec& rec) {
+namespace {
+
+int StartSearch(const std::string& dosPattern, uint8_t attrMask,
+                const std::optional<DosPattern>& filesLike, SearchRec& rec) {
   rec = SearchRec{};
   size_t cut = dosPattern.find_last_of("\\/");
   if (cut == std::string::npos && dosPattern.size() >= 2 && dosPattern[1] == ':') cut = 1;
@@ -232,10 +245,22 @@ int FindFirst(const std::string& dosPattern, uint8_t attrMask, SearchRec& rec) {
   state->exactName = WildcardFreeName(namePart);
   state->mask = attrMask;
   state->dotsLeft = hostDir != "/" && (attrMask & Directory) ? 2 : 0;
+  state->filesLike = filesLike;
   rec.state = state;
   err = Advance(*state, rec.entry);
   if (err != Ok) rec.state.reset();
   return err;
+}
+
+}  // namespace
+
+int FindFirst(const std::string& dosPattern, uint8_t attrMask, SearchRec& rec) {
+  return StartSearch(dosPattern, attrMask, std::nullopt, rec);
+}
+
+int FindFirstDirectoriesAnd(const std::string& dosPattern, uint8_t attrMask,
+                            const std::string& filePattern, SearchRec& rec) {
+  return StartSearch(dosPattern, attrMask, MakePattern(filePattern), rec);
 }
 
 bool LocateFound(const SearchRec& search, const DirEntry& entry, FoundEntry& found) {
@@ -245,6 +270,23 @@ bool LocateFound(const SearchRec& search, const DirEntry& entry, FoundEntry& fou
   const size_t i = entry.place - 1;
   if (i >= l.names.size() || l.names[i].dos != entry.name) return false;
   found = {s->dirFd, &l.hostDir, &l.names[i].host, l.types[i]};
+  return true;
+}
+
+bool ReadFoundAgain(const SearchRec& search, DirEntry& entry) {
+  FoundEntry found;
+  if (!LocateFound(search, entry, found)) return false;
+  SearchState& s = *search.state;
+  // Its name still names it only while the directory lists what it listed then.
+  std::shared_ptr<const Listing> now;
+  if (TheDrive().listings.Read(*found.hostDir, now) != Ok || now != s.listing) return false;
+  EntryStatus st;
+  StatusOf(*found.hostDir, found.dirFd, *found.hostName, st, s.xattrs, *s.lookedUp);
+  if (!st.present) return false;
+  entry.attr = st.attr;
+  entry.time = st.time;
+  entry.date = st.date;
+  entry.size = st.size;
   return true;
 }
 
