@@ -14,6 +14,8 @@ BUILD_PACKAGES = cmake g++ make libncurses-dev
 TEST_PACKAGES  = libgtest-dev pkg-config libvterm-dev tmux mandoc groff-base dpkg-dev file tzdata \
                  imagemagick imagemagick-6-doc libpython3.11-testsuite netpbm sox lintian \
                  clang libclang-rt-14-dev
+# The program the picker's benchmark measures itself against in the same terminal.
+TEST_PACKAGES += mc
 # What `make package` needs beyond the build: CPack's Debian generator reads the programs' libraries.
 PACKAGE_PACKAGES = dpkg-dev file
 # The program directory of `make run`: kept by `make clean`, so definitions made there stay.
