@@ -1,7 +1,7 @@
 // The definition loader, the codes form and `--print` over any file given as a definition.
 // A file of at least one record loads byte for byte and prints; a shorter one does neither.
 // What is printed holds no byte a terminal could take as a command, a line a field with its
-// label. The codes form opened on the file and saved untouched (F10) leaves the record on
+// label, and under a code only what a family's reading of the whole code says. The codes form opened on the file and saved untouched (F10) leaves the record on
 // disk as it was; where it cannot be saved (no name), Esc leaves the file alone.
 #include <sys/stat.h>
 
@@ -10,16 +10,20 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz/fuzz_support.h"
 #include "platform/keyboard_layout.h"
 #include "toolbox/startup.h"
+#include "veldrake/code_explain.h"
 #include "veldrake/codes_form.h"
 #include "veldrake/definition_file.h"
 #include "veldrake/print_definition.h"
 #include "veldrake/printer.h"
+#include "veldrake/printer_commands.h"
 
 namespace {
 
@@ -32,14 +36,57 @@ void CheckPrinted(const std::string& printed, const veldrake::PrinterDefinition&
   }
   Check(printed == veldrake::DefinitionAsText(definition),
         "--print gives other text than the loaded record");
-  // One line a field, each led by its label: the name, the fourteen codes, the two flags.
+  // One line a field, each led by its label: the name, the fourteen codes, the two flags;
+  // between them only the indented lines that explain the codes.
   size_t lines = 0;
-  for (size_t at = 0; at < printed.size(); at = printed.find('\n', at) + 1) ++lines;
+  for (size_t at = 0; at < printed.size(); at = printed.find('\n', at) + 1) {
+    if (printed[at] != ' ') ++lines;
+  }
   Check(lines == veldrake::kFieldCount && printed.back() == '\n',
         "--print gives other than a line a field");
   Check(printed.compare(0, veldrake::CodesFormLabel(veldrake::kNameField).size(),
                         veldrake::CodesFormLabel(veldrake::kNameField)) == 0,
         "--print does not begin with the name's label");
+}
+
+using Reading = std::optional<std::vector<veldrake::PrinterCommand>>;
+
+// The lines a family's reading gives: its name, then a command a line.
+std::vector<std::string> ReadingLines(const std::string& family, const Reading& commands) {
+  std::vector<std::string> lines;
+  for (const veldrake::PrinterCommand& command : commands.value_or(Reading::value_type{})) {
+    lines.push_back((lines.empty() ? family + ": " : std::string(family.size() + 2, ' ')) +
+                    command.meaning);
+  }
+  return lines;
+}
+
+// A code is explained only as a family reads it whole: by the one family that reads it; where
+// both do, once naming both if they read it alike, else by one of them or by both. Text alone,
+// a flag and the name are never explained.
+void CheckExplained(const veldrake::PrinterDefinition& definition) {
+  const veldrake::CodeExplanations explained = veldrake::ExplainCodes(definition);
+  for (int field = 1; field <= veldrake::kFieldCount; ++field) {
+    const std::vector<std::string>& lines = explained[size_t(field)];
+    const std::string code = veldrake::FieldText(definition, field);
+    const std::string where = "field " + std::to_string(field) + " is explained ";
+    if (!veldrake::IsCodeField(field) || code.empty() || uint8_t(code[0]) >= 32) {
+      Check(lines.empty(), where + "though it holds no command");
+      continue;
+    }
+    const Reading pclReading = veldrake::ReadPclCode(code);
+    const auto pcl = ReadingLines("PCL 5", pclReading);
+    const auto escP = ReadingLines("ESC/P", veldrake::ReadEscPCode(code));
+    auto both = pcl;
+    both.insert(both.end(), escP.begin(), escP.end());
+    if (pcl.empty() || escP.empty()) {
+      Check(lines == both, where + "as no family alone reads it");
+    } else if (ReadingLines("", pclReading) == ReadingLines("", veldrake::ReadEscPCode(code))) {
+      Check(lines == ReadingLines("PCL 5, ESC/P", pclReading), where + "not as both read it");
+    } else {
+      Check(lines == pcl || lines == escP || lines == both, where + "as neither family reads it");
+    }
+  }
 }
 
 std::string HostFile(const std::string& path) {
@@ -55,6 +102,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   scratch.Write("printer.def", bytes);
   const std::string host = scratch.path() + "/printer.def";
   const bool whole = size >= veldrake::kDefinitionBytes;
+  // The readers take any bytes, of any length; what they say is plain text.
+  for (const Reading& commands : {veldrake::ReadPclCode(bytes), veldrake::ReadEscPCode(bytes)}) {
+    for (const veldrake::PrinterCommand& command : commands.value_or(Reading::value_type{})) {
+      Check(!command.meaning.empty(), "a command without a meaning");
+      for (char c : command.meaning) Check(c >= ' ' && c <= '~', "a meaning that is not plain text");
+    }
+  }
 
   std::string printed, error;
   const int printResult = veldrake::PrintDefinitionFile(host, printed, error);
@@ -72,6 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(std::memcmp(&veldrake::DefinitionFile().CurrentDefinition, data, veldrake::kDefinitionBytes) == 0,
         "the loaded record is not the file's first bytes");
   CheckPrinted(printed, veldrake::DefinitionFile().CurrentDefinition);
+  CheckExplained(veldrake::DefinitionFile().CurrentDefinition);
 
   veldrake::DefinitionFile().CurrentFileName = "PRINTER.DEF";
   veldrake::CodesForm().NewFileCreated = false;

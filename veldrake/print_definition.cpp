@@ -7,18 +7,26 @@
 #include <cerrno>
 #include <cstring>
 
+#include "veldrake/code_explain.h"
 #include "veldrake/codes_form.h"
 #include "veldrake/definition_file.h"
 
 namespace veldrake {
 namespace {
 
-std::string Line(const PrinterDefinition& definition, int field) {
+// The field's line, then the lines that explain its code, each under the code's text.
+std::string Lines(const PrinterDefinition& definition, int field,
+                  const CodeExplanations& explanations) {
   bool code = IsCodeField(field);
   std::string text = PrintableText(FieldText(definition, field), code);
   std::string line = CodesFormLabel(field);
+  const std::string indent(line.size() + 1, ' ');
   if (!text.empty()) line += " " + text;
-  return line + "\n";
+  line += "\n";
+  for (const std::string& explanation : explanations[size_t(field)]) {
+    line += indent + explanation + "\n";
+  }
+  return line;
 }
 
 // Reads up to `count` bytes, going on after short reads; the number read, or -1.
@@ -56,13 +64,14 @@ std::string PrintableText(std::string_view bytes, bool escAsLetters) {
 }
 
 std::string DefinitionAsText(const PrinterDefinition& definition) {
-  std::string text = Line(definition, kNameField);
+  const CodeExplanations explanations = ExplainCodes(definition);
+  std::string text = Lines(definition, kNameField, explanations);
   for (int field = 1; field <= kFieldCount; ++field) {
-    if (IsCodeField(field)) text += Line(definition, field);
+    if (IsCodeField(field)) text += Lines(definition, field, explanations);
   }
   // The two flags: the fields that are neither the name nor a code.
   for (int field = 1; field <= kFieldCount; ++field) {
-    if (field != kNameField && !IsCodeField(field)) text += Line(definition, field);
+    if (field != kNameField && !IsCodeField(field)) text += Lines(definition, field, explanations);
   }
   return text;
 }

@@ -14,8 +14,9 @@ namespace veldrake {
 // (ESC too otherwise) as "<NN>" in upper-case hexadecimal.
 std::string PrintableText(std::string_view bytes, bool escAsLetters);
 
-// The printer name, then one line for each code with its form label and its text form, then
-// the two flags; each line ends in LF.
+// The printer name, then one line for each code with its form label and its text form, each
+// followed by what the code does on the printer (see ExplainCodes), indented to the code's
+// column, then the two flags; each line ends in LF.
 std::string DefinitionAsText(const PrinterDefinition& definition);
 
 // Reads the definition file at `hostPath` without changing it. 0 with the text in `out`, or 1

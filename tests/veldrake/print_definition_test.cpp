@@ -51,6 +51,15 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// The lines of the fields, without the indented lines that explain the codes.
+std::vector<std::string> FieldLines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::string& line : Lines(text)) {
+    if (line.rfind(' ', 0) != 0) lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
 struct Outcome {
   int exitCode = -1;
   std::string out, err;
@@ -69,27 +78,80 @@ Outcome RunVeldrake(const std::string& arguments) {
 
 }  // namespace
 
-TEST(PrintDefinition, LaserSampleReadsAsTheCodesFormShowsIt) {
-  std::string text, error;
-  ASSERT_EQ(veldrake::PrintDefinitionFile(kSampleDir + "/laser.def", text, error), 0) << error;
-  EXPECT_EQ(text,
-            "Printer Name  : PCL Laser Printer\n"
-            "Italic On     : esc(s1S\n"
-            "Italic Off    : esc(s0S\n"
-            "Bold On       : esc(s3B\n"
-            "Bold Off      : esc(s0B\n"
-            "Underline On  : esc&d0D\n"
-            "Underline Off : esc&d@\n"
-            "Reset         : escE\n"
-            "Portrait      : esc&l0O\n"
-            "Landscape     : esc&l1O\n"
-            "Fixed Space   : esc(s0P\n"
-            "Proportional  : esc(s1P\n"
-            "CPI 10        : esc(s10H\n"
-            "CPI 12        : esc(s12H\n"
-            "CPI 15        : esc(s15H\n"
-            "High ASCII    : Y\n"
-            "PCL Graphics  : Y\n");
+// The samples read as the codes form shows them, each code explained below it in its family.
+TEST(PrintDefinition, SamplesReadAsTheCodesFormShowsThemWithTheirCodesExplained) {
+  const struct {
+    const char* sample;
+    const char* text;
+  } cases[] = {
+      {"laser.def",
+       "Printer Name  : PCL Laser Printer\n"
+       "Italic On     : esc(s1S\n"
+       "                PCL 5: style 1 (italic)\n"
+       "Italic Off    : esc(s0S\n"
+       "                PCL 5: style 0 (upright)\n"
+       "Bold On       : esc(s3B\n"
+       "                PCL 5: stroke weight 3 (bold)\n"
+       "Bold Off      : esc(s0B\n"
+       "                PCL 5: stroke weight 0 (medium)\n"
+       "Underline On  : esc&d0D\n"
+       "                PCL 5: underline on (fixed)\n"
+       "Underline Off : esc&d@\n"
+       "                PCL 5: underline off\n"
+       "Reset         : escE\n"
+       "                PCL 5: printer reset\n"
+       "Portrait      : esc&l0O\n"
+       "                PCL 5: orientation portrait\n"
+       "Landscape     : esc&l1O\n"
+       "                PCL 5: orientation landscape\n"
+       "Fixed Space   : esc(s0P\n"
+       "                PCL 5: fixed spacing\n"
+       "Proportional  : esc(s1P\n"
+       "                PCL 5: proportional spacing\n"
+       "CPI 10        : esc(s10H\n"
+       "                PCL 5: pitch 10 cpi\n"
+       "CPI 12        : esc(s12H\n"
+       "                PCL 5: pitch 12 cpi\n"
+       "CPI 15        : esc(s15H\n"
+       "                PCL 5: pitch 15 cpi\n"
+       "High ASCII    : Y\n"
+       "PCL Graphics  : Y\n"},
+      {"dotmatrx.def",
+       "Printer Name  : Dot Matrix Printer (9/24-pin)\n"
+       "Italic On     : esc4\n"
+       "                ESC/P: italic on\n"
+       "Italic Off    : esc5\n"
+       "                ESC/P: italic off\n"
+       "Bold On       : escE\n"
+       "                ESC/P: bold on\n"
+       "Bold Off      : escF\n"
+       "                ESC/P: bold off\n"
+       "Underline On  : esc-1\n"
+       "                ESC/P: underline on\n"
+       "Underline Off : esc-0\n"
+       "                ESC/P: underline off\n"
+       "Reset         : esc@\n"
+       "                ESC/P: printer reset\n"
+       "Portrait      :\n"
+       "Landscape     :\n"
+       "Fixed Space   : escp0\n"
+       "                ESC/P: proportional off\n"
+       "Proportional  : escp1\n"
+       "                ESC/P: proportional on\n"
+       "CPI 10        : escP\n"
+       "                ESC/P: 10 cpi\n"
+       "CPI 12        : escM\n"
+       "                ESC/P: 12 cpi\n"
+       "CPI 15        : escg\n"
+       "                ESC/P: 15 cpi\n"
+       "High ASCII    : Y\n"
+       "PCL Graphics  :\n"},
+  };
+  for (const auto& c : cases) {
+    std::string text, error;
+    ASSERT_EQ(veldrake::PrintDefinitionFile(kSampleDir + "/" + c.sample, text, error), 0) << error;
+    EXPECT_EQ(text, c.text) << c.sample;
+  }
 }
 
 TEST(PrintDefinition, EveryKindOfByteIsWrittenSafely) {
@@ -115,7 +177,10 @@ TEST(PrintDefinition, EveryKindOfByteIsWrittenSafely) {
     auto byte = uint8_t(c);
     EXPECT_TRUE(c == '\n' || (byte >= 32 && byte <= 126)) << "raw byte " << int(byte);
   }
-  std::vector<std::string> lines = Lines(text);
+  // The one code that reads as a printer's command is explained; nothing else is.
+  EXPECT_EQ(Lines(text).at(2), "                PCL 5: style 1 (italic)");
+  EXPECT_EQ(Lines(text).size(), 18u) << text;
+  std::vector<std::string> lines = FieldLines(text);
   ASSERT_EQ(lines.size(), 17u) << text;
   EXPECT_EQ(lines[0], "Printer Name  : Name <1B>esc<07><E9>");
   EXPECT_EQ(lines[1], "Italic On     : esc(s1S");
@@ -160,7 +225,7 @@ TEST(PrintDefinition, FilesThatAreNoDefinitionAreRefusedAndNothingChanges) {
       EXPECT_NE(error.find(c.error), std::string::npos) << c.path << ": " << error;
       EXPECT_TRUE(text.empty());
     } else {
-      EXPECT_EQ(Lines(text).at(0), "Printer Name  : Long");
+      EXPECT_EQ(FieldLines(text).at(0), "Printer Name  : Long");
     }
   }
   struct stat after{};
@@ -178,8 +243,8 @@ TEST(PrintDefinition, CommandLineExitCodesAndMessages) {
 
   Outcome good = RunVeldrake("--print " + kSampleDir + "/dotmatrx.def");
   EXPECT_EQ(good.exitCode, 0);
-  EXPECT_EQ(Lines(good.out).at(0), "Printer Name  : Dot Matrix Printer (9/24-pin)");
-  EXPECT_EQ(Lines(good.out).at(8), "Portrait      :");
+  EXPECT_EQ(FieldLines(good.out).at(0), "Printer Name  : Dot Matrix Printer (9/24-pin)");
+  EXPECT_EQ(FieldLines(good.out).at(8), "Portrait      :");
   EXPECT_TRUE(good.err.empty()) << good.err;
 
   Outcome missingArgument = RunVeldrake("--print");
@@ -210,7 +275,7 @@ TEST_F(Scenario, PrintedCodesTypedIntoTheFormStoreTheSameBytes) {
     std::string text, error;
     ASSERT_EQ(veldrake::PrintDefinitionFile(kSampleDir + "/" + sample, text, error), 0) << error;
     std::map<std::string, std::string> byLabel;
-    for (const std::string& line : Lines(text)) {
+    for (const std::string& line : FieldLines(text)) {
       size_t colon = line.find(':');
       ASSERT_NE(colon, std::string::npos) << line;
       byLabel[line.substr(0, colon + 1)] = line.size() > colon + 2 ? line.substr(colon + 2) : "";
