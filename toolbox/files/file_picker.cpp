@@ -105,10 +105,10 @@ int ReadDirectory(Picker& p, std::vector<PickerEntry>& dirs, std::vector<PickerE
   for (int err = first; err == dos::Ok; err = dos::FindNext(rec)) {
     DirEntry& e = rec.entry;
     if ((e.attr & dos::VolumeId) != 0) continue;
-    if (IsDirectory(e)) {
-      if (p.listDirectories && e.name != ".") dirs.push_back({kPickerDirectory, std::move(e.name), e.place});
-    } else if ((e.attr & p.fileMask) != 0) {
-      files.push_back({kPickerFile, std::move(e.name), e.place});
+    if (!IsDirectory(e)) {
+      if ((e.attr & p.fileMask) != 0) files.push_back({kPickerFile, std::move(e.name), e.place});
+    } else if (p.listDirectories && e.name != ".") {
+      dirs.push_back({kPickerDirectory, std::move(e.name), e.place});
     }
   }
   // In byte order; a name equal to one already there goes after it.
