@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -288,6 +289,12 @@ bool ReadFoundAgain(const SearchRec& search, DirEntry& entry) {
   entry.date = st.date;
   entry.size = st.size;
   return true;
+}
+
+int64_t DiskFreeOfSearch(const SearchRec& search) {
+  struct statvfs fs{};
+  if (!search.state || search.state->dirFd < 0 || fstatvfs(search.state->dirFd, &fs) != 0) return -1;
+  return int64_t(fs.f_bavail) * int64_t(fs.f_frsize);
 }
 
 int FindNext(SearchRec& rec) {

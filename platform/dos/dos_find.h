@@ -61,6 +61,11 @@ bool LocateFound(const SearchRec& search, const DirEntry& entry, FoundEntry& fou
 // entry now: FindFirst of its path tells); and for "." and "..", which the search does not hold.
 bool ReadFoundAgain(const SearchRec& search, DirEntry& entry);
 
+// The bytes free to the user on the file system of the directory `search` holds (a copy of
+// the record kept from the search's start), read now without its path being walked again; -1
+// where it holds none.
+int64_t DiskFreeOfSearch(const SearchRec& search);
+
 // How many entries the searches of this machine have looked up on the host (their type,
 // size, times and attributes). A search looks up only the entries whose names match.
 uint64_t EntriesLookedUp();

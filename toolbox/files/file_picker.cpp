@@ -244,12 +244,19 @@ bool ReadHighlighted(const Picker& p, const PickerEntry& e) {
   return false;
 }
 
+// The free space shown: that of the directory the pass's search holds, without its path
+// walked again; by the path where the search holds none.
+int64_t FreeSpace(const Picker& p) {
+  const int64_t free = dos::DiskFreeOfSearch(p.listed);
+  return free >= 0 ? free : DiskFreeOf(p.directory);
+}
+
 void ShowDetails(Picker& p) {
   const ColourPair& main = Colours().MainText;
   const int fg = main.fg, bg = main.bg;
   auto put = [&](int row, const std::string& text) { WriteAt(kPanelColumn, row, text, fg, bg); };
   put(7, UpperCase(p.volume));
-  put(8, PadString(FormatThousands(DiskFreeOf(p.directory)) + " bytes", 25));
+  put(8, PadString(FormatThousands(FreeSpace(p)) + " bytes", 25));
   std::string shown = p.directory;
   ShortenPath(shown, 25);
   put(9, UpperCase(PadString(shown, 25)));

@@ -1,11 +1,13 @@
 #include "platform/dos/dos_find.h"
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/time.h>
 #include <sys/xattr.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <chrono>
 #include <map>
@@ -531,6 +533,28 @@ TEST_F(DosFind, AFoundEntryIsReadAgainAsTheHostHasItNow) {
   again = fresh.entry;
   ASSERT_TRUE(dos::ReadFoundAgain(keptFresh, again));
   EXPECT_EQ(again.size, 3u);   // "longname one.txt" is LONGNA~1.TXT now
+}
+
+// The free space of the file system a search's directory lies on, read through the search:
+// that directory's own, also where it is another mount than the working directory.
+TEST_F(DosFind, TheFreeSpaceWhereASearchLooked) {
+  Write("a.txt", "x");
+  auto freeOf = [](const char* hostDir) {
+    struct statvfs fs{};
+    EXPECT_EQ(statvfs(hostDir, &fs), 0) << hostDir;
+    return int64_t(fs.f_bavail) * int64_t(fs.f_frsize);
+  };
+  dos::SearchRec search;
+  ASSERT_EQ(dos::FindFirst("*.*", kFiles, search), dos::Ok);
+  // Other builds write to the same disk meanwhile: the figure agrees to within 64 MB.
+  EXPECT_LT(std::llabs(dos::DiskFreeOfSearch(search) - freeOf(".")), 64LL << 20);
+  EXPECT_EQ(dos::DiskFreeOfSearch(dos::SearchRec{}), -1);
+  struct statvfs here{}, shm{};
+  ASSERT_EQ(statvfs(".", &here), 0);
+  if (statvfs("/dev/shm", &shm) != 0 || shm.f_fsid == here.f_fsid) return;
+  dos::SearchRec there;
+  ASSERT_EQ(dos::FindFirst("C:\\DEV\\SHM\\*.*", dos::AnyFile, there), dos::Ok);
+  EXPECT_LT(std::llabs(dos::DiskFreeOfSearch(there) - freeOf("/dev/shm")), 64LL << 20);
 }
 
 }  // namespace
