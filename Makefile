@@ -16,6 +16,9 @@ TEST_PACKAGES  = libgtest-dev pkg-config libvterm-dev tmux mandoc groff-base dpk
                  clang libclang-rt-14-dev
 # The program the picker's benchmark measures itself against in the same terminal.
 TEST_PACKAGES += mc
+# The print server the test page's tests start of their own (the scheduler, lp and the socket
+# backend) and the client library's headers, without what the server recommends.
+TEST_PACKAGES_NO_RECOMMENDS = cups libcups2-dev
 # What `make package` needs beyond the build: CPack's Debian generator reads the programs' libraries.
 PACKAGE_PACKAGES = dpkg-dev file
 # The program directory of `make run`: kept by `make clean`, so definitions made there stay.
@@ -90,6 +93,7 @@ deps:
 
 test-deps:
 	@sh tools/install-deps.sh $(TEST_PACKAGES)
+	@sh tools/install-deps.sh --no-install-recommends $(TEST_PACKAGES_NO_RECOMMENDS)
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ)

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "bench/bench_clock.h"
@@ -117,25 +120,55 @@ inline ChildRun RunChild(const std::vector<std::string>& argv, const std::string
   return run;
 }
 
-// The peak resident size (VmHWM, kB) of argv (looked up on PATH) run to its end with its
-// output to /dev/null: its program's own, read as it ends, while the kernel still holds it;
-// -1 where the kernel will not tell (no tracing allowed). Not for timing: the stop at its end
-// takes a moment.
-inline long PeakKbOf(const std::vector<std::string>& argv) {
+// The peak resident size (VmHWM, kB) of argv (looked up on PATH) run to its end in `cwd`
+// (unless empty) with its output to /dev/null, or with `onTerminal` to a pseudo-terminal of
+// 25 x 80 whose output is read and dropped: its program's own, read as it ends, while the
+// kernel still holds it; -1 where the kernel will not tell (no tracing allowed). Not for
+// timing: the stop at its end takes a moment.
+inline long PeakKbOf(const std::vector<std::string>& argv, const std::string& cwd = "",
+                     bool onTerminal = false) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  int master = -1, slave = -1;
+  winsize size{25, 80, 0, 0};
+  if (onTerminal && openpty(&master, &slave, nullptr, nullptr, &size) != 0) return -1;
   const pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
     const int null = open("/dev/null", O_RDWR);
-    dup2(null, STDOUT_FILENO);
+    if (onTerminal) {
+      close(master);
+      if (login_tty(slave) != 0) _exit(126);
+    } else {
+      dup2(null, STDOUT_FILENO);
+    }
     dup2(null, STDERR_FILENO);
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
     if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(125);
     raise(SIGSTOP);
     execvp(args[0], args.data());
     _exit(127);
   }
+  // What it writes to its terminal is taken as it comes, so that it never waits on a full one.
+  std::thread drain;
+  if (onTerminal) {
+    close(slave);
+    drain = std::thread([master] {
+      char buffer[4096];
+      while (read(master, buffer, sizeof buffer) > 0) {
+      }
+    });
+  }
+  struct Joined {
+    std::thread& thread;
+    int fd;
+    ~Joined() {
+      if (!thread.joinable()) return;
+      thread.join();
+      close(fd);
+    }
+  } joined{drain, master};
   int status = 0;
   if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return -1;
   ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(long(PTRACE_O_TRACEEXIT | PTRACE_O_TRACEEXEC)));

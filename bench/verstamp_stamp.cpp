@@ -1,13 +1,19 @@
-// The stamper against a small C program doing the same work (read the directory, then stat,
-// open and set the time of each match): on "*.*" and on a narrow mask, on 1,000, 20,000 and
-// 100,000 files, run inside the directory and through a five-directory path, quiet and while
-// another process writes into the directory. Medians of 5 runs, CPU beside wall time; then the
-// peak memory on 100,000 files against `find -exec touch {} +`. Every case runs; the exit code
-// says at the end whether every target was met.
+// The stamper against a small C program making the same host calls (read the directory; look
+// up each match with its DOS attributes; open, fstat, futimens and close each file): on "*.*"
+// and on a narrow mask, on 1,000, 20,000 and 100,000 files, run inside the directory and
+// through a five-directory path, quiet and while another process writes into the directory.
+// Medians of 5 runs, CPU beside wall time. Then the peak memory (VmHWM) on 100,000 files of
+// 10-character names above each program's own in an empty directory, down a pipe and on a
+// pseudo-terminal; and the stamper on a pseudo-terminal, read through a terminal emulator,
+// against the same run with its output to /dev/null. Every case runs; the exit code says at
+// the end whether every target was met.
 #include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,14 +26,18 @@
 
 #include "bench/bench_clock.h"
 #include "bench/bench_host.h"
+#include "tests/platform/terminal/vterm_screen.h"
 
 namespace {
 
 constexpr int kRuns = 5;
 constexpr double kPeerTarget = 1.5;    // CPU and wall against the C program
+constexpr double kNarrowTarget = 1.2;  // the same, for the narrow mask among 100,000 entries
 constexpr double kSelfTarget = 1.2;    // five-directory path and busy directory against quiet inside
 constexpr double kGrowthTarget = 1.3;  // cost per file at 100,000 against 20,000
-constexpr double kMemoryTarget = 2.0;  // peak memory against find -exec touch
+constexpr double kBytesPerFileTarget = 64;  // peak memory above the program's own start-up
+constexpr double kTerminalTarget = 1.1;      // on a terminal against output to /dev/null
+constexpr int kMemoryFiles = 100000;
 
 // The stamper, the peer and find run in `cwd`, their standard output kept.
 bench::ChildRun Run(const std::string& cwd, const std::vector<std::string>& argv) {
@@ -94,6 +104,120 @@ Case Measure5(const std::string& label, const std::string& cwd, const std::strin
   return {label, s.wall, s.cpu, p.wall, p.cpu};
 }
 
+// Peak memory: each program's peak on 100,000 files with 10-character names ("F00000.TXT")
+// above its peak in an empty directory, medians of kRuns; the stamper also once on a terminal.
+void MeasureMemory(const std::string& root) {
+  const std::string dir = root + "/memory", empty = root + "/empty";
+  std::filesystem::create_directories(dir);
+  std::filesystem::create_directories(empty);
+  for (int i = 0; i < kMemoryFiles; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/F%05d.TXT", i);
+    bench::MakeFile(dir + name);
+  }
+  const std::vector<std::string> stamper = {VERSTAMP_PROGRAM, "*.*", "3"};
+  const std::vector<std::string> peer = {STAMP_PEER, ".", "*", "3", "0", "0"};
+  std::vector<double> stamperKb, stamperStartKb, peerKb, peerStartKb;
+  for (int i = 0; i < kRuns; ++i) {
+    stamperKb.push_back(double(bench::PeakKbOf(stamper, dir)));
+    stamperStartKb.push_back(double(bench::PeakKbOf(stamper, empty)));
+    peerKb.push_back(double(bench::PeakKbOf(peer, dir)));
+    peerStartKb.push_back(double(bench::PeakKbOf(peer, empty)));
+  }
+  const double s = bench::Median(stamperKb), s0 = bench::Median(stamperStartKb);
+  const double p = bench::Median(peerKb), p0 = bench::Median(peerStartKb);
+  const double onTerminal = double(bench::PeakKbOf(stamper, dir, true));
+  const double startOnTerminal = double(bench::PeakKbOf(stamper, empty, true));
+  auto perFile = [](double kb, double startKb) { return (kb - startKb) * 1024 / kMemoryFiles; };
+  std::printf("\nPeak memory, %d files of 10-character names (VmHWM; above the start-up in an empty "
+              "directory)\n", kMemoryFiles);
+  std::printf("%-34s %9s %9s %12s\n", "", "peak KB", "start KB", "bytes a file");
+  std::printf("%-34s %9.0f %9.0f %12.1f\n", "verstamp", s, s0, perFile(s, s0));
+  std::printf("%-34s %9.0f %9.0f %12.1f\n", "verstamp on a terminal", onTerminal, startOnTerminal,
+              perFile(onTerminal, startOnTerminal));
+  std::printf("%-34s %9.0f %9.0f %12.1f\n", "the C program", p, p0, perFile(p, p0));
+  const bool known = s > 0 && s0 > 0 && onTerminal > 0 && startOnTerminal > 0;
+  const bool met = known && perFile(s, s0) <= kBytesPerFileTarget &&
+                   perFile(onTerminal, startOnTerminal) <= kBytesPerFileTarget;
+  std::printf("%-34s %.2fx the C program's whole peak, target %.0f bytes a file%s\n", "verstamp",
+              s / std::max(p, 1.0), kBytesPerFileTarget,
+              known ? (met ? "" : "  MISSED") : "  (the kernel would not tell)");
+  g_targets.Check(met, "peak memory a file");
+}
+
+// A run on a pseudo-terminal of 25 x 80 whose output goes through a terminal emulator, as a
+// user's terminal takes it: the program's own CPU time from the kernel, the bytes it wrote
+// and whether the screen ends with its last line.
+struct TerminalRun : bench::Cost {
+  size_t bytes = 0;
+  bool endsOk = false;
+};
+
+TerminalRun RunOnTerminal(const std::vector<std::string>& argv, const std::string& cwd) {
+  TerminalRun run;
+  int master = -1, slave = -1;
+  winsize size{25, 80, 0, 0};
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+    std::perror("openpty");
+    std::exit(2);
+  }
+  pc::testing::VtermScreen screen(25, 80);
+  const double start = bench::WallSeconds();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(master);
+    if (login_tty(slave) != 0) _exit(126);
+    bench::ExecInTerminal(argv, cwd);
+  }
+  close(slave);
+  char buffer[16384];
+  for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) {
+    screen.Feed(std::string_view(buffer, size_t(n)));
+    run.bytes += size_t(n);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  run.wall = bench::WallSeconds() - start;
+  run.cpu = bench::CpuOf(usage);
+  close(master);
+  const int row = screen.CursorRow() - 1;
+  run.endsOk = WIFEXITED(status) && WEXITSTATUS(status) == 0 && row >= 0 &&
+               screen.Text(row, 0, 4) == "Ok. ";
+  return run;
+}
+
+// The stamper on "*.*" among `n` files on a terminal against the same run into /dev/null,
+// alternately, kRuns times each after one warm-up of each.
+void MeasureTerminal(const std::string& dir, int n) {
+  const std::vector<std::string> stamper = {VERSTAMP_PROGRAM, "*.*", "1", "2", "4"};
+  RunOnTerminal(stamper, dir);
+  bench::RunChild(stamper, dir);
+  std::vector<bench::Cost> shown, quiet;
+  size_t bytes = 0;
+  bool endsOk = true;
+  for (int i = 0; i < kRuns; ++i) {
+    const TerminalRun t = RunOnTerminal(stamper, dir);
+    shown.push_back(t);
+    bytes = std::max(bytes, t.bytes);
+    endsOk = endsOk && t.endsOk;
+    quiet.push_back(bench::RunChild(stamper, dir));
+  }
+  const bench::Cost t = bench::Median(shown), q = bench::Median(quiet);
+  const double wallX = t.wall / q.wall, cpuX = t.cpu / std::max(q.cpu, 1e-3);
+  const bool met = endsOk && wallX <= kTerminalTarget && cpuX <= kTerminalTarget;
+  if (n == 20000) {
+    std::printf("\nOn a terminal (25 x 80, through a terminal emulator) against output to /dev/null\n");
+    std::printf("%-34s %9s %9s %9s %9s %7s %7s %9s\n", "case", "wall s", "null", "cpu s", "null",
+                "wall x", "cpu x", "bytes");
+  }
+  const std::string label = std::to_string(n) + " *.* on a terminal";
+  std::printf("%-34s %9.4f %9.4f %9.4f %9.4f %7.2f %7.2f %9zu%s%s\n", label.c_str(), t.wall, q.wall,
+              t.cpu, q.cpu, wallX, cpuX, bytes, endsOk ? "" : "  (the screen did not end with Ok.)",
+              met ? "" : "  MISSED");
+  g_targets.Check(met, label + " against /dev/null");
+}
+
 }  // namespace
 
 int main() {
@@ -124,7 +248,9 @@ int main() {
       StopWriter(writer);
       for (const Case& c : {inside, path, busy}) {
         double wallX = c.wall / c.peerWall, cpuX = c.cpu / std::max(c.peerCpu, 1e-3);
-        bool met = wallX <= kPeerTarget && cpuX <= kPeerTarget;
+        const double target = n == 100000 && m == "F3*.TXT" && c.label == inside.label ? kNarrowTarget
+                                                                             : kPeerTarget;
+        bool met = wallX <= target && cpuX <= target;
         std::printf("%-34s %9.4f %9.4f %9.4f %9.4f %7.2f %7.2f%s\n", c.label.c_str(), c.wall,
                     c.peerWall, c.cpu, c.peerCpu, wallX, cpuX, met ? "" : "  MISSED");
         g_targets.Check(met, c.label + " against the C program");
@@ -149,19 +275,8 @@ int main() {
               growth <= kGrowthTarget ? "" : "  MISSED");
   g_targets.Check(growth <= kGrowthTarget, "growth in the number of files");
 
-  // Peak memory on 100,000 files.
-  const std::string dir100k = root + "/n100000/" + deep;
-  std::vector<double> stamperKb, findKb;
-  for (int i = 0; i < kRuns; ++i) {
-    stamperKb.push_back(double(Run(dir100k, {VERSTAMP_PROGRAM, "*.*", "3"}).maxRssKb));
-    findKb.push_back(double(Run(dir100k, {"find", ".", "-type", "f", "-exec", "touch", "-m", "{}", "+"}).maxRssKb));
-  }
-  const double stamperMedianKb = bench::Median(stamperKb), findMedianKb = bench::Median(findKb);
-  double memoryX = stamperMedianKb / findMedianKb;
-  std::printf("Peak memory on 100,000 files: verstamp %.0f KB, find -exec touch %.0f KB: %.2fx%s\n",
-              stamperMedianKb, findMedianKb, memoryX,
-              memoryX <= kMemoryTarget ? "" : "  MISSED");
-  g_targets.Check(memoryX <= kMemoryTarget, "peak memory");
+  MeasureMemory(root);
+  for (int n : {20000, 100000}) MeasureTerminal(root + "/n" + std::to_string(n) + "/" + deep, n);
 
   return g_targets.Report();
 }

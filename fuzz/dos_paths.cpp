@@ -223,7 +223,7 @@ void CheckVerstamp(const fuzz::Scratch& scratch, const std::string& spec) {
       if (!dos::LocateFound(rec, rec.entry, located)) continue;
       where.insert(*located.hostDir);
       if ((rec.entry.attr & dos::Directory) == 0)
-        found.insert(RealPath(*located.hostDir + "/" + *located.hostName));
+        found.insert(RealPath(*located.hostDir + "/" + std::string(located.hostName)));
     }
   }
   for (const std::string& dir : where) {

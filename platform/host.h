@@ -22,6 +22,7 @@ struct HostCapabilities {
   bool vga = true;            // the display-combination service answers VGA
   bool vesa = false;          // a VESA BIOS answers
   bool stdoutIsTerminal = false;
+  int stdoutColumns = 0;      // the width of that terminal; 0 when it does not say
 };
 
 // How a program ended, as far as giving the screen back depends on it.

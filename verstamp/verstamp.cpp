@@ -1,6 +1,7 @@
 #include "verstamp/verstamp.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/console_window.h"
 #include "platform/dos/dos.h"
@@ -12,15 +13,11 @@ namespace verstamp {
 
 namespace {
 
-// A copy of the DOS find record and the link to the next node. The heap is charged what the
-// record takes in DOS (21 reserved bytes, attribute, time, date, size, name of up to 12
-// characters with its length byte) plus the link.
-struct FileListNode {
-  dos::DirEntry entry;
-  FileListNode* next = nullptr;
-};
+// The heap is charged for each file of the list what its node takes in DOS: a copy of the find
+// record (21 reserved bytes, attribute, time, date, size, name of up to 12 characters with its
+// length byte) and the link to the next node.
 constexpr uint32_t kFindRecordBytes = 43;
-constexpr uint32_t kNodeBytes = kFindRecordBytes + uint32_t(sizeof(FileListNode*));
+constexpr uint32_t kNodeBytes = kFindRecordBytes + uint32_t(sizeof(void*));
 
 // Files with none of these attributes (and directories) are not stamped.
 constexpr uint8_t kStampedAttributes = dos::ReadOnly | dos::Hidden | dos::SysFile | dos::Archive;
@@ -33,12 +30,18 @@ struct StamperState {
     int year = 1980, month = 1, day = 1;
   } Today;
   int MajorVersion = 0, MinorVersion = 0, Revision = 0;
-  FileListNode* FileList = nullptr;
-  // The search that found the files, kept so that they are opened where it found them.
+  // The search that found the files, kept so that they are opened where it found them: it
+  // holds the reading of the directory it made, which stays as it was for the whole pass.
   dos::SearchRec FileListSearch;
-  FileListNode* FileListTail = nullptr;
+  // The files to stamp, in the order found: their places in that reading.
+  std::vector<uint32_t> FileList;
   bool HadErrors = false;
   int PromptColumn = 1, PromptRow = 1;
+  // The progress line on a terminal: whether a name has been shown on it, and the tick it was
+  // last shown at; the width of the terminal (0: not known) as the line began.
+  bool NameShown = false;
+  uint32_t NameTick = 0;
+  int TerminalColumns = 0;
 };
 
 StamperState& Stamper() { return pc::TheMachine().State<StamperState>(); }
@@ -47,27 +50,14 @@ const char* const kPrompt = "Now stamping : ";
 
 void FreeFileList() {
   StamperState& s = Stamper();
-  while (s.FileList != nullptr) {
-    FileListNode* next = s.FileList->next;
-    delete s.FileList;
-    pc::TheMachine().Free(kNodeBytes);
-    s.FileList = next;
-  }
-  s.FileListTail = nullptr;
+  for (size_t i = 0; i < s.FileList.size(); ++i) pc::TheMachine().Free(kNodeBytes);
+  std::vector<uint32_t>().swap(s.FileList);
   s.FileListSearch = dos::SearchRec{};
 }
 
 void AppendToFileList(const dos::DirEntry& entry) {
   pc::TheMachine().AllocateOrDie(kNodeBytes);  // run-time error 203 when the heap is out
-  auto* node = new FileListNode{entry, nullptr};
-  if (node->entry.name.size() > 12) node->entry.name.resize(12);  // the record's name field
-  StamperState& s = Stamper();
-  if (s.FileListTail == nullptr) {
-    s.FileList = node;
-  } else {
-    s.FileListTail->next = node;
-  }
-  s.FileListTail = node;
+  Stamper().FileList.push_back(entry.place);
 }
 
 void BuildFileList(const std::string& fileSpec) {
@@ -76,7 +66,8 @@ void BuildFileList(const std::string& fileSpec) {
   int result = dos::FindFirst(fileSpec, kStampedAttributes, rec);
   Stamper().FileListSearch = rec;
   while (result == 0) {
-    if ((rec.entry.attr & kStampedAttributes) != 0) AppendToFileList(rec.entry);
+    const uint8_t attr = rec.entry.attr;
+    if ((attr & kStampedAttributes) != 0 && (attr & dos::Directory) == 0) AppendToFileList(rec.entry);
     result = dos::FindNext(rec);
   }
 }
@@ -110,11 +101,23 @@ void StartProgressLine() {
   StamperState& s = Stamper();
   s.PromptColumn = pc::WhereX();
   s.PromptRow = pc::WhereY();
+  s.NameShown = false;
+  s.TerminalColumns = pc::TheMachine().host().Capabilities().stdoutColumns;
 }
 
+// The name of the file about to be stamped. A name no one could read before the next replaces
+// it is left out: after the first on the line, a name shows only once the tick has moved on
+// since the last one, so that a fast run spends its time stamping, not drawing. A name too
+// long for the terminal's row always shows, since the row it runs on to stays on the screen.
 void ShowProgressName(const std::string& name) {
   if (!ShowProgress()) return;
-  const StamperState& s = Stamper();
+  StamperState& s = Stamper();
+  const uint32_t tick = pc::TheMachine().Ticks();
+  const bool fitsRow =
+      s.TerminalColumns == 0 || s.PromptColumn - 1 + int(name.size()) <= s.TerminalColumns;
+  if (s.NameShown && tick == s.NameTick && fitsRow) return;
+  s.NameShown = true;
+  s.NameTick = tick;
   pc::GotoXY(s.PromptColumn, s.PromptRow);
   pc::ClrEol();
   pc::Write(name);
@@ -164,9 +167,10 @@ void StampFiles() {
   StamperState& s = Stamper();
   s.HadErrors = false;
   StartProgressLine();
-  for (const FileListNode* node = s.FileList; node != nullptr; node = node->next) {
-    const dos::DirEntry& entry = node->entry;
-    if (entry.name == "." || entry.name == ".." || (entry.attr & dos::Directory) != 0) continue;
+  for (const uint32_t place : s.FileList) {
+    dos::DirEntry entry;
+    entry.place = place;
+    entry.name = dos::FoundName(s.FileListSearch, place);
     ShowProgressName(entry.name);
     if (!StampFile(entry)) ReportFileError(entry.name);
   }
@@ -212,7 +216,7 @@ int VerstampMain() {
 
   const std::string fileSpec = machine.ParamStr(1);
   BuildFileList(fileSpec);
-  if (s.FileList == nullptr) return Fail(2, "no files match " + fileSpec);
+  if (s.FileList.empty()) return Fail(2, "no files match " + fileSpec);
 
   s.MajorVersion = kx::StrToIntOrZero(machine.ParamStr(2));
   if (s.MajorVersion < 0 || s.MajorVersion > 23) return Fail(3, "invalid major version");

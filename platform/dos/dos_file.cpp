@@ -125,8 +125,8 @@ int OpenFoundRead(const SearchRec& search, const DirEntry& entry, File& f) {
   f = File{};
   FoundEntry found;
   if (!LocateFound(search, entry, found)) return (entry.attr & Directory) ? AccessDenied : FileNotFound;
-  const std::string hostPath = HostPathIn(*found.hostDir, *found.hostName);
-  return OpenEntry(found.dirFd, hostPath, hostPath.size() - found.hostName->size(), found.type,
+  const std::string hostPath = HostPathIn(*found.hostDir, found.hostName);
+  return OpenEntry(found.dirFd, hostPath, hostPath.size() - found.hostName.size(), found.type,
                    O_RDONLY, false, f);
 }
 

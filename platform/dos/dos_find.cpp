@@ -78,13 +78,13 @@ bool g_noGetxattrat = false;   // the host has no such call: asked once per proc
 
 // -1 with ENOSYS where the host has no such call, or a sandbox refuses calls it does not
 // know (which it answers with EPERM, an error getxattr itself never gives).
-ssize_t ReadXattrAt(int dirFd, const std::string& hostName, unsigned char* value, size_t size) {
+ssize_t ReadXattrAt(int dirFd, const char* hostName, unsigned char* value, size_t size) {
   if (g_noGetxattrat) {
     errno = ENOSYS;
     return -1;
   }
   XattrArgs args{uint64_t(uintptr_t(value)), uint32_t(size), 0};
-  long got = syscall(SYS_getxattrat, dirFd, hostName.c_str(), 0, kDosAttribName, &args,
+  long got = syscall(SYS_getxattrat, dirFd, hostName, 0, kDosAttribName, &args,
                      sizeof args);
   if (got < 0 && (errno == ENOSYS || errno == EPERM)) {
     g_noGetxattrat = true;
@@ -97,7 +97,7 @@ ssize_t ReadXattrAt(int dirFd, const std::string& hostName, unsigned char* value
 // attributes, so a long listing does not ask again for every file. `hostPath` is the entry's
 // path; with a `dirFd` it may be left empty and is made only where needed.
 uint8_t Attributes(int dirFd, const std::string& hostDir, const std::string& hostPath,
-                   const std::string& hostName, bool isDirectory, unsigned mode, bool& xattrs) {
+                   const char* hostName, bool isDirectory, unsigned mode, bool& xattrs) {
   uint8_t attr = isDirectory ? Directory : 0;
   if ((mode & S_IWUSR) == 0) attr |= ReadOnly;
   if (xattrs) {
@@ -112,7 +112,7 @@ uint8_t Attributes(int dirFd, const std::string& hostDir, const std::string& hos
     if (got < 0 && errno == ENOTSUP) xattrs = false;
   }
   if (!isDirectory) attr |= Archive;
-  if (!hostName.empty() && hostName[0] == '.') attr |= Hidden;
+  if (hostName[0] == '.') attr |= Hidden;
   return attr;
 }
 
@@ -125,11 +125,11 @@ struct EntryStatus {
   uint32_t size = 0;
 };
 
-void StatusOf(const std::string& hostDir, int dirFd, const std::string& hostName,
+void StatusOf(const std::string& hostDir, int dirFd, const char* hostName,
               EntryStatus& status, bool& xattrs, uint64_t& lookedUp) {
   ++lookedUp;
   struct stat st{};
-  if (fstatat(dirFd, hostName.c_str(), &st, 0) != 0) return;  // gone, or a dangling link
+  if (fstatat(dirFd, hostName, &st, 0) != 0) return;  // gone, or a dangling link
   status.present = true;
   status.isDirectory = S_ISDIR(st.st_mode);
   status.attr = Attributes(dirFd, hostDir, std::string(), hostName, status.isDirectory,
@@ -200,15 +200,15 @@ int Advance(SearchState& s, DirEntry& entry) {
   }
   while (s.next < l.names.size() && s.next < s.last) {
     size_t i = s.next++;
-    const HostName& n = l.names[i];
-    if (n.dos.empty() || !WildcardMatch(s.matcher, n.dos)) continue;
-    const bool fileMatches = !s.filesLike || WildcardMatch(*s.filesLike, n.dos);
+    const std::string_view dos = l.names.Dos(i);
+    if (dos.empty() || !WildcardMatch(s.matcher, dos)) continue;
+    const bool fileMatches = !s.filesLike || WildcardMatch(*s.filesLike, dos);
     if (!fileMatches && SurelyNoDirectory(l.types[i])) continue;
     // Only an entry whose name matches is looked up.
     EntryStatus st;
-    StatusOf(l.hostDir, s.dirFd, n.host, st, s.xattrs, *s.lookedUp);
+    StatusOf(l.hostDir, s.dirFd, l.names.HostCString(i), st, s.xattrs, *s.lookedUp);
     if (!st.present || !MaskAllows(st.attr, s.mask) || (!fileMatches && !st.isDirectory)) continue;
-    entry = {st.attr, st.time, st.date, st.size, n.dos, uint32_t(i + 1)};
+    entry = {st.attr, st.time, st.date, st.size, std::string(dos), uint32_t(i + 1)};
     return Ok;
   }
   return NoMoreFiles;
@@ -219,7 +219,7 @@ int Advance(SearchState& s, DirEntry& entry) {
 uint8_t HostAttributes(const std::string& hostPath, const std::string& hostName, bool isDirectory,
                        unsigned mode) {
   bool xattrs = true;
-  return Attributes(-1, std::string(), hostPath, hostName, isDirectory, mode, xattrs);
+  return Attributes(-1, std::string(), hostPath, hostName.c_str(), isDirectory, mode, xattrs);
 }
 
 namespace {
@@ -269,9 +269,15 @@ bool LocateFound(const SearchRec& search, const DirEntry& entry, FoundEntry& fou
   if (s == nullptr || s->dirFd < 0 || entry.place == 0) return false;
   const Listing& l = *s->listing;
   const size_t i = entry.place - 1;
-  if (i >= l.names.size() || l.names[i].dos != entry.name) return false;
-  found = {s->dirFd, &l.hostDir, &l.names[i].host, l.types[i]};
+  if (i >= l.names.size() || l.names.Dos(i) != entry.name) return false;
+  found = {s->dirFd, &l.hostDir, l.names.Host(i), l.types[i]};
   return true;
+}
+
+std::string_view FoundName(const SearchRec& search, uint32_t place) {
+  const SearchState* s = search.state.get();
+  if (s == nullptr || place == 0 || place > s->listing->names.size()) return {};
+  return s->listing->names.Dos(place - 1);
 }
 
 bool ReadFoundAgain(const SearchRec& search, DirEntry& entry) {
@@ -282,7 +288,8 @@ bool ReadFoundAgain(const SearchRec& search, DirEntry& entry) {
   std::shared_ptr<const Listing> now;
   if (TheDrive().listings.Read(*found.hostDir, now) != Ok || now != s.listing) return false;
   EntryStatus st;
-  StatusOf(*found.hostDir, found.dirFd, *found.hostName, st, s.xattrs, *s.lookedUp);
+  StatusOf(*found.hostDir, found.dirFd, s.listing->names.HostCString(entry.place - 1), st,
+           s.xattrs, *s.lookedUp);
   if (!st.present) return false;
   entry.attr = st.attr;
   entry.time = st.time;

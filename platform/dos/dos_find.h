@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace dos {
 
@@ -46,13 +47,19 @@ int FindFirstDirectoriesAnd(const std::string& dosPattern, uint8_t attrMask,
 struct FoundEntry {
   int dirFd = -1;
   const std::string* hostDir = nullptr;
-  const std::string* hostName = nullptr;
+  std::string_view hostName;
   unsigned char type = 0;
 };
 // Where `entry` lies, for a search begun by FindFirst into `search` (a copy of the record kept
 // from then on, so the directory stays open after the search ends); false for "." and ".."
 // and for an entry that search did not find.
 bool LocateFound(const SearchRec& search, const DirEntry& entry, FoundEntry& found);
+
+// The 8.3 name of the entry `place` (DirEntry::place) of the directory a search begun by
+// FindFirst into `search` read (a copy of the record kept from then on); empty for none. It
+// holds while the record it came from lives: the search keeps that reading of the directory,
+// however the directory changes.
+std::string_view FoundName(const SearchRec& search, uint32_t place);
 
 // `entry`, found by `search` (a copy of the record kept from the search's start), as the host
 // has it now: its attributes, time and size read again, without its name being looked up in

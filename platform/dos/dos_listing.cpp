@@ -27,8 +27,8 @@ int ReadNames(const std::string& hostDir, off_t directoryBytes, DirectoryNames& 
     const char* name = d->d_name;
     if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
     const size_t size = strlen(name);
-    names.entries.push_back({uint32_t(names.bytes.size()), uint32_t(size), d->d_type});
-    names.bytes.append(name, size);
+    names.entries.push_back({uint32_t(names.bytes.size()), uint16_t(size), d->d_type});
+    names.bytes.append(name, size + 1);   // with its NUL, to be handed to the host as it lies
   }
   closedir(dir);
   return Ok;
@@ -74,7 +74,7 @@ void SortByPrefix(std::vector<std::pair<uint64_t, uint32_t>>& order) {
 
 }  // namespace
 
-std::shared_ptr<Listing> BuildListing(const std::string& hostDir, const DirectoryNames& names) {
+std::shared_ptr<Listing> BuildListing(const std::string& hostDir, DirectoryNames&& names) {
   // Sorted bytewise: by the leading bytes as one number, then, among equal leading bytes, by
   // the whole name; only the pairs move.
   const size_t count = names.entries.size();
@@ -91,17 +91,29 @@ std::shared_ptr<Listing> BuildListing(const std::string& hostDir, const Director
     }
     from = to;
   }
-  std::vector<std::string_view> sorted;
-  sorted.reserve(count);
+  std::vector<NameTable::Entry> sorted(count);
   auto listing = std::make_shared<Listing>();
   listing->types.reserve(count);
-  for (const auto& o : order) {
-    sorted.push_back(names.Name(o.second));
-    listing->types.push_back(names.entries[o.second].type);
+  for (size_t i = 0; i < count; ++i) {
+    const DirectoryNames::Entry& e = names.entries[order[i].second];
+    sorted[i].hostAt = e.at;
+    sorted[i].hostSize = e.size;
+    listing->types.push_back(e.type);
   }
   std::vector<std::pair<uint64_t, uint32_t>>().swap(order);
+  std::vector<DirectoryNames::Entry>().swap(names.entries);
+  // The names laid out again in sorted order, so that going through the listing goes through
+  // its buffer from one end to the other; room is left for the 8.3 names that differ.
+  std::string bytes;
+  bytes.reserve(2 * names.bytes.size());
+  for (NameTable::Entry& e : sorted) {
+    const uint32_t at = uint32_t(bytes.size());
+    bytes.append(names.bytes, e.hostAt, size_t(e.hostSize) + 1);
+    e.hostAt = at;
+  }
+  std::string().swap(names.bytes);
   listing->hostDir = hostDir;
-  listing->names = AssignDosNamesOfViews(sorted);
+  listing->names = AssignDosNames(std::move(bytes), std::move(sorted));
   return listing;
 }
 
@@ -115,15 +127,17 @@ std::shared_ptr<Listing> WithEntryAdded(const Listing& old, const std::string& n
   if (FindHostName(old, name) >= 0) return nullptr;
   auto fresh = std::make_shared<Listing>();
   fresh->hostDir = old.hostDir;
-  const size_t at = size_t(std::lower_bound(old.names.begin(), old.names.end(), name,
-                                            [](const HostName& n, const std::string& h) {
-                                              return n.host < h;
-                                            }) -
-                           old.names.begin());
-  fresh->names.reserve(old.names.size() + 1);
-  fresh->names.assign(old.names.begin(), old.names.begin() + long(at));
-  fresh->names.push_back({name, upper, upper});
-  fresh->names.insert(fresh->names.end(), old.names.begin() + long(at), old.names.end());
+  size_t at = 0;
+  for (size_t count = old.names.size(); count > 0;) {   // the first entry not before `name`
+    const size_t half = count / 2;
+    if (old.names.Host(at + half) < name) {
+      at += half + 1;
+      count -= half + 1;
+    } else {
+      count = half;
+    }
+  }
+  fresh->names = old.names.WithInserted(at, name, upper);
   fresh->types.reserve(old.types.size() + 1);
   fresh->types.assign(old.types.begin(), old.types.begin() + long(at));
   fresh->types.push_back(isDirectory ? DT_DIR : DT_UNKNOWN);
@@ -135,21 +149,29 @@ std::shared_ptr<Listing> WithEntryAdded(const Listing& old, const std::string& n
 
 namespace {
 
-using Key = const std::string& (*)(const HostName&);
-const std::string& DosKey(const HostName& n) { return n.dos; }
-const std::string& UpperKey(const HostName& n) { return n.upper; }
-const std::string& HostKey(const HostName& n) { return n.host; }
+// The keys the tables are made of: the 8.3 name, the upper-cased host name, the host name.
+struct DosKey {
+  std::string_view operator()(const NameTable& names, size_t i) const { return names.Dos(i); }
+};
+struct UpperKey {
+  std::string operator()(const NameTable& names, size_t i) const { return names.Upper(i); }
+};
+struct HostKey {
+  std::string_view operator()(const NameTable& names, size_t i) const { return names.Host(i); }
+};
 
 // The table of `key` over the listing's names, made on first use: a slot per power of two at
 // least twice the names; an empty key is not entered, and of equal keys the first stays.
+template <typename Key>
 const std::vector<uint64_t>& Table(const Listing& listing, std::vector<uint64_t>& table, Key key) {
   if (!table.empty()) return table;
+  const NameTable& names = listing.names;
   size_t slots = 16;
-  while (slots < listing.names.size() * 2) slots *= 2;
+  while (slots < names.size() * 2) slots *= 2;
   table.assign(slots, 0);
   const size_t mask = slots - 1;
-  for (size_t i = 0; i < listing.names.size(); ++i) {
-    const std::string& k = key(listing.names[i]);
+  for (size_t i = 0; i < names.size(); ++i) {
+    const auto k = key(names, i);
     if (k.empty()) continue;
     const size_t hash = std::hash<std::string_view>()(k);
     const uint64_t tag = uint64_t(hash >> 32) << 32;
@@ -159,12 +181,13 @@ const std::vector<uint64_t>& Table(const Listing& listing, std::vector<uint64_t>
         table[at] = tag | uint64_t(i + 1);
         break;
       }
-      if ((slot & ~0xFFFFFFFFull) == tag && key(listing.names[(slot & 0xFFFFFFFFu) - 1]) == k) break;
+      if ((slot & ~0xFFFFFFFFull) == tag && key(names, (slot & 0xFFFFFFFFu) - 1) == k) break;
     }
   }
   return table;
 }
 
+template <typename Key>
 long Find(const Listing& listing, std::vector<uint64_t>& storage, Key key, std::string_view wanted) {
   const std::vector<uint64_t>& table = Table(listing, storage, key);
   const size_t mask = table.size() - 1;
@@ -174,30 +197,30 @@ long Find(const Listing& listing, std::vector<uint64_t>& storage, Key key, std::
     const uint64_t slot = table[at];
     if (slot == 0) return -1;
     const size_t entry = (slot & 0xFFFFFFFFu) - 1;
-    if ((slot & ~0xFFFFFFFFull) == tag && key(listing.names[entry]) == wanted) return long(entry);
+    if ((slot & ~0xFFFFFFFFull) == tag && key(listing.names, entry) == wanted) return long(entry);
   }
 }
 
 }  // namespace
 
-long FindDosName(const Listing& listing, const std::string& dosName) {
-  return Find(listing, listing.byDos, DosKey, dosName);
+long FindDosName(const Listing& listing, std::string_view dosName) {
+  return Find(listing, listing.byDos, DosKey(), dosName);
 }
 
-long FindHostName(const Listing& listing, const std::string& hostName) {
-  return Find(listing, listing.byHost, HostKey, hostName);
+long FindHostName(const Listing& listing, std::string_view hostName) {
+  return Find(listing, listing.byHost, HostKey(), hostName);
 }
 
-long FindUpperName(const Listing& listing, const std::string& upper) {
-  return Find(listing, listing.byUpper, UpperKey, upper);
+long FindUpperName(const Listing& listing, std::string_view upper) {
+  return Find(listing, listing.byUpper, UpperKey(), upper);
 }
 
 long FindComponent(const Listing& listing, const std::string& dosComponent) {
   std::string upper = DosUpper(dosComponent);
-  if (long found = Find(listing, listing.byDos, DosKey, upper); found >= 0) return found;
-  long first = Find(listing, listing.byUpper, UpperKey, upper);
+  if (long found = Find(listing, listing.byDos, DosKey(), upper); found >= 0) return found;
+  long first = Find(listing, listing.byUpper, UpperKey(), upper);
   if (first < 0) return -1;
-  if (long exact = Find(listing, listing.byHost, HostKey, Cp437ToUtf8(dosComponent)); exact >= 0) {
+  if (long exact = Find(listing, listing.byHost, HostKey(), Cp437ToUtf8(dosComponent)); exact >= 0) {
     return exact;
   }
   return first;

@@ -16,7 +16,7 @@ namespace dos {
 
 struct Listing {
   std::string hostDir;
-  std::vector<HostName> names;
+  NameTable names;
   std::vector<uint8_t> types;   // per name, the host's entry type as the directory tells it (DT_*)
   // On the drive's count of readings and checks: when the listing was read, and when it was
   // last known to be the listing of the directory at its path. A listing reached from a parent
@@ -31,12 +31,13 @@ struct Listing {
   mutable std::vector<uint64_t> byHost;    // exact host name -> entry
 };
 
-// A directory's names as read: all in one buffer, each entry an offset into it, so that a
-// large directory costs a few large blocks in place of a string for every entry.
+// A directory's names as read: all in one buffer, each followed by a NUL byte, each entry an
+// offset into it, so that a large directory costs a few large blocks in place of a string for
+// every entry.
 struct DirectoryNames {
   struct Entry {
     uint32_t at;
-    uint32_t size;
+    uint16_t size;   // a host name is at most 255 bytes
     uint8_t type;
   };
   std::string bytes;
@@ -50,7 +51,8 @@ struct DirectoryNames {
 int ReadNames(const std::string& hostDir, off_t directoryBytes, DirectoryNames& names);
 
 // The listing of `hostDir` made of the names read: sorted bytewise, each with its 8.3 name.
-std::shared_ptr<Listing> BuildListing(const std::string& hostDir, const DirectoryNames& names);
+// The listing takes the names' buffer over.
+std::shared_ptr<Listing> BuildListing(const std::string& hostDir, DirectoryNames&& names);
 
 // `old` with one entry more, `name`, where that changes no other entry's 8.3 name: a valid 8.3
 // name of its own that no entry has, not even in another letter case, and not of the form
@@ -63,12 +65,12 @@ std::shared_ptr<Listing> WithEntryAdded(const Listing& old, const std::string& n
 long FindComponent(const Listing& listing, const std::string& dosComponent);
 
 // The entry of exactly that (upper-case) 8.3 name; -1 for none.
-long FindDosName(const Listing& listing, const std::string& dosName);
+long FindDosName(const Listing& listing, std::string_view dosName);
 
 // The first entry whose host name upper-cased is `upper`; -1 for none.
-long FindUpperName(const Listing& listing, const std::string& upper);
+long FindUpperName(const Listing& listing, std::string_view upper);
 
 // The entry of exactly that host name; -1 for none.
-long FindHostName(const Listing& listing, const std::string& hostName);
+long FindHostName(const Listing& listing, std::string_view hostName);
 
 }  // namespace dos

@@ -79,7 +79,7 @@ int ReadFresh(const std::string& hostDir, DirectoryKey& key, std::shared_ptr<Lis
     steady = afterKey == key;
     key = afterKey;
   }
-  fresh = BuildListing(hostDir, names);
+  fresh = BuildListing(hostDir, std::move(names));
   return Ok;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/cp437.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <unordered_map>
@@ -52,11 +53,11 @@ std::string AliasPart(const std::string& text, size_t maxLength) {
 }
 
 // An 8 + 3 name padded with blanks, as DOS compares names.
-std::array<char, 11> Padded(const std::string& name, bool pattern) {
+std::array<char, 11> Padded(std::string_view name, bool pattern) {
   std::array<char, 11> out;
   out.fill(' ');
   const bool dots = name == "." || name == "..";   // the directory's own entries, as names
-  const size_t dot = dots ? std::string::npos : name.find('.');
+  const size_t dot = dots ? std::string_view::npos : name.find('.');
   const size_t baseEnd = dot == std::string::npos ? name.size() : dot;
   auto fill = [&](size_t from, size_t to, size_t at, size_t width) {
     for (size_t i = 0; from + i < to && i < width; ++i) {
@@ -137,92 +138,147 @@ std::string Cp437ToUtf8(const std::string& cp437) {
 
 namespace {
 
-bool Ascii(const std::string& text) {
+bool Ascii(std::string_view text) {
   for (char c : text) {
     if (uint8_t(c) >= 0x80) return false;
   }
   return true;
 }
 
+// `host` upper-cased in code page 437 into `upper`; false when it has no such form.
+bool UpperInto(std::string_view host, std::string& upper) {
+  if (Ascii(host)) {   // the same in code page 437: upper-cased in place of a conversion
+    upper.resize(host.size());
+    for (size_t k = 0; k < host.size(); ++k) upper[k] = char(UpperCode(uint8_t(host[k])));
+    return true;
+  }
+  if (!Utf8ToCp437(std::string(host), upper)) return false;
+  for (char& c : upper) c = char(UpperCode(uint8_t(c)));
+  return true;
+}
+
 // The 8.3 names given so far in a directory, as entry numbers into its names, in one table
 // of open addressing (a directory of many thousand entries would otherwise cost a node each).
+// Up to 16 million entries, a slot also holds eight bits of its name's hash, so that a probe
+// rarely needs to look at another entry's name. Names are looked up with their hash, worked
+// out once.
 class TakenNames {
  public:
-  TakenNames(const std::vector<HostName>& names, size_t expected) : names_(names) {
+  TakenNames(const NameTable& names, size_t count)
+      : names_(names), tagged_(count < kIndexMask) {
     size_t slots = 16;
-    while (slots < expected * 2) slots *= 2;
+    while (slots < count * 2) slots *= 2;   // each entry is put in once at most
     slots_.assign(slots, 0);
   }
-  bool Contains(std::string_view name) const {
-    for (size_t at = Hash(name) & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
-      if (slots_[at] == 0) return false;
-      if (names_[slots_[at] - 1].dos == name) return true;
+  static size_t Hash(std::string_view name) { return std::hash<std::string_view>()(name); }
+  // Brings the slot a name of hash `hash` starts at nearer, ahead of its look-up.
+  void Prefetch(size_t hash) const { __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]); }
+  bool Contains(std::string_view name, size_t hash) const {
+    const uint32_t tag = Tag(hash), entryMask = tagged_ ? kIndexMask : ~0u;
+    for (size_t at = hash & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
+      const uint32_t slot = slots_[at];
+      if (slot == 0) return false;
+      if ((slot & ~entryMask) == tag && names_.Dos((slot & entryMask) - 1) == name) return true;
     }
   }
-  // Entry `i`, whose 8.3 name is not already in.
-  void Insert(size_t i) {
-    if ((used_ + 1) * 2 > slots_.size()) Grow();
-    Place(uint32_t(i + 1));
-    ++used_;
+  // Entry `i`, whose 8.3 name (of hash `hash`) is not already in.
+  void Insert(size_t i, size_t hash) {
+    size_t at = hash & (slots_.size() - 1);
+    while (slots_[at] != 0) at = (at + 1) & (slots_.size() - 1);
+    slots_[at] = uint32_t(i + 1) | Tag(hash);
   }
 
  private:
-  static size_t Hash(std::string_view name) { return std::hash<std::string_view>()(name); }
-  void Place(uint32_t slot) {
-    size_t at = Hash(names_[slot - 1].dos) & (slots_.size() - 1);
-    while (slots_[at] != 0) at = (at + 1) & (slots_.size() - 1);
-    slots_[at] = slot;
-  }
-  void Grow() {
-    std::vector<uint32_t> old(slots_.size() * 2, 0);
-    old.swap(slots_);
-    for (uint32_t slot : old) {
-      if (slot != 0) Place(slot);
-    }
-  }
-  const std::vector<HostName>& names_;
+  static constexpr uint32_t kIndexMask = 0xFFFFFF;
+  uint32_t Tag(size_t hash) const { return tagged_ ? uint32_t(hash >> 56) << 24 : 0; }
+  const NameTable& names_;
+  const bool tagged_;
   std::vector<uint32_t> slots_;
-  size_t used_ = 0;
 };
 
-// `setHost(i, host)` gives entry i its host name.
-template <typename SetHost>
-std::vector<HostName> AssignNames(size_t count, SetHost setHost) {
-  std::vector<HostName> names(count);
-  // The 8.3 names given so far.
-  TakenNames taken(names, count);
-  std::vector<size_t> needAlias;
+}  // namespace
 
+std::string HostUpper(std::string_view host) {
+  std::string upper;
+  if (!UpperInto(host, upper)) upper.clear();
+  return upper;
+}
+
+std::string NameTable::Upper(size_t i) const { return HostUpper(Host(i)); }
+
+uint32_t NameTable::Append(std::string_view name) {
+  const auto at = uint32_t(bytes_.size());
+  bytes_.append(name);
+  return at;
+}
+
+NameTable NameTable::WithInserted(size_t at, std::string_view host, std::string_view dos) const {
+  NameTable t;
+  t.bytes_.reserve(bytes_.size() + host.size() + 1 + dos.size());
+  t.bytes_ = bytes_;
+  t.entries_.reserve(entries_.size() + 1);
+  t.entries_.assign(entries_.begin(), entries_.begin() + long(at));
+  Entry e;
+  e.hostAt = t.Append(host);
+  t.bytes_ += '\0';
+  e.hostSize = uint16_t(host.size());
+  e.dosAt = dos == host ? e.hostAt : t.Append(dos);
+  e.dosSize = uint8_t(dos.size());
+  t.entries_.push_back(e);
+  t.entries_.insert(t.entries_.end(), entries_.begin() + long(at), entries_.end());
+  return t;
+}
+
+NameTable AssignDosNames(std::string bytes, std::vector<NameTable::Entry> sorted) {
+  NameTable table;
+  table.bytes_ = std::move(bytes);
+  table.entries_ = std::move(sorted);
+  const size_t count = table.size();
+  // The 8.3 names given so far.
+  TakenNames taken(table, count);
+  std::vector<uint32_t> needAlias;
   // First the names that are valid 8.3 names as they stand; the first of several that are
-  // equal but for case keeps the plain name, the others get aliases.
+  // equal but for case keeps the plain name, the others get aliases. Each name is made ready
+  // a few entries ahead, so that its slot of the table is on its way while others are looked up.
+  struct Candidate {
+    std::string upper;
+    bool plain = false;
+    size_t hash = 0;
+  };
+  constexpr size_t kAhead = 8;
+  std::array<Candidate, kAhead> ahead;
+  auto prepare = [&](size_t i) {
+    Candidate& c = ahead[i % kAhead];
+    c.plain = UpperInto(table.Host(i), c.upper) && !c.upper.empty() && IsValid83(c.upper);
+    if (!c.plain) return;
+    c.hash = TakenNames::Hash(c.upper);
+    taken.Prefetch(c.hash);
+  };
+  for (size_t i = 0; i < std::min(count, kAhead); ++i) prepare(i);
   for (size_t i = 0; i < count; ++i) {
-    HostName& n = names[i];
-    setHost(i, n.host);
-    if (Ascii(n.host)) {   // the same in code page 437: upper-cased in place of a copy
-      n.upper.resize(n.host.size());
-      for (size_t k = 0; k < n.host.size(); ++k) n.upper[k] = char(UpperCode(uint8_t(n.host[k])));
-    } else if (std::string cp437; Utf8ToCp437(n.host, cp437)) {
-      n.upper = DosUpper(cp437);
-    }
-    if (!n.upper.empty() && IsValid83(n.upper) && !taken.Contains(n.upper)) {
-      n.dos = n.upper;
-      taken.Insert(i);
+    const Candidate& c = ahead[i % kAhead];
+    if (c.plain && !taken.Contains(c.upper, c.hash)) {
+      NameTable::Entry& e = table.entries_[i];
+      e.dosAt = c.upper == table.Host(i) ? e.hostAt : table.Append(c.upper);
+      e.dosSize = uint8_t(c.upper.size());
+      taken.Insert(i, c.hash);
     } else {
-      needAlias.push_back(i);
+      needAlias.push_back(uint32_t(i));
     }
+    if (i + kAhead < count) prepare(i + kAhead);
   }
 
   // Then the aliases, in sorted order: basis of up to 6 characters, "~N", extension of up to 3.
   // One counter per basis keeps this linear however many names share it.
   std::unordered_map<std::string, unsigned> nextNumber;
-  for (size_t i : needAlias) {
-    HostName& n = names[i];
+  for (uint32_t i : needAlias) {
+    const std::string host(table.Host(i));
     std::string cp437;
-    if (!Utf8ToCp437(n.host, cp437)) {
+    if (!Utf8ToCp437(host, cp437)) {
       // Characters without a code page 437 form become "_", as VFAT does with them.
       cp437.clear();
-      for (size_t k = 0; k < n.host.size(); ++k) {
-        uint8_t c = uint8_t(n.host[k]);
+      for (size_t k = 0; k < host.size(); ++k) {
+        uint8_t c = uint8_t(host[k]);
         if (c < 0x80) {
           cp437 += char(c);
         } else if ((c & 0xC0) != 0x80) {
@@ -230,12 +286,12 @@ std::vector<HostName> AssignNames(size_t count, SetHost setHost) {
         }
       }
     }
-    std::string upper = DosUpper(cp437);
-    size_t start = upper.find_first_not_of(". ");
-    upper = start == std::string::npos ? std::string() : upper.substr(start);
-    size_t dot = upper.rfind('.');
-    std::string base = AliasPart(upper.substr(0, dot), 6);
-    std::string ext = dot == std::string::npos ? std::string() : AliasPart(upper.substr(dot + 1), 3);
+    std::string upperName = DosUpper(cp437);
+    size_t start = upperName.find_first_not_of(". ");
+    upperName = start == std::string::npos ? std::string() : upperName.substr(start);
+    size_t dot = upperName.rfind('.');
+    std::string base = AliasPart(upperName.substr(0, dot), 6);
+    std::string ext = dot == std::string::npos ? std::string() : AliasPart(upperName.substr(dot + 1), 3);
     if (base.empty()) base = "_";
     std::string suffix = ext.empty() ? std::string() : "." + ext;
     unsigned& number = nextNumber[base + suffix];
@@ -243,27 +299,33 @@ std::vector<HostName> AssignNames(size_t count, SetHost setHost) {
     for (; number <= 999999; ++number) {
       std::string tail = "~" + std::to_string(number);
       std::string candidate = base.substr(0, 8 - tail.size()) + tail + suffix;
-      if (!taken.Contains(candidate)) {
-        n.dos = candidate;
-        taken.Insert(i);
+      const size_t hash = TakenNames::Hash(candidate);
+      if (!taken.Contains(candidate, hash)) {
+        NameTable::Entry& e = table.entries_[i];
+        e.dosAt = table.Append(candidate);
+        e.dosSize = uint8_t(candidate.size());
+        taken.Insert(i, hash);
         ++number;
         break;
       }
     }
   }
-  return names;
+  return table;
 }
 
-}  // namespace
-
-std::vector<HostName> AssignDosNames(const std::vector<std::string>& sortedHostNames) {
-  return AssignNames(sortedHostNames.size(),
-                     [&](size_t i, std::string& host) { host = sortedHostNames[i]; });
-}
-
-std::vector<HostName> AssignDosNamesOfViews(const std::vector<std::string_view>& sortedHostNames) {
-  return AssignNames(sortedHostNames.size(),
-                     [&](size_t i, std::string& host) { host.assign(sortedHostNames[i]); });
+NameTable AssignDosNames(const std::vector<std::string>& sortedHostNames) {
+  std::string bytes;
+  size_t total = 0;
+  for (const std::string& name : sortedHostNames) total += name.size();
+  bytes.reserve(2 * total + sortedHostNames.size());
+  std::vector<NameTable::Entry> sorted(sortedHostNames.size());
+  for (size_t i = 0; i < sortedHostNames.size(); ++i) {
+    sorted[i].hostAt = uint32_t(bytes.size());
+    sorted[i].hostSize = uint16_t(sortedHostNames[i].size());
+    bytes += sortedHostNames[i];
+    bytes += '\0';
+  }
+  return AssignDosNames(std::move(bytes), std::move(sorted));
 }
 
 std::string WildcardFreeName(const std::string& pattern) {
@@ -281,7 +343,7 @@ std::string WildcardFreeName(const std::string& pattern) {
 
 DosPattern MakePattern(const std::string& pattern) { return {Padded(pattern, true)}; }
 
-bool WildcardMatch(const DosPattern& pattern, const std::string& dosName) {
+bool WildcardMatch(const DosPattern& pattern, std::string_view dosName) {
   const std::array<char, 11> n = Padded(dosName, false);
   for (size_t i = 0; i < 11; ++i) {
     if (pattern.padded[i] != '?' && pattern.padded[i] != n[i]) return false;
@@ -289,7 +351,7 @@ bool WildcardMatch(const DosPattern& pattern, const std::string& dosName) {
   return true;
 }
 
-bool WildcardMatch(const std::string& pattern, const std::string& dosName) {
+bool WildcardMatch(const std::string& pattern, std::string_view dosName) {
   return WildcardMatch(MakePattern(pattern), dosName);
 }
 

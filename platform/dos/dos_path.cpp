@@ -100,7 +100,7 @@ int ResolveEntry(const std::string& dosPath, bool forCreate, HostEntry& entry) {
     if (err != Ok) return err == FileNotFound ? PathNotFound : err;
     long found = FindComponent(*listing, part);
     if (found >= 0) {
-      current = HostPathIn(current, listing->names[size_t(found)].host);
+      current = HostPathIn(current, listing->names.Host(size_t(found)));
       entry.type = listing->types[size_t(found)];
       parent = listing;
     } else if (last && forCreate) {
@@ -149,7 +149,7 @@ std::string HostPathToDos(const std::string& hostPath, Drive* drive) {
     if (err == Ok) {
       long found = FindHostName(*listing, part);
       if (found >= 0) {
-        name = listing->names[size_t(found)].dos;
+        name = listing->names.Dos(size_t(found));
         parent = listing;
       }
     }

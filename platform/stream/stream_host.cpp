@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "platform/cp437.h"
@@ -16,6 +17,10 @@ HostCapabilities StreamHost::Capabilities() const {
   HostCapabilities caps;
   caps.vga = false;
   caps.stdoutIsTerminal = isatty(STDOUT_FILENO) == 1;
+  winsize size{};
+  if (caps.stdoutIsTerminal && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) {
+    caps.stdoutColumns = size.ws_col;
+  }
   return caps;
 }
 

@@ -11,9 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
+#include "tests/platform/terminal/vterm_screen.h"
 #include "tests/verstamp/stamp_fixture.h"
 
 namespace {
@@ -86,12 +89,13 @@ Outcome RunPiped(const std::string& cwd, const std::vector<std::string>& paramet
   return run;
 }
 
-// Standard output is a pseudo-terminal that passes bytes through unchanged.
+// Standard output is a pseudo-terminal of 25 rows and `columns` that passes bytes through
+// unchanged.
 Outcome RunInTerminal(const std::string& cwd, const std::vector<std::string>& parameters,
-                  bool asNobody = false) {
+                  bool asNobody = false, unsigned short columns = 80) {
   termios raw{};
   cfmakeraw(&raw);
-  winsize size{25, 80, 0, 0};
+  winsize size{25, columns, 0, 0};
   const std::vector<std::string> argv = CommandLine(parameters, asNobody);
   int master = -1;
   const pid_t pid = forkpty(&master, nullptr, &raw, &size);
@@ -316,13 +320,54 @@ TEST_F(VerstampProgramTest, FilesWithoutAttributeBitsAreNotStamped) {
 TEST_F(VerstampProgramTest, TerminalShowsProgressOnOneRewrittenLine) {
   const Outcome run = RunInTerminal(dir.path(), {"*.txt", "1"});
   EXPECT_EQ(run.code, 0);
-  EXPECT_EQ(run.output.rfind("Now stamping : ", 0), 0u) << run.output;
-  EXPECT_NE(run.output.find("\rNow stamping : \x1b[KALPHA.TXT"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("\rNow stamping : \x1b[KBETA.TXT"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.rfind("Now stamping : \rNow stamping : \x1b[KALPHA.TXT", 0), 0u)
+      << run.output;
   const std::string ending = "\r\x1b[KOk.\r\n";
   ASSERT_GE(run.output.size(), ending.size());
   EXPECT_EQ(run.output.substr(run.output.size() - ending.size()), ending) << run.output;
   EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << "one line only";
+}
+
+// What the terminal shows once `output` has reached it, every cell, and where the cursor is.
+std::string ScreenOf(const std::string& output, int columns) {
+  pc::testing::VtermScreen screen(25, columns);
+  screen.Feed(output);
+  std::string shown;
+  for (int row = 0; row < screen.rows; ++row) shown += screen.Text(row, 0, screen.columns) + "|\n";
+  return shown + "cursor " + std::to_string(screen.CursorRow()) + "," +
+         std::to_string(screen.CursorColumn());
+}
+
+TEST_F(VerstampProgramTest, TheTerminalEndsAsIfEveryNameHadBeenShown) {
+  // Many files, so that names are left out, and two entries the stamper reports: their lines
+  // stay on the screen. `everyName` is the output with the name of every file shown.
+  std::vector<std::string> names = {"alpha.txt", "beta.TXT"};
+  for (int i = 0; i < 3000; ++i) names.push_back("f" + std::to_string(10000 + i) + ".txt");
+  for (size_t i = 2; i < names.size(); ++i) MakeFile(dir / names[i], "x");
+  for (const char* fifo : {"f10500a.txt", "f12000a.txt"}) {
+    ASSERT_EQ(mkfifo((dir / fifo).c_str(), 0644), 0);
+    names.push_back(fifo);
+  }
+  std::sort(names.begin(), names.end());
+  std::string everyName = "Now stamping : ";
+  for (const std::string& name : names) {
+    std::string shown = name;
+    for (char& c : shown) c = char(toupper(uint8_t(c)));
+    everyName += "\rNow stamping : \x1b[K" + shown;
+    if (name == "f10500a.txt" || name == "f12000a.txt") {
+      everyName += "\r\x1b[KIO Error on file : " + shown + "\r\nNow stamping : ";
+    }
+  }
+  everyName += "\r\x1b[K\n\rThere were errors with some files.\n\r";
+  for (int columns : {80, 20}) {
+    SCOPED_TRACE(columns);
+    const Outcome run = RunInTerminal(dir.path(), {"*.txt", "1"}, false, (unsigned short)(columns));
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(ScreenOf(run.output, columns), ScreenOf(everyName, columns));
+    if (columns == 80) {
+      EXPECT_LT(run.output.size(), everyName.size() / 2) << "names left out";
+    }
+  }
 }
 
 // The host lets only a file's owner set its times: run as another user.

@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dos/dos_error.h"
+#include "platform/dos/dos_find.h"
 #include "platform/headless/headless_host.h"
 #include "platform/machine.h"
 #include "tests/support/time_zone.h"
@@ -103,6 +106,83 @@ TEST_F(VerstampInProcessTest, OpenFailureOnATerminalLeavesTheErrorLineAndGoesOnB
             "\r\x1b[K"
             "\n\rThere were errors with some files.\n\r");
   EXPECT_EQ(ModifiedTime(dir / "a.txt"), (Stamp{2001, 2, 3, 4, 5, 6}));
+}
+
+// A host that runs `onOutput` on what the program writes, as it writes it.
+class WatchingHost : public pc::HeadlessHost {
+ public:
+  std::function<void(std::string_view)> onOutput;
+  void WriteStdout(std::string_view bytes) override {
+    HeadlessHost::WriteStdout(bytes);
+    if (onOutput) onOutput(bytes);
+  }
+};
+
+TEST(VerstampProgress, ANameShowsFirstThenOncePerTickUnlessItRunsOffTheRow) {
+  struct Case {
+    const char* what;
+    int columns;        // the terminal's width, 0 when it does not say
+    bool clockMoves;    // a tick passes with every name shown
+    const char* shown;  // the names written between the prompt and the end
+  };
+  const Case cases[] = {
+      {"a fast run", 0, false, "\rNow stamping : \x1b[KA.TXT"},
+      {"a fast run, 80 columns", 80, false, "\rNow stamping : \x1b[KA.TXT"},
+      {"one name a tick", 0, true,
+       "\rNow stamping : \x1b[KA.TXT\rNow stamping : \x1b[KB.TXT\rNow stamping : \x1b[KC.TXT"},
+      {"rows too narrow for the line", 19, false,
+       "\rNow stamping : \x1b[KA.TXT\rNow stamping : \x1b[KB.TXT\rNow stamping : \x1b[KC.TXT"},
+      {"just wide enough", 20, false, "\rNow stamping : \x1b[KA.TXT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) MakeFile(dir / name, "x");
+    WatchingHost host;
+    host.caps.stdoutIsTerminal = true;
+    host.caps.stdoutColumns = c.columns;
+    if (c.clockMoves) host.onOutput = [&](std::string_view) { host.AdvanceTicks(1); };
+    const Outcome run = RunStamper(host, {dir.DosPath() + "\\*.TXT", "3"});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.output, std::string("Now stamping : ") + c.shown + "\r\x1b[KOk.\r\n");
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+      EXPECT_EQ(ModifiedTime(dir / name), (Stamp{2001, 2, 3, 3, 0, 0})) << name;
+    }
+  }
+}
+
+TEST_F(VerstampInProcessTest, TheFilesStampedAreThoseOfTheDirectoryAsThePassBegan) {
+  // Sorted, the long names take the aliases LONGNA~1.TXT and LONGNA~2.TXT; without the first,
+  // the second would be LONGNA~1.TXT.
+  for (const char* name : {"a.txt", "long name one.txt", "long name two.txt", "z.txt"}) {
+    MakeFile(dir / name, "x");
+  }
+  WatchingHost watching;
+  watching.caps.stdoutIsTerminal = true;
+  std::vector<std::string> seenMidway;
+  watching.onOutput = [&](std::string_view bytes) {
+    if (bytes.find("A.TXT") == std::string_view::npos || !seenMidway.empty()) return;
+    // The first file is under way: the directory changes, and is read again by a search of
+    // its own, which makes the drive take the change in.
+    ASSERT_EQ(unlink((dir / "long name one.txt").c_str()), 0);
+    MakeFile(dir / "m.txt", "new");
+    dos::SearchRec rec;
+    for (int err = dos::FindFirst(dir.DosPath() + "\\*.TXT", dos::AnyFile, rec); err == dos::Ok;
+         err = dos::FindNext(rec)) {
+      seenMidway.push_back(rec.entry.name);
+    }
+  };
+  const Outcome run = RunStamper(watching, {dir.DosPath() + "\\*.TXT", "3"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(seenMidway, (std::vector<std::string>{"A.TXT", "LONGNA~1.TXT", "M.TXT", "Z.TXT"}));
+  // The one file gone is the one error; the others are stamped under the names they had.
+  EXPECT_NE(run.output.find("\r\x1b[KIO Error on file : LONGNA~1.TXT\r\n"), std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("IO Error"), run.output.rfind("IO Error")) << run.output;
+  for (const char* name : {"a.txt", "long name two.txt", "z.txt"}) {
+    EXPECT_EQ(ModifiedTime(dir / name), (Stamp{2001, 2, 3, 3, 0, 0})) << name;
+  }
+  EXPECT_EQ(ModifiedTime(dir / "m.txt"), (Stamp{2001, 2, 3, 4, 5, 6})) << "made after the pass began";
 }
 
 TEST_F(VerstampInProcessTest, FailingCloseEndsWithTheDosErrorNumber) {

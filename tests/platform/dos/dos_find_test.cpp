@@ -288,15 +288,16 @@ TEST_F(DosFind, AListingKeptUpToDateGivesTheNamesOfAFreshOne) {
     std::shared_ptr<const dos::Listing> fresh;
     ASSERT_EQ(dos::ReadListingUncached(Host("d"), fresh), 0);
     std::vector<std::string> expected;
-    for (const dos::HostName& n : fresh->names) expected.push_back(n.dos);
+    for (size_t i = 0; i < fresh->names.size(); ++i) expected.emplace_back(fresh->names.Dos(i));
     std::sort(expected.begin(), expected.end());
     std::vector<std::string> shown = Names("d\\*.*");
     std::sort(shown.begin(), shown.end());
     EXPECT_EQ(shown, expected);
-    for (const dos::HostName& n : fresh->names) {
+    for (size_t i = 0; i < fresh->names.size(); ++i) {
+      const std::string dosName(fresh->names.Dos(i));
       std::string host;
-      EXPECT_EQ(dos::ResolvePath("d\\" + n.dos, host), 0) << n.dos;
-      EXPECT_EQ(host, Host("d/" + n.host)) << n.dos;
+      EXPECT_EQ(dos::ResolvePath("d\\" + dosName, host), 0) << dosName;
+      EXPECT_EQ(host, Host("d/" + std::string(fresh->names.Host(i)))) << dosName;
     }
   }
 }

@@ -107,7 +107,7 @@ class DosListingCache : public ::testing::Test {
     EXPECT_EQ(cache.Read(path, listing), dos::Ok);
     std::vector<std::string> names;
     if (listing) {
-      for (const dos::HostName& n : listing->names) names.push_back(n.host);
+      for (size_t i = 0; i < listing->names.size(); ++i) names.emplace_back(listing->names.Host(i));
     }
     return names;
   }
@@ -324,7 +324,7 @@ class DosListingRandomChanges : public ::testing::Test {
     EXPECT_EQ(dos::ReadListingUncached(dos::HostParentOf(entry), listing), dos::Ok) << entry;
     const long found = listing ? dos::FindHostName(*listing, entry.substr(entry.rfind('/') + 1)) : -1;
     EXPECT_GE(found, 0) << entry;
-    return found < 0 ? std::string() : listing->names[size_t(found)].dos;
+    return found < 0 ? std::string() : std::string(listing->names.Dos(size_t(found)));
   }
   // The DOS path from the directory `from` to `to`, both inside the tree, going up with "..".
   std::string DosPathBetween(const std::string& from, const std::string& to) {
@@ -362,17 +362,18 @@ class DosListingRandomChanges : public ::testing::Test {
     std::shared_ptr<const dos::Listing> fresh;
     ASSERT_EQ(dos::ReadListingUncached(dir, fresh), dos::Ok);
     std::vector<std::string> expected, shown;
-    for (const dos::HostName& n : fresh->names) expected.push_back(n.dos);
+    for (size_t i = 0; i < fresh->names.size(); ++i) expected.emplace_back(fresh->names.Dos(i));
     dos::SearchRec rec;
     for (int err = dos::FindFirst(dosDir + "\\*.*", dos::AnyFile, rec); err == dos::Ok;
          err = dos::FindNext(rec)) {
       if (rec.entry.name != "." && rec.entry.name != "..") shown.push_back(rec.entry.name);
     }
     ASSERT_EQ(shown, expected) << dosDir;
-    for (const dos::HostName& n : fresh->names) {
+    for (size_t i = 0; i < fresh->names.size(); ++i) {
+      const std::string dosName(fresh->names.Dos(i));
       std::string host;
-      ASSERT_EQ(dos::ResolvePath(dosDir + "\\" + n.dos, host), dos::Ok) << n.dos;
-      ASSERT_EQ(host, dos::HostPathIn(dir, n.host)) << n.dos;
+      ASSERT_EQ(dos::ResolvePath(dosDir + "\\" + dosName, host), dos::Ok) << dosName;
+      ASSERT_EQ(host, dos::HostPathIn(dir, fresh->names.Host(i))) << dosName;
     }
     std::string here;
     ASSERT_EQ(dos::ResolvePath(".", here), dos::Ok);

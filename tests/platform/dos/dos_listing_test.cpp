@@ -29,11 +29,11 @@ class DosListing : public ::testing::Test {
   std::shared_ptr<dos::Listing> Read() {
     dos::DirectoryNames names;
     EXPECT_EQ(dos::ReadNames(at, 0, names), dos::Ok);
-    return dos::BuildListing(at, names);
+    return dos::BuildListing(at, std::move(names));
   }
   static std::vector<std::string> Hosts(const dos::Listing& listing) {
     std::vector<std::string> hosts;
-    for (const dos::HostName& n : listing.names) hosts.push_back(n.host);
+    for (size_t i = 0; i < listing.names.size(); ++i) hosts.emplace_back(listing.names.Host(i));
     return hosts;
   }
   testing_support::TempDirectory dir;
@@ -66,12 +66,12 @@ TEST_F(DosListing, NamesComeSortedBytewiseWithTheAliasesOfTheSortedNames) {
     const auto listing = Read();
     EXPECT_EQ(listing->hostDir, at);
     EXPECT_EQ(Hosts(*listing), made);
-    const std::vector<dos::HostName> expected = dos::AssignDosNames(made);
+    const dos::NameTable expected = dos::AssignDosNames(made);
     ASSERT_EQ(listing->names.size(), expected.size());
     ASSERT_EQ(listing->types.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
-      EXPECT_EQ(listing->names[i].dos, expected[i].dos) << made[i];
-      EXPECT_EQ(listing->names[i].upper, expected[i].upper) << made[i];
+      EXPECT_EQ(listing->names.Dos(i), expected.Dos(i)) << made[i];
+      EXPECT_EQ(listing->names.Upper(i), expected.Upper(i)) << made[i];
       // The directory's word on each entry's type goes with the entry's name.
       const uint8_t type = listing->types[i];
       if (type != DT_UNKNOWN) {
@@ -99,7 +99,7 @@ TEST_F(DosListing, AComponentFindsItsShortNameFirstThenTheHostNameOfThatCaseThen
   }
   const auto listing = Read();
   auto hostOf = [&](long entry) {
-    return entry < 0 ? std::string("(none)") : listing->names[size_t(entry)].host;
+    return entry < 0 ? std::string("(none)") : std::string(listing->names.Host(size_t(entry)));
   };
   struct Case { const char* component; const char* host; };
   const Case cases[] = {
@@ -118,8 +118,8 @@ TEST_F(DosListing, AComponentFindsItsShortNameFirstThenTheHostNameOfThatCaseThen
   // and by its host name, and an empty name finds nothing.
   const long japanese = dos::FindHostName(*listing, "\xe6\x97\xa5\xe6\x9c\xac.txt");
   ASSERT_GE(japanese, 0);
-  EXPECT_EQ(listing->names[size_t(japanese)].upper, "");
-  EXPECT_EQ(dos::FindDosName(*listing, listing->names[size_t(japanese)].dos), japanese);
+  EXPECT_EQ(listing->names.Upper(size_t(japanese)), "");
+  EXPECT_EQ(dos::FindDosName(*listing, listing->names.Dos(size_t(japanese))), japanese);
   EXPECT_EQ(dos::FindUpperName(*listing, ""), -1);
   EXPECT_EQ(dos::FindUpperName(*listing, "README.TXT"), dos::FindHostName(*listing, "README.TXT"));
 }
@@ -131,10 +131,10 @@ TEST_F(DosListing, EveryEntryOfALargeDirectoryIsFoundByEachOfItsNames) {
   const auto listing = Read();
   ASSERT_EQ(listing->names.size(), 3000u);
   for (size_t i = 0; i < listing->names.size(); ++i) {
-    const dos::HostName& n = listing->names[i];
-    ASSERT_EQ(dos::FindHostName(*listing, n.host), long(i)) << n.host;
-    ASSERT_EQ(dos::FindDosName(*listing, n.dos), long(i)) << n.dos;
-    ASSERT_EQ(dos::FindUpperName(*listing, n.upper), long(i)) << n.upper;
+    const dos::NameTable& n = listing->names;
+    ASSERT_EQ(dos::FindHostName(*listing, n.Host(i)), long(i)) << n.Host(i);
+    ASSERT_EQ(dos::FindDosName(*listing, n.Dos(i)), long(i)) << n.Dos(i);
+    ASSERT_EQ(dos::FindUpperName(*listing, n.Upper(i)), long(i)) << n.Upper(i);
   }
   EXPECT_EQ(dos::FindHostName(*listing, "R1.TXT"), -1);
   EXPECT_EQ(dos::FindDosName(*listing, "r0.txt"), -1) << "8.3 names are looked up as given";
@@ -164,13 +164,13 @@ TEST_F(DosListing, AnEntryIsAddedOnlyWhereNoOtherEntryChangesItsShortName) {
     ASSERT_EQ(unlink((at + "/" + c.name).c_str()), 0);
     EXPECT_EQ(Hosts(*added), Hosts(*fresh));
     for (size_t i = 0; i < fresh->names.size(); ++i) {
-      EXPECT_EQ(added->names[i].dos, fresh->names[i].dos) << fresh->names[i].host;
-      EXPECT_EQ(added->names[i].upper, fresh->names[i].upper) << fresh->names[i].host;
+      EXPECT_EQ(added->names.Dos(i), fresh->names.Dos(i)) << fresh->names.Host(i);
+      EXPECT_EQ(added->names.Upper(i), fresh->names.Upper(i)) << fresh->names.Host(i);
     }
     EXPECT_EQ(added->types.size(), added->names.size());
     const long entry = dos::FindHostName(*added, c.name);
     ASSERT_GE(entry, 0);
-    EXPECT_EQ(dos::FindDosName(*added, added->names[size_t(entry)].dos), entry);
+    EXPECT_EQ(dos::FindDosName(*added, added->names.Dos(size_t(entry))), entry);
   }
   // A directory added is marked as one.
   const auto withDir = dos::WithEntryAdded(*old, "SUB", true);

@@ -14,7 +14,10 @@ using dos::WildcardMatch;
 std::vector<std::string> DosNamesOf(std::vector<std::string> hostNames) {
   std::sort(hostNames.begin(), hostNames.end());
   std::vector<std::string> out;
-  for (const auto& n : AssignDosNames(hostNames)) out.push_back(n.host + "=" + n.dos);
+  const dos::NameTable names = AssignDosNames(hostNames);
+  for (size_t i = 0; i < names.size(); ++i) {
+    out.push_back(std::string(names.Host(i)) + "=" + std::string(names.Dos(i)));
+  }
   return out;
 }
 
@@ -37,16 +40,16 @@ TEST(DosNames, InvalidNamesGetVfatStyleAliases) {
       {"\xe6\x97\xa5\xe6\x9c\xac.txt", "__~1.TXT"},   // no code page 437 form
   };
   for (const Case& c : cases) {
-    auto names = AssignDosNames({c.host});
+    auto names = AssignDosNames(std::vector<std::string>{c.host});
     ASSERT_EQ(names.size(), 1u);
-    EXPECT_EQ(names[0].dos, c.dos) << c.host;
+    EXPECT_EQ(names.Dos(0), c.dos) << c.host;
   }
 }
 
 TEST(DosNames, CodePage437NamesConvertAndUpperCase) {
   // "café.txt" in UTF-8 is a valid short name once in code page 437: E-acute is 0x90.
-  auto names = AssignDosNames({"caf\xc3\xa9.txt"});
-  EXPECT_EQ(names[0].dos, "CAF\x90.TXT");
+  auto names = AssignDosNames(std::vector<std::string>{"caf\xc3\xa9.txt"});
+  EXPECT_EQ(names.Dos(0), "CAF\x90.TXT");
   EXPECT_EQ(dos::Cp437ToUtf8("CAF\x82.TXT"), "CAF\xc3\xa9.TXT");
   std::string cp437;
   EXPECT_FALSE(dos::Utf8ToCp437("\xff\xfe", cp437));   // not UTF-8
@@ -67,12 +70,13 @@ TEST(DosNames, AliasesAvoidRealNamesAndCountOnPastNine) {
   std::sort(hosts.begin(), hosts.end());
   auto names = AssignDosNames(hosts);
   std::set<std::string> seen;
-  for (const auto& n : names) {
-    EXPECT_TRUE(seen.insert(n.dos).second) << "duplicate " << n.dos;
-    EXPECT_TRUE(dos::IsValid83(n.dos)) << n.dos;
-  }
   std::map<std::string, std::string> dosOf;
-  for (const auto& n : names) dosOf[n.host] = n.dos;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string dosName(names.Dos(i));
+    EXPECT_TRUE(seen.insert(dosName).second) << "duplicate " << dosName;
+    EXPECT_TRUE(dos::IsValid83(dosName)) << dosName;
+    dosOf[std::string(names.Host(i))] = dosName;
+  }
   EXPECT_EQ(dosOf["longfi~1.txt"], "LONGFI~1.TXT");   // the real name keeps its name
   EXPECT_EQ(dosOf["longfile0.txt"], "LONGFI~2.TXT");  // the first alias skips the taken ~1
   EXPECT_EQ(dosOf["longfile9.txt"], "LONGF~12.TXT");  // sorted last; two digits shorten the basis
@@ -86,8 +90,8 @@ TEST(DosNames, AliasesDependOnlyOnTheSortedNames) {
   auto second = AssignDosNames(hosts);
   std::set<std::string> seen;
   for (size_t i = 0; i < hosts.size(); ++i) {
-    EXPECT_EQ(first[i].dos, second[i].dos);
-    EXPECT_TRUE(seen.insert(first[i].dos).second) << first[i].dos;
+    EXPECT_EQ(first.Dos(i), second.Dos(i));
+    EXPECT_TRUE(seen.insert(std::string(first.Dos(i))).second) << first.Dos(i);
   }
 }
 
