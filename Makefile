@@ -14,7 +14,7 @@ BUILD_PACKAGES = cmake g++ make libncurses-dev
 TEST_PACKAGES  = libgtest-dev pkg-config libvterm-dev tmux mandoc groff-base dpkg-dev file tzdata \
                  imagemagick imagemagick-6-doc libpython3.11-testsuite netpbm sox lintian \
                  clang libclang-rt-14-dev
-# The idle benchmark's peers: programs that wait for a key.
+# The peers of the idle and picker benchmarks: programs that wait for a key, and a file manager.
 TEST_PACKAGES += dialog whiptail mc
 # The print server the test page's tests start of their own (the scheduler, lp and the socket
 # backend) and the client library's headers, without what the server recommends.
