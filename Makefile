@@ -14,6 +14,11 @@ BUILD_PACKAGES = cmake g++ make libncurses-dev
 TEST_PACKAGES  = libgtest-dev pkg-config libvterm-dev tmux mandoc groff-base dpkg-dev file tzdata less \
                  imagemagick imagemagick-6-doc libpython3.11-testsuite netpbm sox lintian \
                  clang libclang-rt-14-dev
+# The peers of the idle and picker benchmarks: programs that wait for a key, and a file manager.
+TEST_PACKAGES += dialog whiptail mc
+# The print server the test page's tests start of their own (the scheduler, lp and the socket
+# backend) and the client library's headers, without what the server recommends.
+TEST_PACKAGES_NO_RECOMMENDS = cups libcups2-dev
 # What `make package` needs beyond the build: CPack's Debian generator reads the programs' libraries.
 PACKAGE_PACKAGES = dpkg-dev file
 # The program directory of `make run`: kept by `make clean`, so definitions made there stay.
@@ -88,6 +93,7 @@ deps:
 
 test-deps:
 	@sh tools/install-deps.sh $(TEST_PACKAGES)
+	@sh tools/install-deps.sh --no-install-recommends $(TEST_PACKAGES_NO_RECOMMENDS)
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ)

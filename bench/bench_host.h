@@ -188,6 +188,20 @@ inline long PeakKbOf(const std::vector<std::string>& argv, const std::string& cw
   return peak;
 }
 
+// The program named, as PATH finds it; empty when it is not there.
+inline std::string OnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  const std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  for (size_t from = 0; from <= dirs.size();) {
+    size_t to = dirs.find(':', from);
+    if (to == std::string::npos) to = dirs.size();
+    const std::string candidate = dirs.substr(from, to - from) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    from = to + 1;
+  }
+  return {};
+}
+
 // In the child of a pseudo-terminal: `argv` started in `dir` as a 24-bit colour terminal
 // runs it. Never returns.
 [[noreturn]] inline void ExecInTerminal(const std::vector<std::string>& argv, const std::string& dir) {

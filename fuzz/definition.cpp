@@ -1,8 +1,10 @@
-// The definition loader, the codes form and `--print` over any file given as a definition.
-// A file of at least one record loads byte for byte and prints; a shorter one does neither.
-// What is printed holds no byte a terminal could take as a command, a line a field with its
-// label, and under a code only what a family's reading of the whole code says. The codes form opened on the file and saved untouched (F10) leaves the record on
-// disk as it was; where it cannot be saved (no name), Esc leaves the file alone.
+// The definition loader, the codes form, `--print` and `--test-page` over any file given as a
+// definition. A file of at least one record loads byte for byte and prints; a shorter one does
+// neither. What is printed holds no byte a terminal could take as a command, a line a field
+// with its label, and under a code only what a family's reading of the whole code says. The
+// codes form opened on the file and saved untouched (F10) leaves the record on disk as it was;
+// where it cannot be saved (no name), Esc leaves the file alone. The test page holds every
+// code as stored.
 #include <sys/stat.h>
 
 #include <cstddef>
@@ -23,6 +25,7 @@
 #include "veldrake/definition_file.h"
 #include "veldrake/print_definition.h"
 #include "veldrake/printer.h"
+#include "veldrake/test_page.h"
 #include "veldrake/printer_commands.h"
 
 namespace {
@@ -47,6 +50,34 @@ void CheckPrinted(const std::string& printed, const veldrake::PrinterDefinition&
   Check(printed.compare(0, veldrake::CodesFormLabel(veldrake::kNameField).size(),
                         veldrake::CodesFormLabel(veldrake::kNameField)) == 0,
         "--print does not begin with the name's label");
+}
+
+// The test page sends every code as stored, begins with the reset and ends with it and a form
+// feed; the characters above 127 and the raster picture go out only where their flag says Y.
+void CheckTestPage(const veldrake::PrinterDefinition& definition) {
+  const std::string job = veldrake::TestPageJob(definition);
+  const std::string reset = definition.reset.Text();
+  Check(job.compare(0, reset.size(), reset) == 0, "the test page does not begin with the reset");
+  Check(job.size() > reset.size() && job.compare(job.size() - reset.size() - 1, std::string::npos,
+                                                 reset + "\f") == 0,
+        "the test page does not end with the reset and a form feed");
+  for (int field = 1; field <= veldrake::kFieldCount; ++field) {
+    if (!veldrake::IsCodeField(field)) continue;
+    const std::string code = veldrake::FieldText(definition, field);
+    Check(job.find(code) != std::string::npos, "the test page leaves out a code");
+    Check(code.empty() || job.find(veldrake::PrintableText(code, true)) != std::string::npos,
+          "the test page does not name a code");
+  }
+  // Lines longer than any run of bytes that codes placed side by side could make up.
+  std::string firstRow = "128-159        ";
+  for (int c = 128; c < 160; ++c) firstRow += std::string(1, char(c)) + (c < 159 ? " " : "\r\n");
+  const bool highAscii = definition.highAscii.Text().substr(0, 1) == "Y";
+  Check((job.find(firstRow) != std::string::npos) == highAscii,
+        "the characters above 127 go out other than High ASCII says");
+  const bool pcl = definition.pclGraphics.Text().substr(0, 1) == "Y";
+  Check((job.find("PCL Graphics   on: a raster picture of 32 by 32 dots at 75 dpi below\r\n") !=
+         std::string::npos) == pcl,
+        "the raster picture goes out other than PCL Graphics says");
 }
 
 using Reading = std::optional<std::vector<veldrake::PrinterCommand>>;
@@ -126,6 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(std::memcmp(&veldrake::DefinitionFile().CurrentDefinition, data, veldrake::kDefinitionBytes) == 0,
         "the loaded record is not the file's first bytes");
   CheckPrinted(printed, veldrake::DefinitionFile().CurrentDefinition);
+  CheckTestPage(veldrake::DefinitionFile().CurrentDefinition);
   CheckExplained(veldrake::DefinitionFile().CurrentDefinition);
 
   veldrake::DefinitionFile().CurrentFileName = "PRINTER.DEF";

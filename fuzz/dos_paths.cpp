@@ -167,6 +167,23 @@ std::vector<dos::DirEntry> Search(const std::string& pattern, uint8_t mask,
   return found;
 }
 
+// The search for the directories and the files of one kind finds what a whole search of the
+// directory finds, filtered here: every directory, and the files that match `filePattern`.
+void CheckDirectoriesAnd(const std::string& dir, const std::string& filePattern) {
+  const dos::DosPattern files = dos::MakePattern(filePattern);
+  std::vector<std::string> expected, found;
+  for (const dos::DirEntry& e : Search(dir + "*.*", dos::AnyFile, nullptr)) {
+    if ((e.attr & dos::Directory) != 0 || dos::WildcardMatch(files, e.name)) expected.push_back(e.name);
+  }
+  dos::SearchRec rec;
+  for (int err = dos::FindFirstDirectoriesAnd(dir + "*.*", dos::AnyFile, filePattern, rec);
+       err == dos::Ok && found.size() < expected.size() + 1; err = dos::FindNext(rec)) {
+    found.push_back(rec.entry.name);
+  }
+  Check(found == expected, "the search for directories and " + filePattern +
+                               " finds otherwise than a whole search of " + dir);
+}
+
 void CheckWildcards(const std::string& pattern, const std::vector<std::string>& names) {
   const dos::DosPattern ready = dos::MakePattern(pattern);
   for (const std::string& name : names) {
@@ -282,6 +299,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       CheckWildcards(line, names);
       for (uint8_t mask : {uint8_t(0), dos::AnyFile, uint8_t(dos::Directory | dos::Hidden)})
         Search(line, mask, nullptr);
+      for (const char* dir : {"", "WORK\\"}) CheckDirectoriesAnd(dir, line);
     }
   }
   CheckVerstamp(scratch, lines[0]);

@@ -8,6 +8,7 @@
 #include "platform/machine.h"
 #include "platform/terminal/terminal_host.h"
 #include "veldrake/print_definition.h"
+#include "veldrake/test_page_command.h"
 #include "veldrake/veldrake_main.h"
 
 namespace {
@@ -36,10 +37,14 @@ int main(int argc, char** argv) {
       std::printf(
           "Usage: veldrake\n"
           "       veldrake --print FILE.def\n"
+          "       veldrake --test-page FILE.def [--printer [QUEUE]]\n"
           "Printer definition editor: creates and edits printer definition files (*.def)\n"
           "in the current directory, full-screen in this terminal, with keyboard and mouse.\n"
           "  --print FILE.def  write the definition as text (ESC as esc, other control\n"
           "                    bytes as <NN>) and change nothing; for git diff as textconv\n"
+          "  --test-page FILE.def\n"
+          "                    write a print job that tries every code of the definition\n"
+          "  --printer [QUEUE] send it to that print queue (without QUEUE: the default one)\n"
           "  --help            show this text\n"
           "  --version         show the version\n");
       return 0;
@@ -57,6 +62,9 @@ int main(int argc, char** argv) {
       }
       std::fwrite(text.data(), 1, text.size(), stdout);
       return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    }
+    if (std::strcmp(argv[i], "--test-page") == 0 || std::strcmp(argv[i], "--printer") == 0) {
+      return veldrake::TestPageCommand(argc, argv);
     }
     if (std::strcmp(argv[i], "--version") == 0) {
       std::printf("%s %s\n", veldrake::kProgramName, veldrake::kVersion);

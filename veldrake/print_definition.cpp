@@ -76,8 +76,8 @@ std::string DefinitionAsText(const PrinterDefinition& definition) {
   return text;
 }
 
-int PrintDefinitionFile(const std::string& hostPath, std::string& out, std::string& error) {
-  out.clear();
+int ReadDefinitionFile(const std::string& hostPath, PrinterDefinition& definition,
+                       std::string& error) {
   error.clear();
   // Non-blocking, so that a FIFO or a device named by mistake never hangs the open.
   int fd = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -91,7 +91,7 @@ int PrintDefinitionFile(const std::string& hostPath, std::string& out, std::stri
     close(fd);
     return 1;
   }
-  PrinterDefinition definition{};
+  definition = PrinterDefinition{};
   ssize_t got = ReadFully(fd, reinterpret_cast<char*>(&definition), sizeof definition);
   int readErrno = errno;
   close(fd);
@@ -104,6 +104,13 @@ int PrintDefinitionFile(const std::string& hostPath, std::string& out, std::stri
             std::to_string(sizeof definition);
     return 1;
   }
+  return 0;
+}
+
+int PrintDefinitionFile(const std::string& hostPath, std::string& out, std::string& error) {
+  out.clear();
+  PrinterDefinition definition;
+  if (ReadDefinitionFile(hostPath, definition, error) != 0) return 1;
   out = DefinitionAsText(definition);
   return 0;
 }

@@ -19,6 +19,12 @@ std::string PrintableText(std::string_view bytes, bool escAsLetters);
 // column, then the two flags; each line ends in LF.
 std::string DefinitionAsText(const PrinterDefinition& definition);
 
+// Reads the first record of the definition file at `hostPath` without changing it: 0, or 1
+// with the reason in `error` (no program name, no line end). Only a regular file is read; a
+// FIFO or a device is refused without waiting on it.
+int ReadDefinitionFile(const std::string& hostPath, PrinterDefinition& definition,
+                       std::string& error);
+
 // Reads the definition file at `hostPath` without changing it. 0 with the text in `out`, or 1
 // with the reason in `error` (no program name, no line end).
 int PrintDefinitionFile(const std::string& hostPath, std::string& out, std::string& error);

@@ -1,7 +1,9 @@
 #include "platform/dos/dos_find.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -9,6 +11,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "platform/dos/dos_drive.h"
 #include "platform/dos/dos_error.h"
@@ -158,6 +161,7 @@ struct SearchState {
   size_t next = 0;
   size_t last = SIZE_MAX;   // entries from `last` on are not looked at
   std::string exactName;    // the one name a pattern without wildcards can match
+  std::optional<DosPattern> filesLike;   // a file must match this too
   bool xattrs = true;
   uint64_t* lookedUp = nullptr;   // the machine's count (a search ends before its machine)
 
@@ -167,6 +171,11 @@ struct SearchState {
 };
 
 namespace {
+
+// What the directory says of an entry's type rules out a directory, also one it links to.
+bool SurelyNoDirectory(unsigned char type) {
+  return type != DT_UNKNOWN && type != DT_DIR && type != DT_LNK;
+}
 
 int Advance(SearchState& s, DirEntry& entry) {
   while (s.dotsLeft > 0) {
@@ -193,10 +202,12 @@ int Advance(SearchState& s, DirEntry& entry) {
     size_t i = s.next++;
     const std::string_view dos = l.names.Dos(i);
     if (dos.empty() || !WildcardMatch(s.matcher, dos)) continue;
+    const bool fileMatches = !s.filesLike || WildcardMatch(*s.filesLike, dos);
+    if (!fileMatches && SurelyNoDirectory(l.types[i])) continue;
     // Only an entry whose name matches is looked up.
     EntryStatus st;
     StatusOf(l.hostDir, s.dirFd, l.names.HostCString(i), st, s.xattrs, *s.lookedUp);
-    if (!st.present || !MaskAllows(st.attr, s.mask)) continue;
+    if (!st.present || !MaskAllows(st.attr, s.mask) || (!fileMatches && !st.isDirectory)) continue;
     entry = {st.attr, st.time, st.date, st.size, std::string(dos), uint32_t(i + 1)};
     return Ok;
   }
@@ -211,7 +222,10 @@ uint8_t HostAttributes(const std::string& hostPath, const std::string& hostName,
   return Attributes(-1, std::string(), hostPath, hostName.c_str(), isDirectory, mode, xattrs);
 }
 
-int FindFirst(const std::string& dosPattern, uint8_t attrMask, SearchRec& rec) {
+namespace {
+
+int StartSearch(const std::string& dosPattern, uint8_t attrMask,
+                const std::optional<DosPattern>& filesLike, SearchRec& rec) {
   rec = SearchRec{};
   size_t cut = dosPattern.find_last_of("\\/");
   if (cut == std::string::npos && dosPattern.size() >= 2 && dosPattern[1] == ':') cut = 1;
@@ -232,10 +246,22 @@ int FindFirst(const std::string& dosPattern, uint8_t attrMask, SearchRec& rec) {
   state->exactName = WildcardFreeName(namePart);
   state->mask = attrMask;
   state->dotsLeft = hostDir != "/" && (attrMask & Directory) ? 2 : 0;
+  state->filesLike = filesLike;
   rec.state = state;
   err = Advance(*state, rec.entry);
   if (err != Ok) rec.state.reset();
   return err;
+}
+
+}  // namespace
+
+int FindFirst(const std::string& dosPattern, uint8_t attrMask, SearchRec& rec) {
+  return StartSearch(dosPattern, attrMask, std::nullopt, rec);
+}
+
+int FindFirstDirectoriesAnd(const std::string& dosPattern, uint8_t attrMask,
+                            const std::string& filePattern, SearchRec& rec) {
+  return StartSearch(dosPattern, attrMask, MakePattern(filePattern), rec);
 }
 
 bool LocateFound(const SearchRec& search, const DirEntry& entry, FoundEntry& found) {
@@ -252,6 +278,30 @@ std::string_view FoundName(const SearchRec& search, uint32_t place) {
   const SearchState* s = search.state.get();
   if (s == nullptr || place == 0 || place > s->listing->names.size()) return {};
   return s->listing->names.Dos(place - 1);
+}
+
+bool ReadFoundAgain(const SearchRec& search, DirEntry& entry) {
+  FoundEntry found;
+  if (!LocateFound(search, entry, found)) return false;
+  SearchState& s = *search.state;
+  // Its name still names it only while the directory lists what it listed then.
+  std::shared_ptr<const Listing> now;
+  if (TheDrive().listings.Read(*found.hostDir, now) != Ok || now != s.listing) return false;
+  EntryStatus st;
+  StatusOf(*found.hostDir, found.dirFd, s.listing->names.HostCString(entry.place - 1), st,
+           s.xattrs, *s.lookedUp);
+  if (!st.present) return false;
+  entry.attr = st.attr;
+  entry.time = st.time;
+  entry.date = st.date;
+  entry.size = st.size;
+  return true;
+}
+
+int64_t DiskFreeOfSearch(const SearchRec& search) {
+  struct statvfs fs{};
+  if (!search.state || search.state->dirFd < 0 || fstatvfs(search.state->dirFd, &fs) != 0) return -1;
+  return int64_t(fs.f_bavail) * int64_t(fs.f_frsize);
 }
 
 int FindNext(SearchRec& rec) {

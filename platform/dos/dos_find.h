@@ -33,6 +33,14 @@ int FindFirst(const std::string& dosPattern, uint8_t attrMask, SearchRec& rec);
 // 0 and the next match, or 18 when there are no more.
 int FindNext(SearchRec& rec);
 
+// FindFirst, where a file is found only if its name matches `filePattern` ("*.DEF") as well,
+// while every directory the pattern matches is found: a list of the subdirectories and of the
+// files of one kind, read in one pass over the directory. An entry the directory says is
+// neither a directory nor a link is passed over by its name alone, without being looked up.
+// FindNext goes on with the same rule.
+int FindFirstDirectoriesAnd(const std::string& dosPattern, uint8_t attrMask,
+                            const std::string& filePattern, SearchRec& rec);
+
 // The entry a search found, as the host knows it: the directory the search holds open, and
 // the entry's host name and type (DT_*) as the directory told them when the search began.
 // It points into the search's state, and holds while the record it came from lives.
@@ -52,6 +60,18 @@ bool LocateFound(const SearchRec& search, const DirEntry& entry, FoundEntry& fou
 // holds while the record it came from lives: the search keeps that reading of the directory,
 // however the directory changes.
 std::string_view FoundName(const SearchRec& search, uint32_t place);
+
+// `entry`, found by `search` (a copy of the record kept from the search's start), as the host
+// has it now: its attributes, time and size read again, without its name being looked up in
+// the directory, while the directory lists what it listed when the search began. false where
+// it is gone; where the directory's entries have changed since (its 8.3 name may name another
+// entry now: FindFirst of its path tells); and for "." and "..", which the search does not hold.
+bool ReadFoundAgain(const SearchRec& search, DirEntry& entry);
+
+// The bytes free to the user on the file system of the directory `search` holds (a copy of
+// the record kept from the search's start), read now without its path being walked again; -1
+// where it holds none.
+int64_t DiskFreeOfSearch(const SearchRec& search);
 
 // How many entries the searches of this machine have looked up on the host (their type,
 // size, times and attributes). A search looks up only the entries whose names match.

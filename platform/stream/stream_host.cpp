@@ -34,13 +34,15 @@ void StreamHost::WaitForInputOrTick(Machine&, const char*, uint32_t ticks) {
 LocalTime StreamHost::Now() const { return LocalClockNow(); }
 
 void StreamHost::WriteStdout(std::string_view bytes) {
+  if (writeError_ != 0) return;  // standard output is gone: nothing more can be shown
   const std::string text = Cp437OutputToUtf8(bytes);
   std::string_view rest(text);
   while (!rest.empty()) {
     const ssize_t n = write(STDOUT_FILENO, rest.data(), rest.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return;  // standard output is gone: nothing more can be shown
+      writeError_ = errno;
+      return;
     }
     rest.remove_prefix(size_t(n));
   }

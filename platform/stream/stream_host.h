@@ -17,6 +17,12 @@ class StreamHost : public Host {
   void Tone(const Machine&, unsigned) override {}
   void WriteStdout(std::string_view bytes) override;
   void Shutdown(const Machine&, const ProgramEnd&) override;
+  // The error of the first write standard output refused (0: none): what was shown is lost, so
+  // the program must not end as if it had been.
+  int WriteError() const { return writeError_; }
+
+ private:
+  int writeError_ = 0;
 };
 
 }  // namespace pc

@@ -109,25 +109,25 @@ ScreenRenderer::Cell ScreenRenderer::CellAt(const Machine& machine, int row, int
   return cell;
 }
 
-bool ScreenRenderer::Unchanged(const Machine& machine) const {
+bool ScreenRenderer::SameLook(const Machine& machine) const {
   const MouseDriver& mouse = machine.mouse;
   bool pointerShown = mouse.PointerVisible();
-  return !repaint_ && machine.video == lastVideo_ && machine.palette == lastPalette_ &&
-         machine.glyphLoaded == lastGlyphs_ && machine.glyphStandIns == lastStandIns_ &&
-         machine.cursorShape == lastCursorShape_ &&
-         machine.crtPort == lastCrtPort_ && machine.cursorRow == lastCursorRow_ &&
-         machine.cursorColumn == lastCursorColumn_ &&
-         machine.rowsMinusOne == lastRowsMinusOne_ && pointerShown == lastPointerShown_ &&
+  return !repaint_ && machine.palette == lastPalette_ && machine.glyphLoaded == lastGlyphs_ &&
+         machine.glyphStandIns == lastStandIns_ && machine.rowsMinusOne == lastRowsMinusOne_ &&
+         pointerShown == lastPointerShown_ &&
          (!pointerShown || (mouse.x / 8 == lastMouseX_ / 8 && mouse.y / 8 == lastMouseY_ / 8));
+}
+
+bool ScreenRenderer::Unchanged(const Machine& machine) const {
+  return SameLook(machine) && machine.video == lastVideo_ &&
+         machine.cursorShape == lastCursorShape_ && machine.crtPort == lastCrtPort_ &&
+         machine.cursorRow == lastCursorRow_ && machine.cursorColumn == lastCursorColumn_;
 }
 
 ScreenRenderer::RowChanges ScreenRenderer::ChangedRows(const Machine& machine, int visible) const {
   RowChanges rows;
   rows.movedFrom.fill(-1);
-  const bool sameLook = !repaint_ && pensValid_ && machine.palette == lastPalette_ &&
-                        machine.glyphLoaded == lastGlyphs_ &&
-                        machine.glyphStandIns == lastStandIns_ &&
-                        machine.rowsMinusOne == lastRowsMinusOne_;
+  const bool sameLook = pensValid_ && SameLook(machine);
   const size_t rowBytes = size_t(kColumns) * 2;
   auto same = [&](int row, int lastRow) {
     return std::memcmp(&machine.video[size_t(row) * rowBytes], &lastVideo_[size_t(lastRow) * rowBytes],

@@ -68,13 +68,15 @@ class ScreenRenderer {
   Cell CellAt(const Machine& machine, int row, int column) const;
   // The cell as the video memory holds it, without the mouse pointer, with pens made afresh.
   Cell StoredCell(const Machine& machine, int row, int column) const;
+  // True when everything but the video memory and the cursor is as the last frame showed it
+  // (palette, glyphs, pointer, rows), and nothing forces a repaint.
+  bool SameLook(const Machine& machine) const;
   // True when nothing the frame shows has changed since the last frame.
   bool Unchanged(const Machine& machine) const;
   void Remember(const Machine& machine);
-  // The rows (of the first `visible`) whose cells may differ from what the terminal shows:
-  // where the video memory changed since the last frame, the pointer's rows before and now,
-  // and every row when anything else that makes up a cell's look changed. Of a changed row
-  // that holds what the row above or below it held (a line moved), that row.
+  // The visible rows that can show something new: those whose video memory changed when the
+  // look is the same (and the pointer's row), else every one. Of a changed row that holds
+  // what the row above or below it held (a line moved), that row.
   struct RowChanges {
     std::bitset<kMaxRows> changed;
     std::array<int8_t, kMaxRows> movedFrom;  // -1: none

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 #include "platform/local_clock.h"
@@ -196,6 +197,9 @@ void TerminalHost::ReadInput(std::vector<InputEvent>& events) {
     RingIfRefused();
   };
   expire();  // an Esc that waited out its time comes first
+  // A wait that has just run out found nothing to read: the terminal is not asked again (what
+  // comes meanwhile ends the next wait at once).
+  if (std::exchange(waitRanOut_, false)) return;
   char buffer[4096];
   for (;;) {
     pollfd in{STDIN_FILENO, POLLIN, 0};
@@ -275,7 +279,7 @@ void TerminalHost::WaitForInputOrTick(Machine& machine, const char*, uint32_t ti
     }
   }
   pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {tty::WakeFd(), POLLIN, 0}};
-  poll(fds, 2, timeout);
+  waitRanOut_ = poll(fds, 2, timeout) == 0;
 }
 
 LocalTime TerminalHost::Now() const { return LocalClockNow(); }

@@ -83,6 +83,7 @@ class TerminalHost : public Host {
   uint64_t lastBellMicros_ = 0;  // time of day on the machine's clock
   bool belled_ = false;
   uint64_t lastScrollMillis_ = 0;  // monotonic time of the last frame that scrolled a band
+  bool waitRanOut_ = false;        // the last wait's time ran out with nothing to read
 };
 
 }  // namespace pc

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -36,10 +37,12 @@ struct State {
   char leave[2][kMaxBytes] = {};
   volatile sig_atomic_t leaveLength[2] = {0, 0};
   volatile sig_atomic_t leaveIndex = 0;
-  volatile sig_atomic_t resized = 0, continued = 0;
-  volatile sig_atomic_t woken = 0;  // set before the pipe is written: there is news to take
+  // Set by the handlers before they write the pipe; lock-free, so a handler's setting is never
+  // lost between reading and clearing.
+  std::atomic<bool> resized = false, continued = false;
 };
 State g;
+static_assert(std::atomic<bool>::is_always_lock_free, "the handlers set these flags");
 
 // Every signal whose default action ends the program: the terminal is given back first.
 constexpr std::array<int, 19> kEndSignals = {
@@ -49,7 +52,6 @@ constexpr std::array<int, 3> kOtherSignals = {SIGTSTP, SIGCONT, SIGWINCH};
 struct sigaction g_previous[NSIG];
 
 void Wake() {
-  g.woken = 1;
   char c = 1;
   if (g.pipe[1] >= 0) (void)!write(g.pipe[1], &c, 1);
 }
@@ -127,7 +129,7 @@ void OnContinue(int) {
   int saved = errno;
   if (g.active) {
     EnterNow();
-    g.continued = 1;
+    g.continued = true;
     Wake();
   }
   errno = saved;
@@ -135,7 +137,7 @@ void OnContinue(int) {
 
 void OnResize(int) {
   int saved = errno;
-  g.resized = 1;
+  g.resized = true;
   Wake();
   errno = saved;
 }
@@ -185,9 +187,8 @@ bool Enter(int inFd, int outFd, const std::string& screenBytes, const std::strin
   g.screenLength = std::min(screenBytes.size(), kMaxBytes);
   std::memcpy(g.screen, screenBytes.data(), g.screenLength);
   g.given = 1;  // the first entry writes both
-  g.resized = 0;
-  g.continued = 0;
-  g.woken = 0;
+  g.resized = false;
+  g.continued = false;
   g.active = true;
   for (int sig : kEndSignals) Install(sig, OnEndSignal, SA_RESETHAND);
   Install(SIGTSTP, OnStop, 0);
@@ -224,16 +225,14 @@ int WakeFd() { return g.active ? g.pipe[0] : -1; }
 
 Events TakeEvents() {
   Events events;
-  // Asked at every pass of every wait: only a signal that came makes it read the pipe.
-  if (!g.active || !g.woken) return events;
-  g.woken = 0;
+  // Asked on every pass of every wait: the pipe is read only when a handler has run. Taken
+  // before the pipe is drained, so that a byte left in it always has its flag still set.
+  if (!g.active || !(g.resized || g.continued)) return events;
+  events.resized = g.resized.exchange(false);
+  events.continued = g.continued.exchange(false);
   char drain[64];
   while (read(g.pipe[0], drain, sizeof drain) > 0) {
   }
-  events.resized = g.resized != 0;
-  events.continued = g.continued != 0;
-  g.resized = 0;
-  g.continued = 0;
   return events;
 }
 

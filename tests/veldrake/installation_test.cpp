@@ -186,6 +186,9 @@ TEST_F(DebianPackage, InstallsIntoAScratchRootAndIsRemoved) {
   EXPECT_NE(depends.output.find("libc6"), std::string::npos) << depends.output;
   EXPECT_NE(depends.output.find("libtinfo6"), std::string::npos) << depends.output;
   EXPECT_NE(depends.output.find("libstdc++6"), std::string::npos) << depends.output;
+  // The print system's library is loaded only for --printer: recommended, never depended on.
+  EXPECT_EQ(depends.output.find("libcups"), std::string::npos) << depends.output;
+  EXPECT_EQ(Shell("dpkg-deb -f " + deb_ + " Recommends").output, "libcups2t64 | libcups2\n");
 
   const std::string root = scratch() + "/root";
   for (const char* dir : {"var/lib/dpkg/info", "var/lib/dpkg/updates", "var/lib/dpkg/triggers"}) {

@@ -3,6 +3,10 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "tests/support/temp_dir.h"
 
 namespace veldrake_test {
 
@@ -17,6 +21,14 @@ ShellRun RunShell(const std::string& command) {
   const int status = pclose(pipe);
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
+}
+
+CommandRun RunCommand(const std::string& command) {
+  testing_support::TempDirectory scratch;
+  const std::string errPath = scratch.path() + "/stderr";
+  ShellRun run = RunShell("(" + command + ") 2>" + Quoted(errPath));
+  std::ifstream err(errPath, std::ios::binary);
+  return {run.exitCode, std::move(run.output), std::string(std::istreambuf_iterator<char>(err), {})};
 }
 
 std::string Quoted(const std::string& text) {

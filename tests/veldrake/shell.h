@@ -15,6 +15,13 @@ ShellRun RunShell(const std::string& command);
 // The standard output alone.
 inline std::string ShellOutput(const std::string& command) { return RunShell(command).output; }
 
+struct CommandRun {
+  int exitCode = -1;
+  std::string out, err;  // its standard output and its standard error
+};
+// Runs `command` with /bin/sh, its standard error into a scratch file; both read to the end.
+CommandRun RunCommand(const std::string& command);
+
 // `text` in single quotes for the shell.
 std::string Quoted(const std::string& text);
 

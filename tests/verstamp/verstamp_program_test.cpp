@@ -108,6 +108,30 @@ Outcome RunInTerminal(const std::string& cwd, const std::vector<std::string>& pa
   return run;
 }
 
+// Standard output is a device that refuses every write, as a full disk does; the outcome's
+// output is what reached standard error.
+Outcome RunIntoFullDevice(const std::string& cwd, const std::vector<std::string>& parameters) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  const std::vector<std::string> argv = CommandLine(parameters, false);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int full = open("/dev/full", O_WRONLY);
+    if (full < 0) _exit(126);
+    dup2(full, STDOUT_FILENO);
+    dup2(fds[1], STDERR_FILENO);
+    close(fds[0]);
+    close(fds[1]);
+    ExecIn(cwd, argv);
+  }
+  close(fds[1]);
+  Outcome run;
+  ReadAll(fds[0], run.output);
+  close(fds[0]);
+  run.code = WaitCode(pid);
+  return run;
+}
+
 std::string Report(const std::string& message) {
   return "Verstamp Version 1.10  Stamps a version number into the time of files\n"
          "\n"
@@ -416,6 +440,24 @@ TEST_F(VerstampProgramTest, EntriesThatAreNotFilesAreReportedAtOnceAndTheRestSta
   struct stat st{};
   ASSERT_EQ(lstat((dir / "pipe.txt").c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(VerstampProgramTest, AReportThatCannotBeWrittenIsNotSuccess) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+  const std::string said = "verstamp: cannot write standard output: No space left on device\n";
+  // The files are stamped all the same; the run says the report was lost.
+  const Outcome stamped = RunIntoFullDevice(dir.path(), {"*.txt", "3"});
+  EXPECT_EQ(stamped.code, 101);
+  EXPECT_EQ(stamped.output, said);
+  EXPECT_EQ(ModifiedTime(dir / "alpha.txt"), At(kOriginal, 3, 0, 0));
+  EXPECT_EQ(ModifiedTime(dir / "beta.TXT"), At(kOriginal, 3, 0, 0));
+  // An error of the run's own keeps its code.
+  const Outcome unmatched = RunIntoFullDevice(dir.path(), {"*.none", "1"});
+  EXPECT_EQ(unmatched.code, 2);
+  EXPECT_EQ(unmatched.output, said);
+  const Outcome help = RunIntoFullDevice(dir.path(), {"--help"});
+  EXPECT_EQ(help.code, 101);
+  EXPECT_EQ(help.output, said);
 }
 
 TEST_F(VerstampProgramTest, ARemovedWorkingDirectoryIsNotSwappedForTheRoot) {

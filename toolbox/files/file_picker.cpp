@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/dos_error.h"
@@ -67,6 +68,7 @@ struct Picker {
   // One directory pass.
   bool leave = false;
   std::vector<PickerEntry> list;   // directories first, then files; what fitted in memory
+  dos::SearchRec listed;           // the search the list came from: details are read from it
   long directories = 0, files = 0;
   long top = 1, cursor = 1;
   std::string search;
@@ -88,52 +90,32 @@ bool DirectoryThere(const std::string& directory) {
   return dos::GetAttr(d, attr) == dos::Ok && (attr & dos::Directory) != 0;
 }
 
-// Names in byte order; a name equal to one already there goes after it.
-void SortNames(std::vector<std::string>& names) { std::stable_sort(names.begin(), names.end()); }
-
 // A search's answer as a reason the directory cannot be listed: none when it found entries or
 // found nothing.
 int ListingError(int err) { return err == dos::Ok || err == dos::NoMoreFiles ? dos::Ok : err; }
 
-// The names of the directory, sorted; the DOS error of a directory that cannot be listed.
-int ReadDirectory(Picker& p, std::vector<std::string>& dirs, std::vector<std::string>& files) {
-  auto takeFile = [&](const DirEntry& e) {
-    return (e.attr & dos::VolumeId) == 0 && !IsDirectory(e) && (e.attr & p.fileMask) != 0;
-  };
-  auto takeDirectory = [&](const DirEntry& e) {
-    return (e.attr & dos::VolumeId) == 0 && IsDirectory(e) && e.name != ".";
-  };
+// The lines of the directory, each group sorted by name, from one search over its listing,
+// which the pass keeps; the DOS error of a directory that cannot be listed.
+int ReadDirectory(Picker& p, std::vector<PickerEntry>& dirs, std::vector<PickerEntry>& files) {
   dos::SearchRec rec;
-  int error = dos::Ok;
-  auto first = [&](const std::string& pattern) {
-    const int err = dos::FindFirst(pattern, dos::AnyFile, rec);
-    if (error == dos::Ok) error = ListingError(err);
-    return err;
-  };
-  // Where directories are listed too, the mask is matched here against the one listing of
-  // the directory, so that a long directory is read once, not twice.
-  bool oneSearch = p.listDirectories;
-  if (oneSearch) {
-    const dos::DosPattern pattern = dos::MakePattern(p.mask);
-    for (int err = first(p.directory + "*.*"); err == dos::Ok; err = dos::FindNext(rec)) {
-      if (takeDirectory(rec.entry)) dirs.push_back(rec.entry.name);
-      else if (takeFile(rec.entry) && dos::WildcardMatch(pattern, rec.entry.name)) {
-        files.push_back(rec.entry.name);
-      }
-    }
-  } else {
-    for (int err = first(p.directory + p.mask); err == dos::Ok; err = dos::FindNext(rec)) {
-      if (takeFile(rec.entry)) files.push_back(rec.entry.name);
-    }
-    if (p.listDirectories) {
-      for (int err = first(p.directory + "*.*"); err == dos::Ok; err = dos::FindNext(rec)) {
-        if (takeDirectory(rec.entry)) dirs.push_back(rec.entry.name);
-      }
+  const int first = p.listDirectories
+                        ? dos::FindFirstDirectoriesAnd(p.directory + "*.*", dos::AnyFile, p.mask, rec)
+                        : dos::FindFirst(p.directory + p.mask, dos::AnyFile, rec);
+  p.listed = rec;
+  for (int err = first; err == dos::Ok; err = dos::FindNext(rec)) {
+    DirEntry& e = rec.entry;
+    if ((e.attr & dos::VolumeId) != 0) continue;
+    if (!IsDirectory(e)) {
+      if ((e.attr & p.fileMask) != 0) files.push_back({kPickerFile, std::move(e.name), e.place});
+    } else if (p.listDirectories && e.name != ".") {
+      dirs.push_back({kPickerDirectory, std::move(e.name), e.place});
     }
   }
-  SortNames(files);
-  SortNames(dirs);
-  return error;
+  // In byte order; a name equal to one already there goes after it.
+  auto byName = [](const PickerEntry& a, const PickerEntry& b) { return a.name < b.name; };
+  std::stable_sort(files.begin(), files.end(), byName);
+  std::stable_sort(dirs.begin(), dirs.end(), byName);
+  return ListingError(first);
 }
 
 void ShowMemoryError() {
@@ -144,14 +126,13 @@ void ShowMemoryError() {
 }
 
 // The combined list, as far as the heap allows; returns the bytes it took.
-uint32_t BuildList(Picker& p, const std::vector<std::string>& dirs,
-                   const std::vector<std::string>& files) {
+uint32_t BuildList(Picker& p, std::vector<PickerEntry>& dirs, std::vector<PickerEntry>& files) {
   pc::Machine& m = pc::TheMachine();
   uint32_t taken = 0;
   p.list.clear();
   p.list.reserve(dirs.size() + files.size());
   bool memoryAllowed = true;
-  auto append = [&](uint8_t kind, const std::string& name) {
+  auto append = [&](PickerEntry& e) {
     if (!memoryAllowed) return;
     if (m.MaxAvail() <= kPickerListReserve || !m.Allocate(kPickerEntryBytes)) {
       memoryAllowed = false;
@@ -159,10 +140,10 @@ uint32_t BuildList(Picker& p, const std::vector<std::string>& dirs,
       return;
     }
     taken += kPickerEntryBytes;
-    p.list.push_back({kind, name});
+    p.list.push_back(std::move(e));
   };
-  for (const std::string& name : dirs) append(kPickerDirectory, name);
-  for (const std::string& name : files) append(kPickerFile, name);
+  for (PickerEntry& e : dirs) append(e);
+  for (PickerEntry& e : files) append(e);
   return taken;
 }
 
@@ -239,12 +220,35 @@ PickerEntry Highlighted(const Picker& p) {
   return e != nullptr ? *e : PickerEntry{};
 }
 
-// The highlighted line, with its directory entry read into LastReadEntry (none for a drive).
-PickerEntry ReadHighlighted(const Picker& p) {
-  PickerEntry e = Highlighted(p);
-  FilePicker().LastReadEntry =
-      e.kind == kPickerDrive ? DirEntry{} : GetDirEntry(p.directory + e.name);
-  return e;
+// The directory entry of a line the pass's search found, for reading it again from there.
+DirEntry SearchedEntry(const PickerEntry& e) {
+  DirEntry found;
+  found.name = e.name;
+  found.place = e.place;
+  return found;
+}
+
+// The highlighted line's directory entry, read into LastReadEntry (none for a drive). A line
+// the search found is read again from it while the directory lists what it did then, so that
+// a move costs the same however long the directory; otherwise, and for "..", the entry is
+// looked up by its path. True where it was read from the search.
+bool ReadHighlighted(const Picker& p, const PickerEntry& e) {
+  DirEntry& read = FilePicker().LastReadEntry;
+  if (e.kind == kPickerDrive) {
+    read = DirEntry{};
+    return false;
+  }
+  read = SearchedEntry(e);
+  if (e.place != 0 && dos::ReadFoundAgain(p.listed, read)) return true;
+  read = GetDirEntry(p.directory + e.name);
+  return false;
+}
+
+// The free space shown: that of the directory the pass's search holds, without its path
+// walked again; by the path where the search holds none.
+int64_t FreeSpace(const Picker& p) {
+  const int64_t free = dos::DiskFreeOfSearch(p.listed);
+  return free >= 0 ? free : DiskFreeOf(p.directory);
 }
 
 void ShowDetails(Picker& p) {
@@ -252,24 +256,28 @@ void ShowDetails(Picker& p) {
   const int fg = main.fg, bg = main.bg;
   auto put = [&](int row, const std::string& text) { WriteAt(kPanelColumn, row, text, fg, bg); };
   put(7, UpperCase(p.volume));
-  put(8, PadString(FormatThousands(DiskFreeOf(p.directory)) + " bytes", 25));
+  put(8, PadString(FormatThousands(FreeSpace(p)) + " bytes", 25));
   std::string shown = p.directory;
   ShortenPath(shown, 25);
   put(9, UpperCase(PadString(shown, 25)));
   if (p.listDirectories) put(17, PadString(std::to_string(p.directories), 25));
   put(18, PadString(std::to_string(p.files), 25));
 
-  const auto [kind, name] = ReadHighlighted(p);
+  const PickerEntry e = Highlighted(p);
+  const std::string& name = e.name;
+  const bool fromSearch = ReadHighlighted(p, e);
   const DirEntry& d = FilePicker().LastReadEntry;
   const std::string stamp = FormatTimeStamp(uint32_t(d.date) << 16 | d.time);
   const std::string blank21 = StringOfChar(' ', 21), blank25 = StringOfChar(' ', 25);
-  if (kind == kPickerFile) {
+  if (e.kind == kPickerFile) {
     put(11, PadString(name, 25));
     put(12, PadString(FormatThousands(d.size) + " bytes", 21));
     put(13, PadString(stamp, 21));
     put(14, AttributeText(d.attr));
-    put(15, PadString(FitImageInfo(ImageInfo(p.directory + name), 25), 25));
-  } else if (kind == kPickerDirectory) {
+    const std::string image =
+        fromSearch ? ImageInfo(p.listed, SearchedEntry(e)) : ImageInfo(p.directory + name);
+    put(15, PadString(FitImageInfo(image, 25), 25));
+  } else if (e.kind == kPickerDirectory) {
     put(11, PadString("[Directory - " + name + "] ", 25));
     put(12, blank21);
     put(13, PadString(stamp, 21));
@@ -285,7 +293,10 @@ void ShowDetails(Picker& p) {
 }
 
 void ShowStatusLine(const Picker& p) {
-  const auto [kind, name] = ReadHighlighted(p);
+  const PickerEntry e = Highlighted(p);
+  ReadHighlighted(p, e);
+  const uint8_t kind = e.kind;
+  const std::string& name = e.name;
   std::string text;
   if (kind == kPickerDirectory) text = " Directory " + (name == ".." ? ParentOf(p.directory) : p.directory + name);
   else if (kind == kPickerFile) text = " File " + p.directory + name;
@@ -459,7 +470,7 @@ void Act(Picker& p, EventCode event) {
 
 void RunPass(Picker& p) {
   p.leave = false;
-  std::vector<std::string> dirs, files;
+  std::vector<PickerEntry> dirs, files;
   if (const int error = ReadDirectory(p, dirs, files)) {
     CannotList(p, error);
     return;
@@ -503,6 +514,7 @@ void RunPass(Picker& p) {
     FlushKeysTypedDuringAction();
   }
   p.list.clear();
+  p.listed = dos::SearchRec{};
   pc::TheMachine().Free(taken);
 }
 

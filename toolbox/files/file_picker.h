@@ -22,7 +22,8 @@ constexpr uint8_t kPickerDetails = 2;
 constexpr uint8_t kPickerDrive = 0, kPickerDirectory = 1, kPickerFile = 2;
 struct PickerEntry {
   uint8_t kind = kPickerFile;
-  std::string name;   // the 8.3 name as DOS gives it
+  std::string name;     // the 8.3 name as DOS gives it
+  uint32_t place = 0;   // where the pass's search found it (DirEntry::place); 0 for ".."
 };
 // What one line costs on the heap: kind, a 12-character name and the link to the next.
 constexpr uint32_t kPickerEntryBytes = 1 + 13 + 4;

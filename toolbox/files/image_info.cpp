@@ -220,6 +220,14 @@ std::string ImageInfo(const std::string& fileName) {
   return summary;
 }
 
+std::string ImageInfo(const dos::SearchRec& search, const dos::DirEntry& entry) {
+  dos::File f;
+  if (dos::OpenFoundRead(search, entry, f) != dos::Ok) return {};
+  std::string summary = SummaryOf(f, entry.name);
+  dos::Close(f);
+  return summary;
+}
+
 std::string FitImageInfo(const std::string& summary, size_t width) {
   if (summary.size() <= width) return summary;
   const size_t keep = summary.rfind('*', width - 3);

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/dos/dos_find.h"
+
 namespace kx {
 
 // Empty when the file cannot be read or is of no known kind. Sizes and rates are the header's
@@ -12,6 +14,9 @@ namespace kx {
 // length where the format states one), written 2^N once that takes more than ten digits. Bytes
 // a short file lacks read as zero; a TIFF directory outside the file gives nothing.
 std::string ImageInfo(const std::string& fileName);
+// The same of a file a search found, opened through that search without its name being
+// looked up again (`search` a copy of the record kept from the search's start).
+std::string ImageInfo(const dos::SearchRec& search, const dos::DirEntry& entry);
 
 // The summary in at most `width` columns (more than 3): a longer one keeps its leading numbers
 // whole and ends in "...", so that no number is shown cut short.

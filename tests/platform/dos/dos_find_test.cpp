@@ -1,16 +1,19 @@
 #include "platform/dos/dos_find.h"
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/time.h>
 #include <sys/xattr.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <chrono>
 #include <map>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include "platform/dos/dos_drive.h"
 #include "platform/dos/dos_file.h"
@@ -40,6 +43,27 @@ class DosFind : public TempDirTest {
     std::vector<std::string> names;
     for (const auto& f : Find(pattern, mask)) names.push_back(f.first);
     return names;
+  }
+  // "longname two.txt" (LONGNA~1.TXT) and "plain.txt" made and found by one search, whose
+  // record is kept from its start.
+  struct TwoFound {
+    dos::SearchRec kept;
+    dos::DirEntry two, plain;
+  };
+  TwoFound FindTwo(const std::string& twoContents, const std::string& plainContents) {
+    Write("longname two.txt", twoContents);
+    Write("plain.txt", plainContents);
+    TwoFound found;
+    dos::SearchRec search;
+    EXPECT_EQ(dos::FindFirst("*.TXT", kFiles, search), dos::Ok);
+    found.kept = search;
+    found.two = search.entry;
+    EXPECT_EQ(found.two.name, "LONGNA~1.TXT");
+    EXPECT_EQ(dos::FindNext(search), dos::Ok);
+    found.plain = search.entry;
+    EXPECT_EQ(found.plain.name, "PLAIN.TXT");
+    EXPECT_EQ(dos::FindNext(search), dos::NoMoreFiles);
+    return found;
   }
 };
 
@@ -349,16 +373,7 @@ TEST_F(DosFind, OnlyEntriesWhoseNamesMatchAreLookedUp) {
 // A pass over a search's results opens each file the search showed it, by the name it found
 // it under: also once a new entry has moved the 8.3 names on, and never anything but a file.
 TEST_F(DosFind, FoundFilesOpenWhereTheSearchFoundThem) {
-  Write("longname two.txt", "two");
-  Write("plain.txt", "plain");
-  dos::SearchRec search;
-  ASSERT_EQ(dos::FindFirst("*.TXT", kFiles, search), dos::Ok);
-  const dos::SearchRec kept = search;
-  const dos::DirEntry two = search.entry;
-  ASSERT_EQ(two.name, "LONGNA~1.TXT");
-  ASSERT_EQ(dos::FindNext(search), dos::Ok);
-  const dos::DirEntry plain = search.entry;
-  ASSERT_EQ(dos::FindNext(search), dos::NoMoreFiles);
+  const auto [kept, two, plain] = FindTwo("two", "plain");
   Write("longname one.txt", "one");   // sorts first: the 8.3 name ~1 is its from now on
 
   auto contents = [](dos::File& f) {
@@ -411,6 +426,136 @@ TEST_F(DosFind, FoundFilesOpenInTheDirectoryTheSearchHeld) {
   EXPECT_EQ(dos::ReadBlock(f, buffer, sizeof buffer, got), dos::Ok);
   EXPECT_EQ(std::string(buffer, got), "first");
   dos::Close(f);
+}
+
+}  // namespace
+
+namespace {
+
+// The subdirectories and the files of one kind in one search: every directory the pattern
+// matches, links to directories among them, and the files that match the file pattern too.
+// Entries the directory says are neither directories nor links are judged by their names
+// alone; a link is looked up, since it may lead to a directory.
+TEST_F(DosFind, DirectoriesAndFilesOfOneKindInOnePass) {
+  Write("a.def", "x");
+  Write("b.txt", "x");
+  Write("c.txt", "x");
+  MakeDir("suba");
+  MakeDir("sub.txt");
+  ASSERT_EQ(mkfifo(Host("pipe.txt").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("suba", Host("dl.txt").c_str()), 0);    // a directory through a link
+  ASSERT_EQ(symlink("b.txt", Host("fl.txt").c_str()), 0);   // a file through a link
+  ASSERT_EQ(symlink("a.def", Host("fl.def").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", Host("gone.def").c_str()), 0);
+  struct Case {
+    const char* pattern;
+    uint8_t mask;
+    NameList found;
+    uint64_t lookedUp;
+  };
+  const Case cases[] = {
+      {"*.*", kFiles | dos::Directory,
+       {".", "..", "A.DEF", "DL.TXT", "FL.DEF", "SUB.TXT", "SUBA"}, 9},   // and FL.TXT, GONE.DEF
+      {"S*.*", kFiles | dos::Directory, {"SUB.TXT", "SUBA"}, 2},
+      {"*.*", kFiles, {"A.DEF", "FL.DEF"}, 7},                              // no dots looked up
+      {"*.DEF", kFiles | dos::Directory, {"A.DEF", "FL.DEF"}, 3},          // and GONE.DEF
+  };
+  for (const Case& c : cases) {
+    const uint64_t before = dos::EntriesLookedUp();
+    NameList found;
+    dos::SearchRec rec;
+    for (int err = dos::FindFirstDirectoriesAnd(c.pattern, c.mask, "*.DEF", rec); err == 0;
+         err = dos::FindNext(rec)) {
+      found.push_back(rec.entry.name);
+      EXPECT_EQ((rec.entry.attr & dos::Directory) != 0, rec.entry.name.find(".DEF") == std::string::npos)
+          << rec.entry.name;
+    }
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, c.found) << c.pattern;
+    EXPECT_EQ(dos::EntriesLookedUp() - before, c.lookedUp) << c.pattern;
+  }
+  dos::SearchRec rec;
+  EXPECT_EQ(dos::FindFirstDirectoriesAnd("NOSUCH\\*.*", dos::AnyFile, "*.DEF", rec), dos::PathNotFound);
+  EXPECT_EQ(dos::FindFirstDirectoriesAnd("*.XYZ", dos::AnyFile, "*.DEF", rec), dos::NoMoreFiles);
+}
+
+// An entry a search found, read again from that search: as the host has it at that moment,
+// while the directory lists what it listed then. Once its entries have changed, a name the
+// search found may name another entry: the search no longer answers for it.
+TEST_F(DosFind, AFoundEntryIsReadAgainAsTheHostHasItNow) {
+  const auto [kept, two, plain] = FindTwo("22", "p");
+
+  // Its contents, permissions and time change; the directory's entries do not.
+  Write("longname two.txt", "twenty-two");
+  ASSERT_EQ(chmod(Host("longname two.txt").c_str(), 0444), 0);
+  const dos::DateTime when{2021, 6, 15, 13, 45, 30};
+  const timeval times[2] = {{0, 0}, {dos::ToHostTime(when), 0}};
+  ASSERT_EQ(utimes(Host("longname two.txt").c_str(), times), 0);
+  const uint64_t before = dos::EntriesLookedUp();
+  dos::DirEntry again = two;
+  ASSERT_TRUE(dos::ReadFoundAgain(kept, again));
+  EXPECT_EQ(dos::EntriesLookedUp() - before, 1u);
+  EXPECT_EQ(again.name, "LONGNA~1.TXT");
+  EXPECT_EQ(again.place, two.place);
+  EXPECT_EQ(again.size, 10u);
+  EXPECT_EQ(again.attr, dos::ReadOnly | dos::Archive);
+  EXPECT_EQ(again.time, dos::PackTime(when));
+  EXPECT_EQ(again.date, dos::PackDate(when));
+  // What a search by its name says at the same moment.
+  dos::SearchRec now;
+  ASSERT_EQ(dos::FindFirst("LONGNA~1.TXT", kFiles, now), dos::Ok);
+  EXPECT_EQ(std::tie(now.entry.attr, now.entry.size, now.entry.time, now.entry.date),
+            std::tie(again.attr, again.size, again.time, again.date));
+
+  // Not found by that search; "." and ".."; no search at all.
+  dos::DirEntry stranger = two;
+  stranger.place = 99;
+  EXPECT_FALSE(dos::ReadFoundAgain(kept, stranger));
+  stranger = two;
+  stranger.name = "LONGNA~2.TXT";
+  EXPECT_FALSE(dos::ReadFoundAgain(kept, stranger));
+  dos::DirEntry dot{dos::Directory, 0, 0, 0, ".."};
+  EXPECT_FALSE(dos::ReadFoundAgain(kept, dot));
+  EXPECT_FALSE(dos::ReadFoundAgain(dos::SearchRec{}, again));
+
+  // Gone; or another entry sorts first and takes its 8.3 name.
+  ASSERT_EQ(unlink(Host("plain.txt").c_str()), 0);
+  dos::DirEntry gone = plain;
+  EXPECT_FALSE(dos::ReadFoundAgain(kept, gone));
+  Write("plain.txt", "back");
+  Write("longname one.txt", "one");
+  again = two;
+  EXPECT_FALSE(dos::ReadFoundAgain(kept, again));
+  gone = plain;
+  EXPECT_FALSE(dos::ReadFoundAgain(kept, gone));
+  dos::SearchRec fresh;
+  ASSERT_EQ(dos::FindFirst("*.TXT", kFiles, fresh), dos::Ok);
+  const dos::SearchRec keptFresh = fresh;
+  again = fresh.entry;
+  ASSERT_TRUE(dos::ReadFoundAgain(keptFresh, again));
+  EXPECT_EQ(again.size, 3u);   // "longname one.txt" is LONGNA~1.TXT now
+}
+
+// The free space of the file system a search's directory lies on, read through the search:
+// that directory's own, also where it is another mount than the working directory.
+TEST_F(DosFind, TheFreeSpaceWhereASearchLooked) {
+  Write("a.txt", "x");
+  auto freeOf = [](const char* hostDir) {
+    struct statvfs fs{};
+    EXPECT_EQ(statvfs(hostDir, &fs), 0) << hostDir;
+    return int64_t(fs.f_bavail) * int64_t(fs.f_frsize);
+  };
+  dos::SearchRec search;
+  ASSERT_EQ(dos::FindFirst("*.*", kFiles, search), dos::Ok);
+  // Other builds write to the same disk meanwhile: the figure agrees to within 64 MB.
+  EXPECT_LT(std::llabs(dos::DiskFreeOfSearch(search) - freeOf(".")), 64LL << 20);
+  EXPECT_EQ(dos::DiskFreeOfSearch(dos::SearchRec{}), -1);
+  struct statvfs here{}, shm{};
+  ASSERT_EQ(statvfs(".", &here), 0);
+  if (statvfs("/dev/shm", &shm) != 0 || shm.f_fsid == here.f_fsid) return;
+  dos::SearchRec there;
+  ASSERT_EQ(dos::FindFirst("C:\\DEV\\SHM\\*.*", dos::AnyFile, there), dos::Ok);
+  EXPECT_LT(std::llabs(dos::DiskFreeOfSearch(there) - freeOf("/dev/shm")), 64LL << 20);
 }
 
 }  // namespace

@@ -95,9 +95,10 @@ TEST(ScreenRenderer, RandomFramesAndDiffsShowExactlyTheMachineScreen) {
     f.renderer.Configure(Caps(ColourDepth::TrueColour, k.bce));
     f.renderer.Resize(k.termRows, k.termColumns);
     std::mt19937 random(7);
-    for (int round = 0; round < 60; ++round) {
-      int kind = round % 4;
-      int changes = kind == 0 ? 2000 : kind == 1 ? 40 : kind == 2 ? 300 : 3;
+    for (int round = 0; round < 75; ++round) {
+      int kind = round % 5;
+      // Kind 4 changes one row only (a clock, a field typed in): the other rows are not looked at.
+      int changes = kind == 0 ? 2000 : kind == 1 ? 40 : kind == 2 ? 300 : kind == 3 ? 3 : 1;
       if (kind == 3) {
         // A band of rows moves by one, as a window's inserted or deleted line moves it.
         int top = int(random() % 20), bottom = top + 2 + int(random() % (24 - top - 1));

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <functional>
 #include <random>
 #include <set>
 #include <vector>
@@ -817,6 +818,69 @@ TEST_F(UnlistableDirectory, AStartThatCannotBeListedIsSaidAndThePickerCloses) {
       << Last().Row(7);
   EXPECT_NE(Last().Row(8).find(" Path not found "), std::string::npos) << Last().Row(8);
   EXPECT_TRUE(t.host.ScriptDone());
+}
+
+}  // namespace
+
+namespace {
+
+// The details of the highlighted file are read as the host has it at that moment: changed
+// since the list was read, gone, or another file under its 8.3 name, as a search by that name
+// would find.
+TEST_F(FilePicker, TheDetailsShowTheHighlightedFileAsItIsNow) {
+  Write("a.def", "x");
+  Write("longname hp.def", std::string(1234, 'x'));
+  const std::vector<std::function<void()>> acts = {
+      [&] { Script({kDown, kDown}); },   // onto LONGNA~1.DEF
+      [&] {
+        Write("longname hp.def", std::string(99, 'x'));
+        Touch("longname hp.def", 1997, 2, 1, 12, 30, 0);
+        ASSERT_EQ(chmod(Host("longname hp.def").c_str(), 0444), 0);
+        Script({kUp, kDown});
+      },
+      [&] {
+        Write("longname aa.def", "xy");   // sorts first: LONGNA~1.DEF is its name now
+        Script({kUp, kDown});
+      },
+      [&] {
+        ASSERT_EQ(unlink(Host("longname aa.def").c_str()), 0);
+        ASSERT_EQ(unlink(Host("longname hp.def").c_str()), 0);
+        Script({kUp, kDown});
+      },
+      [&] { Script({kEsc}); },
+  };
+  std::vector<Screen> settled;   // the screen once each act was taken
+  int quietPasses = 0;
+  kx::EventWait().IdleHook = [&] {
+    if (!t.host.ScriptDone() || t.machine().KeyWaiting()) {
+      quietPasses = 0;
+      return;
+    }
+    if (++quietPasses < 2 || settled.size() >= acts.size()) return;
+    quietPasses = 0;
+    Screen now;
+    now.video = t.machine().video;
+    settled.push_back(now);
+    acts[settled.size() - 1]();
+  };
+  kx::PickFile(dosDir, "*.def", 0x3F, true, chosen, 10, 5, 10, kx::kPickerDetails, "", "");
+  ASSERT_EQ(settled.size(), acts.size());
+  // Name, size and attributes; the date of the one file whose date is known.
+  auto details = [](const Screen& s) {
+    std::string text;
+    for (int row : {11, 12, 14}) text += kx::TrimSpaces(s.Row(row, 45, 69)) + "|";
+    return text;
+  };
+  const std::string dot(1, '\xF9');
+  for (size_t i = 1; i < settled.size(); ++i) {
+    EXPECT_EQ(Highlight(settled[i]).second, "longna~1.def") << i;
+  }
+  EXPECT_EQ(details(settled[1]), "LONGNA~1.DEF|1,234 bytes|" + dot + "A" + dot + dot + "|");
+  EXPECT_EQ(details(settled[2]), "LONGNA~1.DEF|99 bytes|RA" + dot + dot + "|");
+  EXPECT_EQ(kx::TrimSpaces(settled[2].Row(13, 45, 69)), "12:30:00pm 01/02/1997");
+  EXPECT_EQ(details(settled[3]), "LONGNA~1.DEF|2 bytes|" + dot + "A" + dot + dot + "|");
+  EXPECT_EQ(details(settled[4]), "LONGNA~1.DEF|0 bytes|" + dot + dot + dot + dot + "|");
+  EXPECT_EQ(kx::TrimSpaces(settled[4].Row(13, 45, 69)), kx::FormatTimeStamp(0));
 }
 
 }  // namespace

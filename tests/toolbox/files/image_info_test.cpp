@@ -124,10 +124,20 @@ struct Case {
 class ImageInfo : public FilesTest {
  protected:
   std::string Info(const std::string& hostName) { return kx::ImageInfo(dosDir + hostName); }
+  // Read through a search of its directory, a file gives the same as by the 8.3 name that
+  // search found it under.
+  std::string InfoThroughSearch(const std::string& hostName) {
+    dos::SearchRec search;
+    if (dos::FindFirst(dosDir + hostName, dos::AnyFile, search) != dos::Ok) return "no such file";
+    const dos::SearchRec kept = search;
+    EXPECT_EQ(kx::ImageInfo(kept, search.entry), kx::ImageInfo(dosDir + search.entry.name)) << hostName;
+    return kx::ImageInfo(kept, search.entry);
+  }
   void ExpectAll(const std::vector<Case>& cases) {
     for (const auto& c : cases) {
       Write(c.name, c.content);
       EXPECT_EQ(Info(c.name), c.summary) << c.name;
+      InfoThroughSearch(c.name);
     }
   }
 };
@@ -565,6 +575,7 @@ TEST_F(ImageInfo, HostileHeadersNeverReadPastTheFile) {
 TEST_F(ImageInfo, DevicesAndFifosAreNotRead) {
   ASSERT_EQ(mkfifo(Host("PIPE.GIF").c_str(), 0644), 0);
   EXPECT_EQ(Info("PIPE.GIF"), "");
+  EXPECT_EQ(InfoThroughSearch("PIPE.GIF"), "");
 }
 
 TEST_F(ImageInfo, AFileThatCannotBeReadGivesNothing) {
