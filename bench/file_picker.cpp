@@ -367,7 +367,8 @@ int main(int argc, char** argv) {
     const bench::Cost ours = growth(bySize[0].pickerEnd, bySize[1].pickerEnd);
     const double wallGrowth =
         bench::Median(bySize[0].pickerEnd).wall - bench::Median(bySize[1].pickerEnd).wall;
-    const bool met = ours.cpu <= kFlatTarget && (ours.wall <= kFlatTarget || wallGrowth < kWallJitter);
+    const bool met =
+        ours.cpu <= kFlatTarget && (ours.wall <= kFlatTarget || wallGrowth < kWallJitter);
     std::printf("  VELDRAKE %5.2f wall %5.2f CPU  %s\n", ours.wall, ours.cpu, met ? "met" : "MISSED");
     if (!bySize[0].mcEnd.empty() && !bySize[1].mcEnd.empty()) {
       const bench::Cost theirs = growth(bySize[0].mcEnd, bySize[1].mcEnd);
