@@ -60,20 +60,11 @@ std::vector<std::string> FieldLines(const std::string& text) {
   return lines;
 }
 
-struct Outcome {
-  int exitCode = -1;
-  std::string out, err;
-};
+using Outcome = CommandRun;
 
 // The built program with `arguments` (already quoted for the shell).
 Outcome RunVeldrake(const std::string& arguments) {
-  testing_support::TempDirectory scratch;
-  std::string errPath = scratch.path() + "/stderr";
-  std::string command =
-      std::string(PROGRAM_DIR) + "/veldrake " + arguments + " 2>" + errPath + " </dev/null";
-  ShellRun run = RunShell(command);
-  std::vector<uint8_t> err = ReadBytes(errPath);
-  return {run.exitCode, std::move(run.output), std::string(err.begin(), err.end())};
+  return RunCommand(std::string(PROGRAM_DIR) + "/veldrake " + arguments + " </dev/null");
 }
 
 }  // namespace
