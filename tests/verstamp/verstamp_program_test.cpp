@@ -68,15 +68,20 @@ void ReadAll(int fd, std::string& out) {
   }
 }
 
-// Standard output is a pipe.
-Outcome RunPiped(const std::string& cwd, const std::vector<std::string>& parameters,
-             bool asNobody = false, bool removeCwd = false) {
+// Runs `argv` in `cwd` and reads what it writes to `captured` (its standard output or error)
+// through a pipe; `stdoutFile`, when given, is opened as its standard output.
+Outcome RunCapturing(const std::string& cwd, const std::vector<std::string>& argv, int captured,
+                     const char* stdoutFile = nullptr, bool removeCwd = false) {
   int fds[2];
   if (pipe(fds) != 0) return {};
-  const std::vector<std::string> argv = CommandLine(parameters, asNobody);
   const pid_t pid = fork();
   if (pid == 0) {
-    dup2(fds[1], STDOUT_FILENO);
+    if (stdoutFile != nullptr) {
+      const int out = open(stdoutFile, O_WRONLY);
+      if (out < 0) _exit(126);
+      dup2(out, STDOUT_FILENO);
+    }
+    dup2(fds[1], captured);
     close(fds[0]);
     close(fds[1]);
     ExecIn(cwd, argv, removeCwd);
@@ -87,6 +92,12 @@ Outcome RunPiped(const std::string& cwd, const std::vector<std::string>& paramet
   close(fds[0]);
   run.code = WaitCode(pid);
   return run;
+}
+
+// Standard output is a pipe.
+Outcome RunPiped(const std::string& cwd, const std::vector<std::string>& parameters,
+             bool asNobody = false, bool removeCwd = false) {
+  return RunCapturing(cwd, CommandLine(parameters, asNobody), STDOUT_FILENO, nullptr, removeCwd);
 }
 
 // Standard output is a pseudo-terminal of 25 rows and `columns` that passes bytes through
@@ -111,25 +122,7 @@ Outcome RunInTerminal(const std::string& cwd, const std::vector<std::string>& pa
 // Standard output is a device that refuses every write, as a full disk does; the outcome's
 // output is what reached standard error.
 Outcome RunIntoFullDevice(const std::string& cwd, const std::vector<std::string>& parameters) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  const std::vector<std::string> argv = CommandLine(parameters, false);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int full = open("/dev/full", O_WRONLY);
-    if (full < 0) _exit(126);
-    dup2(full, STDOUT_FILENO);
-    dup2(fds[1], STDERR_FILENO);
-    close(fds[0]);
-    close(fds[1]);
-    ExecIn(cwd, argv);
-  }
-  close(fds[1]);
-  Outcome run;
-  ReadAll(fds[0], run.output);
-  close(fds[0]);
-  run.code = WaitCode(pid);
-  return run;
+  return RunCapturing(cwd, CommandLine(parameters, false), STDERR_FILENO, "/dev/full");
 }
 
 std::string Report(const std::string& message) {
