@@ -191,6 +191,7 @@ void TerminalHost::Deliver(Machine& machine, std::vector<InputEvent>& events) {
 void TerminalHost::ReadInput(std::vector<InputEvent>& events) {
   // A sequence settled by the time-out belongs to the read that brought its last byte.
   auto expire = [&] {
+    if (!decoder_.Pending()) return;
     const size_t from = events.size();
     decoder_.Expire(MonotonicMillis(), events);
     MarkRead(events, from, reads_);
