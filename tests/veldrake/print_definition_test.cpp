@@ -254,7 +254,7 @@ TEST(PrintDefinition, CommandLineExitCodesAndMessages) {
   EXPECT_NE(help.out.find("--print FILE.def"), std::string::npos);
 
   // An answer that cannot be written is a failure that says why, whichever the answer.
-  for (const std::string arguments : {"--print " + kSampleDir + "/laser.def", std::string("--help"),
+  for (const std::string& arguments : {"--print " + kSampleDir + "/laser.def", std::string("--help"),
                                       std::string("--version")}) {
     Outcome full = RunVeldrake(arguments + " >/dev/full");
     EXPECT_EQ(full.exitCode, 1) << arguments;
