@@ -41,5 +41,8 @@ Pen PenOf(uint8_t attribute, ColourDepth depth, const std::array<uint8_t, 64 * 3
 // The SGR sequence that turns pen `from` into pen `to` at `depth` (empty when equal);
 // `fromKnown` false means the terminal's pen is unknown and everything is set afresh.
 std::string SgrChange(const Pen& from, bool fromKnown, const Pen& to, ColourDepth depth);
+// The same, appended to `out`.
+void AppendSgrChange(std::string& out, const Pen& from, bool fromKnown, const Pen& to,
+                     ColourDepth depth);
 
 }  // namespace pc
