@@ -28,6 +28,7 @@ struct Pen {
   static constexpr uint32_t kDefault = 0xFFFFFFFFu;  // the terminal's own colour
   uint32_t fg = kDefault, bg = kDefault;  // depth-specific colour value
   uint8_t flags = 0;                      // kBold | kUnderline | kReverse
+  uint8_t unused[3] = {};  // no padding: screens of pens compare as bytes
   static constexpr uint8_t kBold = 1, kUnderline = 2, kReverse = 4;
   bool operator==(const Pen&) const = default;
 };

@@ -414,12 +414,16 @@ Pen ScreenRenderer::NextPen(const Cell* want, const CellSet& todo) const {
   for (int c = 0; c < kColumns; ++c) {
     if (!todo[size_t(c)]) continue;
     const Cell& cell = want[size_t(c)];
-    const Pen pen = IsBlank(cell) ? BlankPen(cell.pen.bg) : cell.pen;
-    if (std::find(pens.begin(), pens.begin() + std::ptrdiff_t(count), pen) ==
-        pens.begin() + std::ptrdiff_t(count)) {
-      pens[count++] = pen;
+    // Neighbours mostly share a pen: each run of cells is looked at once.
+    if (c > 0 && todo[size_t(c - 1)] && cell.pen == want[size_t(c - 1)].pen &&
+        IsBlank(cell) == IsBlank(want[size_t(c - 1)])) {
+      continue;
     }
+    const Pen pen = IsBlank(cell) ? BlankPen(cell.pen.bg) : cell.pen;
+    const auto end = pens.begin() + std::ptrdiff_t(count);
+    if (std::find(pens.begin(), end, pen) == end) pens[count++] = pen;
   }
+  if (count == 1) return pens[0];
   Pen best = pens[0];
   int bestDrawn = 0;
   for (size_t i = 0; i < count; ++i) {
@@ -466,11 +470,12 @@ void ScreenRenderer::DrawCells(std::string& out, const Cell* want, int row, Cell
 }
 
 void ScreenRenderer::DrawRow(std::string& out, const Cell* want, int row, bool full) {
-  const size_t base = size_t(row) * kColumns;
+  const Cell* shown = &shown_[size_t(row) * kColumns];
   CellSet todo;
-  for (int c = 0; c < kColumns; ++c) {
-    const Cell& shown = shown_[base + size_t(c)];
-    if (full || !(want[size_t(c)] == shown || Matches(want[size_t(c)], shown))) todo.set(size_t(c));
+  if (full || !SameRow(want, shown)) {
+    for (int c = 0; c < kColumns; ++c) {
+      if (full || !Matches(want[size_t(c)], shown[c])) todo.set(size_t(c));
+    }
   }
   if (todo.any()) {
     // Drawn left to right, or one pen after another: whichever writes less.
@@ -501,8 +506,9 @@ void ScreenRenderer::DrawRow(std::string& out, const Cell* want, int row, bool f
 bool ScreenRenderer::RowShows(const std::vector<Cell>& want, int wantRow, int shownRow) const {
   const Cell* w = &want[size_t(wantRow) * kColumns];
   const Cell* s = &shown_[size_t(shownRow) * kColumns];
+  if (SameRow(w, s)) return true;
   for (int c = 0; c < kColumns; ++c) {
-    if (!(w[c] == s[c] || Matches(w[c], s[c]))) return false;
+    if (!Matches(w[c], s[c])) return false;
   }
   return true;
 }
@@ -513,6 +519,8 @@ void ScreenRenderer::ScrollWhereRowsMoved(std::string& out, const std::vector<Ce
   // in a window, a viewer scrolled by one): when it spares redrawing two rows or more, the
   // terminal scrolls that band itself and only the row that comes in is drawn.
   int bestDirection = 0, bestFrom = 0, bestTo = 0, bestGain = 1;
+  std::bitset<kMaxRows> same;
+  for (int r = 0; r < visible; ++r) same[size_t(r)] = RowShows(want, r, r);
   for (int direction : {1, -1}) {
     // A run of moved rows, from its first to its last changed one.
     int runStart = -1, first = -1, last = -1, gain = 0;
@@ -520,7 +528,7 @@ void ScreenRenderer::ScrollWhereRowsMoved(std::string& out, const std::vector<Ce
       int source = r + direction;
       if (r < visible && source >= 0 && source < visible && RowShows(want, r, source)) {
         if (runStart < 0) runStart = r;
-        if (!RowShows(want, r, r)) {
+        if (!same[size_t(r)]) {
           if (first < 0) first = r;
           last = r;
           ++gain;
@@ -529,11 +537,8 @@ void ScreenRenderer::ScrollWhereRowsMoved(std::string& out, const std::vector<Ce
       }
       // Rows at the run's far end that moved but show alike either way (blank lines) go into
       // the band where the row beyond them, which comes in, is to be drawn anyway.
-      if (gain > 0 && direction > 0 && r < visible && !RowShows(want, r, r)) last = r - 1;
-      if (gain > 0 && direction < 0 && runStart > 0 &&
-          !RowShows(want, runStart - 1, runStart - 1)) {
-        first = runStart;
-      }
+      if (gain > 0 && direction > 0 && r < visible && !same[size_t(r)]) last = r - 1;
+      if (gain > 0 && direction < 0 && runStart > 0 && !same[size_t(runStart - 1)]) first = runStart;
       if (gain > bestGain) {
         bestDirection = direction;
         bestFrom = first;

@@ -7,7 +7,9 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/machine.h"
@@ -65,6 +67,11 @@ class ScreenRenderer {
     Pen pen;
     bool operator==(const Cell&) const = default;
   };
+  static_assert(std::has_unique_object_representations_v<Cell>, "rows of cells compare as bytes");
+  // Row `a` holds the same cells as row `b`, byte for byte.
+  static bool SameRow(const Cell* a, const Cell* b) {
+    return std::memcmp(a, b, sizeof(Cell) * kColumns) == 0;
+  }
   Cell CellAt(const Machine& machine, int row, int column) const;
   // The cell as the video memory holds it, without the mouse pointer, with pens made afresh.
   Cell StoredCell(const Machine& machine, int row, int column) const;
