@@ -539,6 +539,12 @@ void ScreenRenderer::ScrollWhereRowsMoved(std::string& out, const std::vector<Ce
       // the band where the row beyond them, which comes in, is to be drawn anyway.
       if (gain > 0 && direction > 0 && r < visible && !same[size_t(r)]) last = r - 1;
       if (gain > 0 && direction < 0 && runStart > 0 && !same[size_t(runStart - 1)]) first = runStart;
+      // Such rows at its near end may go in or not: as the region set already has it, which
+      // then needs no setting again.
+      if (gain > 0 && direction > 0 && regionTop_ >= runStart && regionTop_ < first) {
+        first = regionTop_;
+      }
+      if (gain > 0 && direction < 0 && regionBottom_ > last && regionBottom_ < r) last = regionBottom_;
       if (gain > bestGain) {
         bestDirection = direction;
         bestFrom = first;
