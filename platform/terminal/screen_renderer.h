@@ -67,7 +67,7 @@ class ScreenRenderer {
     Pen pen;
     bool operator==(const Cell&) const = default;
   };
-  static_assert(std::has_unique_object_representations_v<Cell>, "rows of cells compare as bytes");
+  static_assert(std::has_unique_object_representations_v<Cell>, "cells compare as bytes");
   // Row `a` holds the same cells as row `b`, byte for byte.
   static bool SameRow(const Cell* a, const Cell* b) {
     return std::memcmp(a, b, sizeof(Cell) * kColumns) == 0;
@@ -122,8 +122,8 @@ class ScreenRenderer {
   };
   Saved Save(int row) const;
   void Restore(const Saved& saved, int row);
-  // `want`: the row's kColumns cells. Draws the cells of `todo` that differ from what the
-  // terminal shows, whichever way is the shorter.
+  // `want`: the row's kColumns cells. Draws those that differ from what the terminal shows
+  // (all of them when `full`), left to right or one pen after another, whichever is shorter.
   void DrawRow(std::string& out, const Cell* want, int row, bool full);
   // Draws the cells of `todo`, left to right or one pen after another.
   void DrawCells(std::string& out, const Cell* want, int row, CellSet todo, bool byPen);
