@@ -1,28 +1,22 @@
 #include "platform/local_clock.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <ctime>
-#include <string>
-#include <string_view>
 
 namespace pc {
 
 LocalTime LocalClockNow() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
-  // The clock is read at every pass of every wait: the local time of a second is worked out
-  // once, unless the zone has been changed since.
+  // The clock is read several times on every pass of every wait: the local time of a second is
+  // worked out once, on its first reading. A change of zone (TZ changed, and the C library
+  // told) shows from the next second on, as a clock turning shows it.
   thread_local time_t cachedSecond = -1;
-  thread_local std::string cachedZone;
   thread_local std::tm tm{};
-  const char* zone = std::getenv("TZ");
-  const std::string_view zoneNow = zone != nullptr ? zone : "\n";  // "\n": none set
-  if (ts.tv_sec != cachedSecond || zoneNow != cachedZone) {
+  if (ts.tv_sec != cachedSecond) {
     time_t seconds = ts.tv_sec;
     localtime_r(&seconds, &tm);
     cachedSecond = seconds;
-    cachedZone = zoneNow;
   }
   LocalTime t;
   t.year = tm.tm_year + 1900;

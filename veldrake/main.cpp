@@ -1,4 +1,5 @@
 // VELDRAKE, the printer definition editor, full-screen in the user's terminal.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,12 +30,23 @@ std::string RefusalMessage(const pc::TerminalRefusal& refusal) {
   return line + "needs a terminal";
 }
 
+// The exit code of a command whose whole answer is `text` on standard output: 1, with one line
+// saying why, when it cannot all be written there (a full disk, a closed pipe).
+int WriteStandardOutput(const std::string& text) {
+  errno = 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  if (std::fflush(stdout) == 0 && written && !std::ferror(stdout)) return 0;
+  const int failed = errno != 0 ? errno : EIO;
+  std::fprintf(stderr, "veldrake: cannot write standard output: %s\n", std::strerror(failed));
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
-      std::printf(
+      return WriteStandardOutput(
           "Usage: veldrake\n"
           "       veldrake --print FILE.def\n"
           "       veldrake --test-page FILE.def [--printer [QUEUE]]\n"
@@ -47,7 +59,6 @@ int main(int argc, char** argv) {
           "  --printer [QUEUE] send it to that print queue (without QUEUE: the default one)\n"
           "  --help            show this text\n"
           "  --version         show the version\n");
-      return 0;
     }
     if (std::strcmp(argv[i], "--print") == 0) {
       if (i + 1 >= argc) {
@@ -60,15 +71,14 @@ int main(int argc, char** argv) {
                      veldrake::PrintableText(argv[i + 1], false).c_str(), error.c_str());
         return 1;
       }
-      std::fwrite(text.data(), 1, text.size(), stdout);
-      return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+      return WriteStandardOutput(text);
     }
     if (std::strcmp(argv[i], "--test-page") == 0 || std::strcmp(argv[i], "--printer") == 0) {
       return veldrake::TestPageCommand(argc, argv);
     }
     if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("%s %s\n", veldrake::kProgramName, veldrake::kVersion);
-      return 0;
+      return WriteStandardOutput(std::string(veldrake::kProgramName) + " " + veldrake::kVersion +
+                                 "\n");
     }
   }
   pc::TerminalHost host;

@@ -167,18 +167,36 @@ int Seek(File& f, uint32_t offset) {
   return Ok;
 }
 
-int ReadBlock(File& f, void* buf, uint32_t count, uint32_t& got) {
+namespace {
+
+// Reads until `count` bytes are in or the file ends, going on after interruptions; `readSome`
+// reads once into `p`, at most `n` bytes, `done` of them already in.
+template <class ReadSome>
+int ReadUntilFull(void* buf, uint32_t count, uint32_t& got, ReadSome readSome) {
   got = 0;
   if (int fault = InjectedFault(Op::Read)) return fault;
   char* p = static_cast<char*>(buf);
   while (got < count) {
-    ssize_t n = read(f.fd, p + got, count - got);
+    ssize_t n = readSome(p + got, count - got, got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return errno == EIO ? ReadFault : ErrorFromErrno(errno);
     if (n == 0) break;
     got += uint32_t(n);
   }
   return Ok;
+}
+
+}  // namespace
+
+int ReadBlock(File& f, void* buf, uint32_t count, uint32_t& got) {
+  return ReadUntilFull(buf, count, got,
+                       [&](char* p, uint32_t n, uint32_t) { return read(f.fd, p, n); });
+}
+
+int ReadBlockAt(File& f, uint32_t offset, void* buf, uint32_t count, uint32_t& got) {
+  return ReadUntilFull(buf, count, got, [&](char* p, uint32_t n, uint32_t done) {
+    return pread(f.fd, p, n, off_t(offset) + off_t(done));
+  });
 }
 
 int WriteBlock(File& f, const void* buf, uint32_t count, uint32_t& written) {

@@ -30,6 +30,8 @@ int Close(File& f);
 int FileSize(File& f, uint32_t& size);                   // clamped to 0xFFFFFFFF
 int Seek(File& f, uint32_t offset);
 int ReadBlock(File& f, void* buf, uint32_t count, uint32_t& got);
+// ReadBlock from `offset`, in one call, leaving the handle's position where it was.
+int ReadBlockAt(File& f, uint32_t offset, void* buf, uint32_t count, uint32_t& got);
 int WriteBlock(File& f, const void* buf, uint32_t count, uint32_t& written);  // short write: 101
 int GetFileTime(File& f, uint16_t& time, uint16_t& date);
 // Which host file a handle has open (device, inode), and what tells one state of it from

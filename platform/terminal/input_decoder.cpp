@@ -1,6 +1,7 @@
 #include "platform/terminal/input_decoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 #include "platform/keyboard_layout.h"
@@ -79,18 +80,28 @@ uint8_t TildeKey(int n) {
   }
 }
 
-// The numeric parameters of a sequence ("1;5" -> {1, 5}); an empty one is 0.
-std::vector<int> Parameters(std::string_view text) {
-  std::vector<int> values(1, 0);
-  for (char c : text) {
-    if (c == ';') {
-      if (values.size() < 16) values.push_back(0);
-    } else if (c >= '0' && c <= '9') {
-      values.back() = std::min(values.back() * 10 + (c - '0'), 100000);
+// The numeric parameters of a sequence ("1;5" -> {1, 5}); an empty one is 0. Held in place:
+// a moving mouse sends a report for every cell it crosses.
+class Parameters {
+ public:
+  explicit Parameters(std::string_view text) {
+    for (char c : text) {
+      if (c == ';') {
+        if (count_ < values_.size()) values_[count_++] = 0;
+      } else if (c >= '0' && c <= '9') {
+        int& value = values_[count_ - 1];
+        value = std::min(value * 10 + (c - '0'), 100000);
+      }
     }
   }
-  return values;
-}
+  size_t size() const { return count_; }
+  int operator[](size_t k) const { return values_[k]; }
+  int back() const { return values_[count_ - 1]; }
+
+ private:
+  std::array<int, 16> values_{};
+  size_t count_ = 1;
+};
 
 bool IsParameterByte(char c) { return c >= 0x30 && c <= 0x3F; }
 bool IsIntermediateByte(char c) { return c >= 0x20 && c <= 0x2F; }
@@ -221,7 +232,7 @@ size_t InputDecoder::DecodeCsi(std::string_view in, bool final, std::vector<Inpu
     }
     return 6;
   }
-  std::vector<int> p = Parameters(in.substr(parametersFrom, parametersTo - parametersFrom));
+  const Parameters p(in.substr(parametersFrom, parametersTo - parametersFrom));
   if (marker == '<') {
     if ((f == 'M' || f == 'm') && p.size() >= 3) Mouse(p[0], p[1], p[2], f == 'm', out);
     return length;
@@ -254,7 +265,7 @@ size_t InputDecoder::DecodeSs3(std::string_view in, bool final, std::vector<Inpu
   if (i == in.size()) return final ? in.size() : 0;
   bool withParameters = i > 2;
   char f = in[i];
-  std::vector<int> p = Parameters(in.substr(2, i - 2));
+  const Parameters p(in.substr(2, i - 2));
   int modifier = p.back() > 0 ? p.back() : 1;
   if (uint8_t key = CursorKeyOfFinal(f)) {
     KeyStroke k = ModifiedKey(key, modifier);

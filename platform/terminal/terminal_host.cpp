@@ -191,19 +191,27 @@ void TerminalHost::Deliver(Machine& machine, std::vector<InputEvent>& events) {
 void TerminalHost::ReadInput(std::vector<InputEvent>& events) {
   // A sequence settled by the time-out belongs to the read that brought its last byte.
   auto expire = [&] {
+    if (!decoder_.Pending()) return;
     const size_t from = events.size();
     decoder_.Expire(MonotonicMillis(), events);
     MarkRead(events, from, reads_);
     RingIfRefused();
   };
   expire();  // an Esc that waited out its time comes first
-  // A wait that has just run out found nothing to read: the terminal is not asked again (what
-  // comes meanwhile ends the next wait at once).
-  if (std::exchange(waitRanOut_, false)) return;
+  // What the wait has just seen is not asked again: nothing to read (what comes meanwhile
+  // ends the next wait at once), or input to read now.
+  bool waiting = false;
+  switch (std::exchange(inputSeen_, InputSeen::Unknown)) {
+    case InputSeen::Nothing: return;
+    case InputSeen::Waiting: waiting = true; break;
+    case InputSeen::Unknown: break;
+  }
   char buffer[4096];
   for (;;) {
-    pollfd in{STDIN_FILENO, POLLIN, 0};
-    if (poll(&in, 1, 0) <= 0 || !(in.revents & (POLLIN | POLLHUP | POLLERR))) break;
+    if (!std::exchange(waiting, false)) {
+      pollfd in{STDIN_FILENO, POLLIN, 0};
+      if (poll(&in, 1, 0) <= 0 || !(in.revents & (POLLIN | POLLHUP | POLLERR))) break;
+    }
     ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) {
@@ -215,6 +223,9 @@ void TerminalHost::ReadInput(std::vector<InputEvent>& events) {
     decoder_.Feed(std::string_view(buffer, size_t(n)), MonotonicMillis(), events);
     MarkRead(events, before, ++reads_);
     RingIfRefused();
+    // A read that left room in the buffer took all the terminal had: a burst that goes on
+    // meanwhile ends the next wait at once.
+    if (size_t(n) < sizeof buffer) break;
   }
   expire();
 }
@@ -228,10 +239,10 @@ void TerminalHost::RingIfRefused() {
 void TerminalHost::PollInput(Machine& machine) {
   if (!open_) return;
   TakeEvents();
-  std::vector<InputEvent> events;
-  ReadInput(events);
+  events_.clear();
+  ReadInput(events_);
   if (renderer_.TooSmall(machine)) return;  // typed where the screen cannot be seen: dropped
-  Deliver(machine, events);
+  Deliver(machine, events_);
 }
 
 void TerminalHost::HoldWhileTooSmall(Machine& machine) {
@@ -243,8 +254,7 @@ void TerminalHost::HoldWhileTooSmall(Machine& machine) {
   std::vector<InputEvent> dropped;
   while (open_ && renderer_.TooSmall(machine)) {
     Present(machine);
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {tty::WakeFd(), POLLIN, 0}};
-    poll(fds, 2, -1);
+    WaitReadable(-1);
     ReadInput(dropped);
     TakeEvents();
   }
@@ -252,8 +262,20 @@ void TerminalHost::HoldWhileTooSmall(Machine& machine) {
   decoder_.ReleaseButtons();
 }
 
+void TerminalHost::WaitReadable(int timeoutMillis) {
+  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {tty::WakeFd(), POLLIN, 0}};
+  const int ready = poll(fds, 2, timeoutMillis);
+  if (ready < 0) {
+    inputSeen_ = InputSeen::Unknown;  // a signal came: the read after asks for itself
+  } else {
+    inputSeen_ = fds[0].revents & (POLLIN | POLLHUP | POLLERR) ? InputSeen::Waiting
+                                                               : InputSeen::Nothing;
+  }
+}
+
 void TerminalHost::WaitForInputOrTick(Machine& machine, const char*, uint32_t ticks) {
   if (!open_) return;
+  inputSeen_ = InputSeen::Unknown;
   TakeEvents();
   if (renderer_.TooSmall(machine)) {
     HoldWhileTooSmall(machine);
@@ -278,8 +300,7 @@ void TerminalHost::WaitForInputOrTick(Machine& machine, const char*, uint32_t ti
       timeout = std::min(timeout, int(settleAt - now));
     }
   }
-  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {tty::WakeFd(), POLLIN, 0}};
-  waitRanOut_ = poll(fds, 2, timeout) == 0;
+  WaitReadable(timeout);
 }
 
 LocalTime TerminalHost::Now() const { return LocalClockNow(); }

@@ -56,6 +56,9 @@ class TerminalHost : public Host {
   void TakeEvents();
   // Queues the decoded input in the machine, in order.
   void Deliver(Machine& machine, std::vector<InputEvent>& events);
+  // Blocks until the terminal has input, a signal has been caught or `timeoutMillis` (-1:
+  // none) has passed, and keeps what it saw of the input for the read that follows.
+  void WaitReadable(int timeoutMillis);
   // Decodes what the terminal has sent (never blocks), each event marked with its read.
   void ReadInput(std::vector<InputEvent>& events);
   // The bell for typed characters the decoder had to drop (code page 437 has no code for them).
@@ -83,7 +86,11 @@ class TerminalHost : public Host {
   uint64_t lastBellMicros_ = 0;  // time of day on the machine's clock
   bool belled_ = false;
   uint64_t lastScrollMillis_ = 0;  // monotonic time of the last frame that scrolled a band
-  bool waitRanOut_ = false;        // the last wait's time ran out with nothing to read
+  // What the last wait saw of the terminal's input, for the read after it; asked afresh
+  // when unknown.
+  enum class InputSeen { Unknown, Nothing, Waiting };
+  InputSeen inputSeen_ = InputSeen::Unknown;
+  std::vector<InputEvent> events_;  // the input of one pass, its room kept from pass to pass
 };
 
 }  // namespace pc

@@ -252,6 +252,15 @@ TEST(PrintDefinition, CommandLineExitCodesAndMessages) {
   Outcome help = RunVeldrake("--help");
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("--print FILE.def"), std::string::npos);
+
+  // An answer that cannot be written is a failure that says why, whichever the answer.
+  for (const std::string arguments : {"--print " + kSampleDir + "/laser.def", std::string("--help"),
+                                      std::string("--version")}) {
+    Outcome full = RunVeldrake(arguments + " >/dev/full");
+    EXPECT_EQ(full.exitCode, 1) << arguments;
+    EXPECT_EQ(full.err, "veldrake: cannot write standard output: No space left on device\n")
+        << arguments;
+  }
 }
 
 // Each sample printed, then every printed code typed into the codes form of a new definition:

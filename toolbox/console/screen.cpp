@@ -52,7 +52,7 @@ void FillArea(int x1, int y1, int x2, int y2, int fg, int bg, char ch) {
   for (int y = y1; y <= y2; ++y) WriteAt(x1, y, run, fg, bg);
 }
 
-void WritePlane(int col, int row, const std::string& bytes, int plane) {
+void WritePlane(int col, int row, std::string_view bytes, int plane) {
   auto& video = pc::TheMachine().video;
   const int byteOfCell = plane == 0 ? 0 : 1;
   long cell = CellIndex(col, row);

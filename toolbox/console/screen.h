@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kx {
 
@@ -30,7 +31,7 @@ void WriteAt(int col, int row, const std::string& text, int fg, int bg);
 // For each row y1..y2, (x2 - x1 + 1) copies of ch from column x1; nothing when y2 < y1.
 void FillArea(int x1, int y1, int x2, int y2, int fg, int bg, char ch);
 // Plane 0 replaces only the characters from (col, row), plane 1 only the attributes.
-void WritePlane(int col, int row, const std::string& bytes, int plane);
+void WritePlane(int col, int row, std::string_view bytes, int plane);
 // The characters of `count` consecutive cells from (col, row).
 std::string ReadScreenText(int col, int row, int count);
 // Character 179 at (col, y) for y = y1..y2.

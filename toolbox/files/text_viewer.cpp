@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "platform/console_window.h"
 #include "platform/dos/dos_error.h"
@@ -32,6 +33,12 @@ constexpr uint32_t kIndexBlock = 16 * 1024, kScanSlice = 1024;
 struct OpenFile {
   dos::File file;
   int error = dos::Ok;
+  // What the file holds around the row read last: scrolling by a line shows the lines next to
+  // it, so one read brings those that come next in the direction it went. A page drawn reads
+  // afresh and lets it go.
+  static constexpr uint32_t kAheadBytes = 4096;
+  char ahead[kAheadBytes];
+  uint32_t aheadStart = 0, aheadGot = 0;
   ~OpenFile() {
     if (file.fd >= 0) dos::Close(file);
   }
@@ -126,41 +133,46 @@ struct Window {
 // A page's text read at once, when its lines are close together in the file.
 constexpr uint32_t kPageReadMax = 32 * 1024;
 
-// Shows line `line` on text row `row`: its first 255 characters from hOffset on, into the
-// character plane. `text` holds what the file had at the line's start (`got` bytes of it);
-// the line's own characters end at its line end or where the file now ends (it may have
-// shrunk), and blanks follow.
-void ShowRow(const ViewerState& v, const Window& w, int line, int row, const char* text,
-             uint32_t got) {
+// Shows a line on text row `row`: its first 255 characters from hOffset on, into the character
+// plane. `text` holds the line's `length` bytes as the file has them (fewer where the file now
+// ends: it may have shrunk); its own characters end at its line end, and blanks follow.
+void ShowRow(const ViewerState& v, const Window& w, int row, const char* text, uint32_t length) {
   char buffer[kViewerLineMax + 1];
   std::memset(buffer, ' ', sizeof buffer);
-  const uint32_t start = v.LineIndex[size_t(line - 1)];
-  const uint32_t length = std::min({v.LineIndex[size_t(line)] - start, uint32_t(kViewerLineMax), got});
+  length = std::min(length, uint32_t(kViewerLineMax));
   for (uint32_t i = 0; i < length && text[i] != '\r' && text[i] != '\n'; ++i) buffer[i] = text[i];
   const int from = v.hOffset - 1;
   const int count = std::clamp(w.cols, 0, kViewerLineMax + 1 - from);
-  WritePlane(w.left, w.top + row - 1, std::string(buffer + from, size_t(count)), 0);
+  WritePlane(w.left, w.top + row - 1, std::string_view(buffer + from, size_t(count)), 0);
 }
 
 // Reads `count` bytes from `offset`; fewer where the file now ends, none once a read failed.
 uint32_t ReadAt(OpenFile& open, uint32_t offset, char* buffer, uint32_t count) {
   uint32_t got = 0;
   if (count == 0 || open.error != dos::Ok) return 0;
-  open.error = dos::Seek(open.file, offset);
-  if (open.error == dos::Ok) open.error = dos::ReadBlock(open.file, buffer, count, got);
+  open.error = dos::ReadBlockAt(open.file, offset, buffer, count, got);
   return open.error == dos::Ok ? got : 0;
 }
 
-// One row: one seek and one read of the line.
+// One row, from what was read ahead, or else from one read that reads ahead from the line on
+// (the line below the last one read) or up to its end (a line above).
 void DrawRow(const ViewerState& v, OpenFile& file, const Window& w, int line, int row) {
-  char text[kViewerLineMax];
   const uint32_t start = v.LineIndex[size_t(line - 1)];
   const uint32_t length = std::min<uint32_t>(v.LineIndex[size_t(line)] - start, kViewerLineMax);
-  ShowRow(v, w, line, row, text, ReadAt(file, start, text, length));
+  const bool held = start >= file.aheadStart && start - file.aheadStart + length <= file.aheadGot;
+  if (!held) {
+    const bool below = file.aheadGot == 0 || start >= file.aheadStart;
+    const uint32_t end = start + length;
+    file.aheadStart = below ? start : end > OpenFile::kAheadBytes ? end - OpenFile::kAheadBytes : 0;
+    file.aheadGot = ReadAt(file, file.aheadStart, file.ahead, OpenFile::kAheadBytes);
+  }
+  const uint32_t at = start - file.aheadStart;
+  ShowRow(v, w, row, file.ahead + at, at < file.aheadGot ? std::min(length, file.aheadGot - at) : 0);
 }
 
 // The page: its lines in one read when they lie close together, else row by row.
 void DrawPage(const ViewerState& v, OpenFile& file, const Window& w) {
+  file.aheadGot = 0;
   const int last = std::min<int>(v.topLine + w.rows - 1, v.lineCount);
   if (last < v.topLine) return;
   const uint32_t from = v.LineIndex[size_t(v.topLine - 1)];
@@ -171,9 +183,11 @@ void DrawPage(const ViewerState& v, OpenFile& file, const Window& w) {
   }
   std::unique_ptr<char[]> page(new char[kPageReadMax]);
   const uint32_t got = ReadAt(file, from, page.get(), span);
+  uint32_t at = 0;
   for (int line = v.topLine; line <= last; ++line) {
-    const uint32_t at = v.LineIndex[size_t(line - 1)] - from;
-    ShowRow(v, w, line, line - v.topLine + 1, page.get() + at, at < got ? got - at : 0);
+    const uint32_t next = v.LineIndex[size_t(line)] - from;
+    ShowRow(v, w, line - v.topLine + 1, page.get() + at, at < got ? std::min(next, got) - at : 0);
+    at = next;
   }
 }
 

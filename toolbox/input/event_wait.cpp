@@ -70,7 +70,7 @@ void IdlePass(const EventWaitState& idle, const char* waitingFor) {
 
 }  // namespace
 
-EventCode WaitForEvent(const char* waitingFor, const std::function<bool(TakenEvent& event)>& poll) {
+EventCode WaitForEvent(const char* waitingFor, EventPoll poll) {
   EventWaitState& idle = EventWait();
   ResetIdle();
   idle.SaverEnabled = idle.SaverTimeout != 0;

@@ -73,7 +73,22 @@ void IdleTick();
 // The loop every wait for the user shares. Each pass counts idle time (and runs the saver when
 // it is due), asks `poll` for an event, which returns true once it has set `event`, runs the
 // idle hook and, while no event came, sleeps. Keeps the event as LastEvent and returns its code.
-EventCode WaitForEvent(const char* waitingFor, const std::function<bool(TakenEvent& event)>& poll);
+// The caller's poll, called where it stands: a wait is entered on every key, and a copy of the
+// poll would be made on the heap each time.
+class EventPoll {
+ public:
+  template <class Poll>
+  EventPoll(const Poll& poll)  // implicit: made from the lambda a caller passes
+      : poll_(&poll), call_([](const void* p, TakenEvent& event) {
+          return (*static_cast<const Poll*>(p))(event);
+        }) {}
+  bool operator()(TakenEvent& event) const { return call_(poll_, event); }
+
+ private:
+  const void* poll_;
+  bool (*call_)(const void*, TakenEvent&);
+};
+EventCode WaitForEvent(const char* waitingFor, EventPoll poll);
 // The key waiting in the buffer as an event: taken out when consumeKey, else left there.
 TakenEvent TakeKeyEvent(bool consumeKey);
 // True when the right button is down: `event` becomes its event, and when consumeKey the

@@ -102,6 +102,28 @@ TEST_F(DosFile, InjectedFaultsHitTheNextOperationsOnly) {
   EXPECT_EQ(Read("a.txt"), "abc");
 }
 
+TEST_F(DosFile, APositionedReadReadsFromItsOffsetAndLeavesTheHandlesPlace) {
+  Write("digits.txt", "0123456789");
+  dos::File f;
+  ASSERT_EQ(dos::OpenRead("DIGITS.TXT", f), 0);
+  char buf[8] = {};
+  uint32_t got = 0;
+  ASSERT_EQ(dos::ReadBlock(f, buf, 2, got), 0);
+  EXPECT_EQ(std::string(buf, got), "01");
+  ASSERT_EQ(dos::ReadBlockAt(f, 5, buf, 3, got), 0);
+  EXPECT_EQ(std::string(buf, got), "567");
+  ASSERT_EQ(dos::ReadBlock(f, buf, 2, got), 0);
+  EXPECT_EQ(std::string(buf, got), "23") << "the handle reads on from where it was";
+  ASSERT_EQ(dos::ReadBlockAt(f, 8, buf, 5, got), 0);
+  EXPECT_EQ(std::string(buf, got), "89") << "fewer where the file ends";
+  ASSERT_EQ(dos::ReadBlockAt(f, 20, buf, 5, got), 0);
+  EXPECT_EQ(got, 0u) << "none past its end";
+  dos::FailNext(dos::Op::Read, dos::ReadFault);
+  EXPECT_EQ(dos::ReadBlockAt(f, 0, buf, 5, got), dos::ReadFault);
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(dos::Close(f), 0);
+}
+
 TEST_F(DosFile, FileTimeThroughAReadOnlyHandle) {
   Write("prog.exe", "MZ");
   timeval old[2] = {{1234567890, 0}, {1234567890, 0}};

@@ -56,10 +56,11 @@ const std::string& NoAlternateScreenTerminfo() {
 class PtyProgram {
  public:
   // Runs `program` with one argument in a terminal of `rows` x `columns`, with TERM `term`
-  // and COLORTERM `colorTerm` (unset when null).
+  // and COLORTERM `colorTerm` (unset when null); the terminal is its controlling terminal
+  // unless `controlling` is false (then it hears nothing of the terminal but what it reads).
   explicit PtyProgram(const std::string& argument, int rows = 25, int columns = 80,
                       const std::string& program = kDemo, const char* term = "xterm-256color",
-                      const char* colorTerm = "truecolor")
+                      const char* colorTerm = "truecolor", bool controlling = true)
       : screen(rows, columns) {
     const std::string terminfo =
         std::string(term) == kNoAlternateScreen ? NoAlternateScreenTerminfo() : "";
@@ -71,7 +72,7 @@ class PtyProgram {
     pid_ = fork();
     if (pid_ == 0) {
       setsid();
-      ioctl(slave_, TIOCSCTTY, 0);
+      if (controlling) ioctl(slave_, TIOCSCTTY, 0);
       dup2(slave_, 0);
       dup2(slave_, 1);
       dup2(slave_, 2);
@@ -166,6 +167,11 @@ class PtyProgram {
   // The program is in a write to its terminal that cannot go on.
   bool BlockedWritingToTheTerminal() const {
     return testing_support::WaitsToWrite(pid_, STDOUT_FILENO) && OutputStuck();
+  }
+  // The terminal goes away, as when its window is closed.
+  void CloseTerminal() {
+    close(master_);
+    master_ = -1;
   }
   void Send(const std::string& bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
   pid_t pid() const { return pid_; }
@@ -544,6 +550,34 @@ TEST(TerminalEndToEnd, TooSmallAWindowHoldsTheProgramAndDropsItsInput) {
   int status = program.WaitForExit();
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_NE(program.output.find("events: 0061 001B\r"), std::string::npos);
+}
+
+TEST(TerminalEndToEnd, ABurstLargerThanOneReadIsTakenWhole) {
+  PtyProgram program("");
+  ASSERT_TRUE(program.WaitForText(9, "Disk not ready"));
+  program.Send(" ");  // the pop-up closes; the program collects events until Esc
+  ASSERT_TRUE(program.WaitFor(
+      [&] { return program.screen.Text(9, 0, 80).find("Disk") == std::string::npos; }));
+  // A paste of more than the program reads at once, its last key in the part read last.
+  program.Send(std::string(6000, 'a') + "b\x1b");
+  int status = program.WaitForExit();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  std::string expected = "events:";
+  for (int i = 0; i < 6000; ++i) expected += " 0061";
+  expected += " 0062 001B\r";
+  EXPECT_NE(program.output.find(expected), std::string::npos);
+}
+
+TEST(TerminalEndToEnd, ATerminalThatGoesAwayEndsTheProgram) {
+  // Not its controlling terminal: no hang-up signal comes, and only its reads can tell.
+  PtyProgram program("wait", 25, 80, kDemo, "xterm-256color", "truecolor", false);
+  ASSERT_TRUE(program.WaitForText(9, "Disk not ready"));
+  program.Send(" ");
+  program.WaitIdle();
+  program.CloseTerminal();
+  const int status = program.WaitForExit(false);
+  ASSERT_NE(status, -1) << "the program went on without its terminal";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << status;
 }
 
 TEST(TerminalEndToEnd, StartedInTheUsualTwentyFourRowsItWaitsForTheTwentyFifth) {

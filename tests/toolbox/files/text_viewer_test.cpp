@@ -420,6 +420,48 @@ TEST_F(ViewerTest, OneLineScrollsMoveTheRowsAndDrawOnlyTheNewRow) {
       << "the row that came in has the window's colours";
 }
 
+TEST_F(ViewerTest, LineByLineDownAndBackUpEveryRowShowsItsLineAcrossLinesOfEveryLength) {
+  // Short lines, empty ones, lines past the 255 shown, and a stretch of lines longer than
+  // what one read brings, so that rows come from every part of a read and from fresh ones,
+  // going down and coming back up, after a page too.
+  std::mt19937 random(11);
+  std::vector<std::string> lines;
+  std::string bytes;
+  for (int n = 1; n <= 400; ++n) {
+    const bool longOnes = n >= 150 && n < 190;
+    const size_t length = longOnes ? 3000 + random() % 3000 : random() % 8 == 0 ? 0 : random() % 300;
+    std::string line = "L" + std::to_string(n) + ":";
+    while (line.size() < length) line += char('a' + random() % 26);
+    line.resize(length);
+    lines.push_back(line);
+    bytes += line + "\r\n";
+  }
+  const std::string file = Write("MIXED.TXT", bytes);
+  const auto expectedRow = [&](int line) {
+    std::string row = line <= int(lines.size()) ? lines[size_t(line - 1)].substr(0, kCols) : "";
+    row.resize(kCols, ' ');
+    return row;
+  };
+  for (int k = 0; k < 300; ++k) {
+    t().host.Extended(scan::Down);
+    if (k % 7 == 0) Probe();
+  }
+  t().host.Extended(scan::PgDn);
+  for (int k = 0; k < 330; ++k) {
+    t().host.Extended(scan::Up);
+    if (k % 7 == 0) Probe();
+  }
+  t().host.Type("\x1b");
+  ASSERT_EQ(View(file), 0);
+  ASSERT_EQ(seen.size(), 43u + 48u);
+  for (const Seen& s : seen) {
+    for (int r = 0; r < kRows; ++r) {
+      ASSERT_EQ(s.rows[size_t(r)], expectedRow(s.top + r)) << "top " << s.top << ", row " << r;
+    }
+  }
+  EXPECT_EQ(seen.back().top, 1);
+}
+
 TEST_F(ViewerTest, AFileThatShrinksWhileShownShowsBlankRowsAndIsIndexedAfresh) {
   const std::string file = Write("SHRINK.TXT", NumberedFile(100));
   const std::string host = dir.path() + "/SHRINK.TXT";
