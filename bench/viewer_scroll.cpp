@@ -12,9 +12,11 @@
 //    own peak at the menu bar, against less's peak after the same scrolling and G, above
 //    less's peak on a one-line file (of each the least of several starts: less's peak lands
 //    on one of two levels some 130 kB apart). Target: at most 1.2x less's growth.
-// Keys 15 ms apart: medians of five runs; 300 ms apart: one run (five minutes). Each screen at
-// the end is checked against the file, so that a key dropped or a line drawn wrong fails the
-// run. The exit code says whether every target was met.
+// Keys 15 ms apart: medians of five runs; 300 ms apart: one run (five minutes). Beside the
+// 24-bit colour rows, for a look only, the keys 15 ms apart with the viewer told of 256
+// colours alone (no COLORTERM, as under most xterm and tmux set-ups): what a line costs
+// there. Each screen at the end is checked against the file, so that a key dropped or a line
+// drawn wrong fails the run. The exit code says whether every target was met.
 #include <unistd.h>
 
 #include <algorithm>
@@ -134,12 +136,15 @@ struct ScrollResult {
 };
 
 // One run: both programs open the file, then take `keys` Down keys `gapSeconds` apart; with
-// `thenEnd`, End and G after it, for the memory.
+// `thenEnd`, End and G after it, for the memory. With `palette256`, the viewer's terminal
+// says nothing of 24-bit colour.
 ScrollResult Scroll(const std::string& dir, const std::string& less,
                     const std::vector<std::string>& lines, int keys, double gapSeconds,
-                    bool thenEnd) {
+                    bool thenEnd, bool palette256 = false) {
   ScrollResult result;
-  bench::PtyProgram ours({dir + "/veldrake"}, dir);
+  std::vector<std::string> argv = {dir + "/veldrake"};
+  if (palette256) argv.insert(argv.begin(), {"/usr/bin/env", "-u", "COLORTERM"});
+  bench::PtyProgram ours(argv, dir);
   if (ours.WaitFor([&] { return ours.Shows("Press ALT+Highlighted"); }) < 0 || !ours.WaitIdle()) {
     Dump(ours, "the menu bar");
     return result;
@@ -232,6 +237,7 @@ long LessOneLinePeakKb(const std::string& dir, const std::string& less) {
 struct Row {
   std::string work;
   std::vector<ScrollResult> runs;
+  bool informational = false;  // no target
 };
 
 // The median of `field` over the runs.
@@ -254,7 +260,8 @@ void Print(const Row& row, int keys, bench::Targets& targets) {
   const bool met = bytes <= kBytesTarget && cpu <= kCpuTarget;
   std::printf("%-24s %7.1f %7.1f %8.3f | %7.1f %7.1f %8.3f | %5.2f %5.2f %5.2f  %s\n",
               row.work.c_str(), oursBytes, oursCpu, oursWall, lessBytes, lessCpu, lessWall, bytes,
-              cpu, oursWall / lessWall, met ? "met" : "MISSED");
+              cpu, oursWall / lessWall, row.informational ? "(no target)" : met ? "met" : "MISSED");
+  if (row.informational) return;
   char what[200];
   std::snprintf(what, sizeof what, "%s: %.2fx less's bytes (target %.2f), %.2fx its CPU (target %.1f)",
                 row.work.c_str(), bytes, kBytesTarget, cpu, kCpuTarget);
@@ -312,21 +319,25 @@ int main(int argc, char** argv) {
 
   bench::Targets targets;
   Row fast{"keys 15 ms apart", {}}, paced{"keys 300 ms apart", {}};
+  Row fast256{"15 ms, 256 colours", {}, true};
   for (int run = 0; run < fastRuns; ++run) {
     ScrollResult r = Scroll(dir.path(), less, lines, keys, 0.015, true);
     if (r.ran) fast.runs.push_back(r);
+    r = Scroll(dir.path(), less, lines, keys, 0.015, false, true);
+    if (r.ran) fast256.runs.push_back(r);
   }
   if (slow) {
     ScrollResult r = Scroll(dir.path(), less, lines, keys, 0.3, false);
     if (r.ran) paced.runs.push_back(r);
   }
-  if (int(fast.runs.size()) < fastRuns || (slow && paced.runs.empty())) {
+  if (int(fast.runs.size()) < fastRuns || int(fast256.runs.size()) < fastRuns ||
+      (slow && paced.runs.empty())) {
     targets.Check(false, "every run showed its screens");
   }
   std::printf("\none line down, a line:   %23s | %-24s | %s\n", "VELDRAKE", "less", "ratio");
   std::printf("%-24s %7s %7s %8s | %7s %7s %8s | %5s %5s %5s\n", "", "bytes", "CPU us",
               "wall s", "bytes", "CPU us", "wall s", "bytes", "CPU", "wall");
-  for (const Row* row : {&fast, &paced})
+  for (const Row* row : {&fast, &fast256, &paced})
     if (!row->runs.empty()) Print(*row, keys, targets);
 
   const long lessStart = LessOneLinePeakKb(dir.path(), less);

@@ -1,7 +1,8 @@
 #include "platform/terminal/colour_map.h"
 
+#include <charconv>
 #include <string>
-#include <vector>
+#include <string_view>
 
 namespace pc {
 
@@ -25,39 +26,53 @@ int Distance(Rgb a, int r, int g, int b) {
 
 uint32_t Packed(Rgb c) { return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b; }
 
-std::string ColourParameter(uint32_t value, bool background, ColourDepth depth) {
-  if (value == Pen::kDefault) return background ? "49" : "39";
-  switch (depth) {
-    case ColourDepth::TrueColour:
-      return std::string(background ? "48;2;" : "38;2;") + std::to_string(value >> 16 & 0xFF) +
-             ";" + std::to_string(value >> 8 & 0xFF) + ";" + std::to_string(value & 0xFF);
-    case ColourDepth::Palette256:
-      return std::string(background ? "48;5;" : "38;5;") + std::to_string(value);
-    case ColourDepth::Sixteen:
-      if (value >= 8) return std::to_string((background ? 100 : 90) + int(value) - 8);
-      return std::to_string((background ? 40 : 30) + int(value));
-    case ColourDepth::Eight:
-    case ColourDepth::Monochrome:
-      break;
+// An SGR sequence built in place: the parameters of a pen change, without a string for each.
+class Sgr {
+ public:
+  void Add(uint32_t n) {
+    if (count_++ > 0) text_[size_++] = ';';
+    size_ = size_t(std::to_chars(text_ + size_, text_ + sizeof text_, n).ptr - text_);
   }
-  return std::to_string((background ? 40 : 30) + int(value & 7));
-}
-
-std::string Join(const std::vector<std::string>& parameters) {
-  std::string s = "\x1b[";
-  for (size_t i = 0; i < parameters.size(); ++i) {
-    if (i) s += ';';
-    s += parameters[i];
+  void AddFlags(uint8_t flags) {
+    if (flags & Pen::kBold) Add(1);
+    if (flags & Pen::kUnderline) Add(4);
+    if (flags & Pen::kReverse) Add(7);
   }
-  if (s == "\x1b[0") s = "\x1b[";  // a lone reset needs no parameter
-  return s + "m";
-}
+  void AddColour(uint32_t value, bool background, ColourDepth depth) {
+    if (value == Pen::kDefault) return Add(background ? 49 : 39);
+    switch (depth) {
+      case ColourDepth::TrueColour:
+        Add(background ? 48 : 38);
+        Add(2);
+        Add(value >> 16 & 0xFF);
+        Add(value >> 8 & 0xFF);
+        return Add(value & 0xFF);
+      case ColourDepth::Palette256:
+        Add(background ? 48 : 38);
+        Add(5);
+        return Add(value);
+      case ColourDepth::Sixteen:
+        if (value >= 8) return Add((background ? 100 : 90) + value - 8);
+        return Add((background ? 40 : 30) + value);
+      case ColourDepth::Eight:
+      case ColourDepth::Monochrome:
+        break;
+    }
+    Add((background ? 40 : 30) + (value & 7));
+  }
+  // The whole sequence: a lone reset needs no parameter.
+  std::string_view Finish() {
+    if (count_ == 1 && size_ == 3 && text_[2] == '0') size_ = 2;
+    text_[size_++] = 'm';
+    return {text_, size_};
+  }
 
-void AddFlags(std::vector<std::string>& parameters, uint8_t flags) {
-  if (flags & Pen::kBold) parameters.push_back("1");
-  if (flags & Pen::kUnderline) parameters.push_back("4");
-  if (flags & Pen::kReverse) parameters.push_back("7");
-}
+ private:
+  // ESC [, at most 16 parameters of at most 3 digits and their separators, m.
+  char text_[2 + 16 * 4 + 1] = {'\x1b', '['};
+  size_t size_ = 2;
+  int count_ = 0;
+};
 
 }  // namespace
 
@@ -124,27 +139,37 @@ Pen PenOf(uint8_t attribute, ColourDepth depth, const std::array<uint8_t, 64 * 3
   return pen;
 }
 
-std::string SgrChange(const Pen& from, bool fromKnown, const Pen& to, ColourDepth depth) {
-  if (fromKnown && from == to) return {};
+void AppendSgrChange(std::string& out, const Pen& from, bool fromKnown, const Pen& to,
+                     ColourDepth depth) {
+  if (fromKnown && from == to) return;
   // From scratch: reset, then everything the new pen differs from the terminal's default in.
-  std::vector<std::string> fresh = {"0"};
-  AddFlags(fresh, to.flags);
-  if (to.fg != Pen::kDefault) fresh.push_back(ColourParameter(to.fg, false, depth));
-  if (to.bg != Pen::kDefault) fresh.push_back(ColourParameter(to.bg, true, depth));
-  std::string reset = Join(fresh);
-  if (!fromKnown) return reset;
-
+  Sgr fresh;
+  fresh.Add(0);
+  fresh.AddFlags(to.flags);
+  if (to.fg != Pen::kDefault) fresh.AddColour(to.fg, false, depth);
+  if (to.bg != Pen::kDefault) fresh.AddColour(to.bg, true, depth);
+  const std::string_view reset = fresh.Finish();
+  if (!fromKnown) {
+    out += reset;
+    return;
+  }
   // As a change: switch off what goes, switch on what comes, set colours that differ.
-  std::vector<std::string> change;
-  uint8_t gone = uint8_t(from.flags & ~to.flags);
-  if (gone & Pen::kBold) change.push_back("22");
-  if (gone & Pen::kUnderline) change.push_back("24");
-  if (gone & Pen::kReverse) change.push_back("27");
-  AddFlags(change, uint8_t(to.flags & ~from.flags));
-  if (from.fg != to.fg) change.push_back(ColourParameter(to.fg, false, depth));
-  if (from.bg != to.bg) change.push_back(ColourParameter(to.bg, true, depth));
-  std::string delta = Join(change);
-  return delta.size() <= reset.size() ? delta : reset;
+  Sgr change;
+  const uint8_t gone = uint8_t(from.flags & ~to.flags);
+  if (gone & Pen::kBold) change.Add(22);
+  if (gone & Pen::kUnderline) change.Add(24);
+  if (gone & Pen::kReverse) change.Add(27);
+  change.AddFlags(uint8_t(to.flags & ~from.flags));
+  if (from.fg != to.fg) change.AddColour(to.fg, false, depth);
+  if (from.bg != to.bg) change.AddColour(to.bg, true, depth);
+  const std::string_view delta = change.Finish();
+  out += delta.size() <= reset.size() ? delta : reset;
+}
+
+std::string SgrChange(const Pen& from, bool fromKnown, const Pen& to, ColourDepth depth) {
+  std::string out;
+  AppendSgrChange(out, from, fromKnown, to, depth);
+  return out;
 }
 
 }  // namespace pc

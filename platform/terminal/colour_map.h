@@ -28,6 +28,7 @@ struct Pen {
   static constexpr uint32_t kDefault = 0xFFFFFFFFu;  // the terminal's own colour
   uint32_t fg = kDefault, bg = kDefault;  // depth-specific colour value
   uint8_t flags = 0;                      // kBold | kUnderline | kReverse
+  uint8_t unused[3] = {};  // no padding: screens of pens compare as bytes
   static constexpr uint8_t kBold = 1, kUnderline = 2, kReverse = 4;
   bool operator==(const Pen&) const = default;
 };
@@ -41,5 +42,8 @@ Pen PenOf(uint8_t attribute, ColourDepth depth, const std::array<uint8_t, 64 * 3
 // The SGR sequence that turns pen `from` into pen `to` at `depth` (empty when equal);
 // `fromKnown` false means the terminal's pen is unknown and everything is set afresh.
 std::string SgrChange(const Pen& from, bool fromKnown, const Pen& to, ColourDepth depth);
+// The same, appended to `out`.
+void AppendSgrChange(std::string& out, const Pen& from, bool fromKnown, const Pen& to,
+                     ColourDepth depth);
 
 }  // namespace pc

@@ -1,6 +1,8 @@
 #include "platform/terminal/screen_renderer.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/cp437.h"
@@ -9,14 +11,40 @@ namespace pc {
 
 namespace {
 
-std::string Csi(int n, char final) {
-  return n == 1 ? std::string("\x1b[") + final : "\x1b[" + std::to_string(n) + final;
+int DigitsOf(int n) {
+  int digits = 1;
+  for (; n >= 10; n /= 10) ++digits;
+  return digits;
 }
 
-std::string Absolute(int row, int column) {
-  if (column == 0) return row == 0 ? "\x1b[H" : "\x1b[" + std::to_string(row + 1) + "H";
-  return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+void AppendNumber(std::string& out, int n) {
+  char digits[12];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
 }
+
+// CSI n final, the count left out where it is 1.
+int CsiLength(int n) { return n == 1 ? 3 : 3 + DigitsOf(n); }
+void AppendCsi(std::string& out, int n, char final) {
+  out += "\x1b[";
+  if (n != 1) AppendNumber(out, n);
+  out += final;
+}
+
+int AbsoluteLength(int row, int column) {
+  if (column == 0) return row == 0 ? 3 : 3 + DigitsOf(row + 1);
+  return 4 + DigitsOf(row + 1) + DigitsOf(column + 1);
+}
+void AppendAbsolute(std::string& out, int row, int column) {
+  out += "\x1b[";
+  if (row != 0 || column != 0) AppendNumber(out, row + 1);
+  if (column != 0) {
+    out += ';';
+    AppendNumber(out, column + 1);
+  }
+  out += 'H';
+}
+
+int Utf8Length(char32_t ch) { return ch < 0x80 ? 1 : ch < 0x800 ? 2 : ch < 0x10000 ? 3 : 4; }
 
 // Erasing with EL or ECH instead of writing blanks pays from these many changed blanks on.
 constexpr int kEraseLineFrom = 4;
@@ -174,15 +202,23 @@ void ScreenRenderer::Remember(const Machine& machine) {
   lastPointerShown_ = machine.mouse.PointerVisible();
 }
 
+Pen ScreenRenderer::BlankPen(uint32_t bg) const {
+  Pen pen = penKnown_ ? pen_ : Pen{};
+  pen.bg = bg;
+  pen.flags &= uint8_t(~kSeenOnBlanks);
+  return pen;
+}
+
 void ScreenRenderer::SetPen(std::string& out, const Pen& pen) {
-  out += SgrChange(pen_, penKnown_, pen, depth_);
+  if (penKnown_ && pen == pen_) return;
+  AppendSgrChange(out, pen_, penKnown_, pen, depth_);
   pen_ = pen;
   penKnown_ = true;
 }
 
-void ScreenRenderer::Put(std::string& out, const Cell& cell) {
-  SetPen(out, cell.pen);
-  AppendUtf8(out, cell.ch);
+void ScreenRenderer::Write(std::string& out, int row, int column, char32_t ch) {
+  AppendUtf8(out, ch);
+  shown_[size_t(row) * kColumns + size_t(column)] = Cell{ch, pen_};
   if (++cursorColumn_ >= columns_) {
     cursorColumn_ = columns_ - 1;
     pendingWrap_ = true;
@@ -190,49 +226,87 @@ void ScreenRenderer::Put(std::string& out, const Cell& cell) {
 }
 
 void ScreenRenderer::MoveTo(std::string& out, int row, int column) {
-  bool known = cursorRow_ >= 0 && cursorColumn_ >= 0;
+  const bool known = cursorRow_ >= 0 && cursorColumn_ >= 0;
   if (known && !pendingWrap_ && row == cursorRow_ && column == cursorColumn_) return;
-  std::string best = Absolute(row, column);
-  if (known) {
-    int fromColumn = pendingWrap_ ? 0 : cursorColumn_;
-    std::string horizontal = pendingWrap_ ? "\r" : "";
-    int dc = column - fromColumn;
-    if (dc > 0) {
-      std::string forward = Csi(dc, 'C');
-      if (row == cursorRow_ && penKnown_ && !pendingWrap_) {
-        // Rewriting the unchanged cells in between can be shorter than a move.
-        std::string rewrite;
-        bool shorter = true;
-        for (int c = fromColumn; c < column && shorter; ++c) {
-          const Cell& cell = shown_[size_t(row) * kColumns + size_t(c)];
-          shorter = cell.pen == pen_;
-          if (shorter) {
-            AppendUtf8(rewrite, cell.ch);
-            shorter = rewrite.size() < forward.size();
-          }
-        }
-        if (shorter) forward = rewrite;
+  // The ways across, by their length: an absolute move, or a horizontal one and a vertical.
+  enum class Across { Absolute, Forward, Rewrite, Backspaces, Back, FromStart, ToColumn };
+  Across horizontal = Across::Absolute;
+  int best = AbsoluteLength(row, column);
+  const int dr = row - cursorRow_;
+  // Relative moves stop at a margin of the scroll region, and a line feed on its bottom row
+  // scrolls: only absolute moves cross one.
+  const bool crosses = dr > 0 ? cursorRow_ <= regionBottom_ && row > regionBottom_
+                              : cursorRow_ >= regionTop_ && row < regionTop_;
+  if (known && !crosses) {
+    const int vertical = dr == 0 ? 0 : dr == 1 ? 1 : CsiLength(std::abs(dr));
+    // A carriage return ends a pending wrap; only then do relative moves count from there.
+    const int fromColumn = pendingWrap_ ? 0 : cursorColumn_;
+    const int start = pendingWrap_ ? 1 : 0;
+    const int dc = column - fromColumn;
+    auto consider = [&](Across way, int length) {
+      if (start + length + vertical < best) {
+        best = start + length + vertical;
+        horizontal = way;
       }
-      horizontal += forward;
-    } else if (dc < 0) {
-      std::string back = -dc <= 3 ? std::string(size_t(-dc), '\b') : Csi(-dc, 'D');
-      std::string fromStart = column == 0 ? "\r" : "\r" + Csi(column, 'C');
-      horizontal += back.size() <= fromStart.size() ? back : fromStart;
+    };
+    if (dc == 0) {
+      consider(Across::Forward, 0);
+    } else if (dc > 0) {
+      const int forward = CsiLength(dc);
+      consider(Across::Forward, forward);
+      if (dr == 0 && penKnown_ && !pendingWrap_) {
+        // Rewriting the unchanged cells in between can be shorter than a move.
+        int length = 0, c = fromColumn;
+        for (; c < column && length < forward; ++c) {
+          const Cell& cell = shown_[size_t(row) * kColumns + size_t(c)];
+          if (!Draws(pen_, cell)) break;
+          length += Utf8Length(cell.ch);
+        }
+        if (c == column && length < forward) consider(Across::Rewrite, length);
+      }
+    } else {
+      consider(-dc <= 3 ? Across::Backspaces : Across::Back, -dc <= 3 ? -dc : CsiLength(-dc));
+      if (!pendingWrap_) consider(Across::FromStart, column == 0 ? 1 : 1 + CsiLength(column));
     }
-    std::string vertical;
-    int dr = row - cursorRow_;
-    // Relative moves stop at a margin of the scroll region, and a line feed on its bottom row
-    // scrolls: only absolute moves cross one.
-    bool crosses = dr > 0 ? cursorRow_ <= regionBottom_ && row > regionBottom_
-                          : cursorRow_ >= regionTop_ && row < regionTop_;
-    if (dr == 1) vertical = "\n";
-    else if (dr > 1) vertical = Csi(dr, 'B');
-    else if (dr < 0) vertical = Csi(-dr, 'A');
-    // Horizontal first: a carriage return ends a pending wrap before the line feed.
-    std::string relative = horizontal + vertical;
-    if (!crosses && relative.size() <= best.size()) best = relative;
+    if (!pendingWrap_ && dc != 0) consider(Across::ToColumn, CsiLength(column + 1));
   }
-  out += best;
+  if (horizontal == Across::Absolute) {
+    AppendAbsolute(out, row, column);
+  } else {
+    // Horizontal first: a carriage return ends a pending wrap before the line feed.
+    if (pendingWrap_) out += '\r';
+    const int fromColumn = pendingWrap_ ? 0 : cursorColumn_;
+    switch (horizontal) {
+      case Across::Forward:
+        if (column > fromColumn) AppendCsi(out, column - fromColumn, 'C');
+        break;
+      case Across::Rewrite:
+        for (int c = fromColumn; c < column; ++c) {
+          Cell& cell = shown_[size_t(row) * kColumns + size_t(c)];
+          AppendUtf8(out, cell.ch);
+          cell.pen = pen_;
+        }
+        break;
+      case Across::Backspaces:
+        out.append(size_t(fromColumn - column), '\b');
+        break;
+      case Across::Back:
+        AppendCsi(out, fromColumn - column, 'D');
+        break;
+      case Across::FromStart:
+        out += '\r';
+        if (column > 0) AppendCsi(out, column, 'C');
+        break;
+      case Across::ToColumn:
+        AppendCsi(out, column + 1, 'G');
+        break;
+      case Across::Absolute:
+        break;
+    }
+    if (dr == 1) out += '\n';
+    else if (dr > 1) AppendCsi(out, dr, 'B');
+    else if (dr < 0) AppendCsi(out, -dr, 'A');
+  }
   cursorRow_ = row;
   cursorColumn_ = column;
   pendingWrap_ = false;
@@ -247,9 +321,13 @@ void ScreenRenderer::SetRegion(std::string& out, int top, int bottom) {
     regionBottom_ = bottom;
     return;
   }
-  out += top == 0 && bottom == rows_ - 1
-             ? std::string("\x1b[r")
-             : "\x1b[" + std::to_string(top + 1) + ";" + std::to_string(bottom + 1) + "r";
+  out += "\x1b[";
+  if (top != 0 || bottom != rows_ - 1) {
+    AppendNumber(out, top + 1);
+    out += ';';
+    AppendNumber(out, bottom + 1);
+  }
+  out += 'r';
   regionTop_ = top;
   regionBottom_ = bottom;
   // Setting the region puts the cursor home.
@@ -257,37 +335,165 @@ void ScreenRenderer::SetRegion(std::string& out, int top, int bottom) {
   pendingWrap_ = false;
 }
 
-void ScreenRenderer::DrawRow(std::string& out, const Cell* want, int row, bool full) {
-  size_t base = size_t(row) * kColumns;
-  int c = 0;
-  while (c < kColumns) {
-    if (!full && want[size_t(c)] == shown_[base + size_t(c)]) {
-      ++c;
+ScreenRenderer::Saved ScreenRenderer::Save(int row) const {
+  Saved saved{pen_, penKnown_, cursorRow_, cursorColumn_, pendingWrap_, {}};
+  std::copy_n(shown_.begin() + std::ptrdiff_t(size_t(row) * kColumns), kColumns,
+              saved.cells.begin());
+  return saved;
+}
+
+void ScreenRenderer::Restore(const Saved& saved, int row) {
+  pen_ = saved.pen;
+  penKnown_ = saved.penKnown;
+  cursorRow_ = saved.cursorRow;
+  cursorColumn_ = saved.cursorColumn;
+  pendingWrap_ = saved.pendingWrap;
+  std::copy(saved.cells.begin(), saved.cells.end(),
+            shown_.begin() + std::ptrdiff_t(size_t(row) * kColumns));
+}
+
+int ScreenRenderer::DrawFrom(std::string& out, const Cell* want, int row, CellSet& todo, int c) {
+  const Cell& cell = want[size_t(c)];
+  const bool erases =
+      !(pen_.flags & kSeenOnBlanks) && (backColourErase_ || pen_.bg == Pen::kDefault);
+  if (cell.ch == U' ' && erases) {
+    // A run of blanks of this background: erased in one go where enough of it changes; its
+    // cells that show right already are left as they are.
+    int end = c, changed = 0, lastChanged = c;
+    while (end < kColumns && want[size_t(end)].ch == U' ' && Draws(pen_, want[size_t(end)])) {
+      if (todo[size_t(end)]) {
+        ++changed;
+        lastChanged = end;
+      }
+      ++end;
+    }
+    const bool toLineEnd = end == kColumns && columns_ == kColumns;
+    if ((toLineEnd && changed >= kEraseLineFrom) || changed >= kEraseCharsFrom) {
+      MoveTo(out, row, c);
+      const int stop = toLineEnd ? kColumns : lastChanged + 1;
+      if (toLineEnd) {
+        out += "\x1b[K";
+      } else {
+        AppendCsi(out, stop - c, 'X');
+      }
+      for (int i = c; i < stop; ++i) {
+        shown_[size_t(row) * kColumns + size_t(i)] = Cell{U' ', pen_};
+        todo.reset(size_t(i));
+      }
+      return stop;
+    }
+  }
+  MoveTo(out, row, c);
+  Write(out, row, c, cell.ch);
+  todo.reset(size_t(c));
+  return c + 1;
+}
+
+Pen ScreenRenderer::PenFor(const Cell* want, const CellSet& todo, int c) const {
+  const Cell& cell = want[size_t(c)];
+  if (!IsBlank(cell)) return cell.pen;
+  // Blanks take the pen of the text that follows them on their background, so that one
+  // change serves both.
+  for (int k = c + 1; k < kColumns; ++k) {
+    if (!todo[size_t(k)]) continue;
+    const Cell& next = want[size_t(k)];
+    if (IsBlank(next)) {
+      if (next.pen.bg != cell.pen.bg) break;
       continue;
     }
+    if (Draws(next.pen, cell)) return next.pen;
+    break;
+  }
+  return BlankPen(cell.pen.bg);
+}
+
+Pen ScreenRenderer::NextPen(const Cell* want, const CellSet& todo) const {
+  // Of the pens the cells left need, the one that draws the most of them.
+  std::array<Pen, kColumns> pens;
+  size_t count = 0;
+  for (int c = 0; c < kColumns; ++c) {
+    if (!todo[size_t(c)]) continue;
     const Cell& cell = want[size_t(c)];
-    bool erasable = cell.ch == U' ' && cell.pen.flags == 0 &&
-                    (backColourErase_ || cell.pen.bg == Pen::kDefault);
-    if (erasable) {
-      int end = c, changed = 0;
-      while (end < kColumns && want[size_t(end)] == cell) {
-        if (full || !(want[size_t(end)] == shown_[base + size_t(end)])) ++changed;
-        ++end;
-      }
-      bool toLineEnd = end == kColumns && columns_ == kColumns;
-      if ((toLineEnd && changed >= kEraseLineFrom) || changed >= kEraseCharsFrom) {
-        MoveTo(out, row, c);
-        SetPen(out, cell.pen);
-        out += toLineEnd ? std::string("\x1b[K") : Csi(end - c, 'X');
-        for (int i = c; i < end; ++i) shown_[base + size_t(i)] = cell;
-        c = end;
+    // Neighbours mostly share a pen: each run of cells is looked at once.
+    if (c > 0 && todo[size_t(c - 1)] && cell.pen == want[size_t(c - 1)].pen &&
+        IsBlank(cell) == IsBlank(want[size_t(c - 1)])) {
+      continue;
+    }
+    const Pen pen = IsBlank(cell) ? BlankPen(cell.pen.bg) : cell.pen;
+    const auto end = pens.begin() + std::ptrdiff_t(count);
+    if (std::find(pens.begin(), end, pen) == end) pens[count++] = pen;
+  }
+  if (count == 1) return pens[0];
+  Pen best = pens[0];
+  int bestDrawn = 0;
+  for (size_t i = 0; i < count; ++i) {
+    int drawn = 0;
+    for (int c = 0; c < kColumns; ++c) drawn += todo[size_t(c)] && Draws(pens[i], want[size_t(c)]);
+    if (drawn > bestDrawn) {
+      best = pens[i];
+      bestDrawn = drawn;
+    }
+  }
+  return best;
+}
+
+void ScreenRenderer::DrawCells(std::string& out, const Cell* want, int row, CellSet todo,
+                               bool byPen) {
+  if (!byPen) {
+    for (int c = 0; c < kColumns;) {
+      if (!todo[size_t(c)]) {
+        ++c;
         continue;
       }
+      if (!penKnown_ || !Draws(pen_, want[size_t(c)])) SetPen(out, PenFor(want, todo, c));
+      c = DrawFrom(out, want, row, todo, c);
     }
-    MoveTo(out, row, c);
-    Put(out, cell);
-    shown_[base + size_t(c)] = cell;
-    ++c;
+    return;
+  }
+  // Everything the pen of the moment draws, from the cursor on round the row; then the next
+  // pen's cells.
+  while (todo.any()) {
+    bool drew = false;
+    if (penKnown_) {
+      const int start = cursorRow_ == row && cursorColumn_ >= 0 && !pendingWrap_
+                            ? std::min(cursorColumn_, kColumns - 1) : 0;
+      for (int i = 0; i < kColumns; ++i) {
+        const int c = (start + i) % kColumns;
+        if (todo[size_t(c)] && Draws(pen_, want[size_t(c)])) {
+          DrawFrom(out, want, row, todo, c);
+          drew = true;
+        }
+      }
+    }
+    if (!drew) SetPen(out, NextPen(want, todo));
+  }
+}
+
+void ScreenRenderer::DrawRow(std::string& out, const Cell* want, int row, bool full) {
+  const Cell* shown = &shown_[size_t(row) * kColumns];
+  CellSet todo;
+  if (full || !SameRow(want, shown)) {
+    for (int c = 0; c < kColumns; ++c) {
+      if (full || !Matches(want[size_t(c)], shown[c])) todo.set(size_t(c));
+    }
+  }
+  if (todo.any()) {
+    // Drawn left to right, or one pen after another: whichever writes less.
+    const Saved before = Save(row);
+    std::string& leftToRight = orders_[0];
+    leftToRight.clear();
+    DrawCells(leftToRight, want, row, todo, false);
+    const Saved afterLeftToRight = Save(row);
+    Restore(before, row);
+    std::string& byPen = orders_[1];
+    byPen.clear();
+    DrawCells(byPen, want, row, todo, true);
+    if (byPen.size() < leftToRight.size()) {
+      out += byPen;
+    } else {
+      out += leftToRight;
+      Restore(afterLeftToRight, row);
+    }
   }
   if (full && columns_ > kColumns) {
     // Columns right of the screen are cleared once, so that nothing of the shell stays there.
@@ -298,9 +504,13 @@ void ScreenRenderer::DrawRow(std::string& out, const Cell* want, int row, bool f
 }
 
 bool ScreenRenderer::RowShows(const std::vector<Cell>& want, int wantRow, int shownRow) const {
-  return std::equal(want.begin() + std::ptrdiff_t(size_t(wantRow) * kColumns),
-                    want.begin() + std::ptrdiff_t(size_t(wantRow + 1) * kColumns),
-                    shown_.begin() + std::ptrdiff_t(size_t(shownRow) * kColumns));
+  const Cell* w = &want[size_t(wantRow) * kColumns];
+  const Cell* s = &shown_[size_t(shownRow) * kColumns];
+  if (SameRow(w, s)) return true;
+  for (int c = 0; c < kColumns; ++c) {
+    if (!Matches(w[c], s[c])) return false;
+  }
+  return true;
 }
 
 void ScreenRenderer::ScrollWhereRowsMoved(std::string& out, const std::vector<Cell>& want,
@@ -309,64 +519,106 @@ void ScreenRenderer::ScrollWhereRowsMoved(std::string& out, const std::vector<Ce
   // in a window, a viewer scrolled by one): when it spares redrawing two rows or more, the
   // terminal scrolls that band itself and only the row that comes in is drawn.
   int bestDirection = 0, bestFrom = 0, bestTo = 0, bestGain = 1;
+  std::bitset<kMaxRows> same;
+  for (int r = 0; r < visible; ++r) same[size_t(r)] = RowShows(want, r, r);
   for (int direction : {1, -1}) {
     // A run of moved rows, from its first to its last changed one.
-    int first = -1, last = -1, gain = 0;
+    int runStart = -1, first = -1, last = -1, gain = 0;
     for (int r = 0; r <= visible; ++r) {
       int source = r + direction;
       if (r < visible && source >= 0 && source < visible && RowShows(want, r, source)) {
-        if (!RowShows(want, r, r)) {
+        if (runStart < 0) runStart = r;
+        if (!same[size_t(r)]) {
           if (first < 0) first = r;
           last = r;
           ++gain;
         }
         continue;
       }
+      // Rows at the run's far end that moved but show alike either way (blank lines) go into
+      // the band where the row beyond them, which comes in, is to be drawn anyway.
+      if (gain > 0 && direction > 0 && r < visible && !same[size_t(r)]) last = r - 1;
+      if (gain > 0 && direction < 0 && runStart > 0 && !same[size_t(runStart - 1)]) first = runStart;
+      // Such rows at its near end may go in or not: as the region set already has it, which
+      // then needs no setting again.
+      if (gain > 0 && direction > 0 && regionTop_ >= runStart && regionTop_ < first) {
+        first = regionTop_;
+      }
+      if (gain > 0 && direction < 0 && regionBottom_ > last && regionBottom_ < r) last = regionBottom_;
       if (gain > bestGain) {
         bestDirection = direction;
         bestFrom = first;
         bestTo = last;
         bestGain = gain;
       }
-      first = last = -1;
+      runStart = first = last = -1;
       gain = 0;
     }
   }
   if (bestDirection == 0) return;
   auto rowAt = [this](int row) { return shown_.begin() + std::ptrdiff_t(size_t(row) * kColumns); };
   // The region stays set after the scroll: the next scroll of the same band is then a line
-  // feed alone. The cursor stays at the start of the row that came in.
+  // feed alone.
   const bool up = bestDirection > 0;
   const int top = up ? bestFrom : bestFrom - 1, bottom = up ? bestTo + 1 : bestTo;
   const int incoming = up ? bottom : top;
-  const Pen blank = BlankPenFor(&want[size_t(incoming) * kColumns]);
   SetRegion(out, top, bottom);
   scrolled_ = true;
+  // A line feed (a reverse index) keeps the cursor's column: on the row it scrolls from,
+  // the cursor needs no move.
+  if (cursorRow_ != incoming || cursorColumn_ < 0 || pendingWrap_) MoveTo(out, incoming, 0);
   if (up) {
-    MoveTo(out, bottom, 0);
-    SetPen(out, blank);
-    out += "\n";
     std::copy(rowAt(top + 1), rowAt(bottom + 1), rowAt(top));
   } else {
-    MoveTo(out, top, 0);
-    SetPen(out, blank);
-    out += "\x1bM";
     std::copy_backward(rowAt(top), rowAt(bottom), rowAt(bottom + 1));
   }
-  std::fill(rowAt(incoming), rowAt(incoming + 1), Cell{U' ', blank});
+  ScrollIn(out, &want[size_t(incoming) * kColumns], incoming, up ? '\n' : 'M');
 }
 
-Pen ScreenRenderer::BlankPenFor(const Cell* want) const {
+void ScreenRenderer::ScrollIn(std::string& out, const Cell* want, int incoming, char scroll) {
   // The terminal blanks the row that comes in with the pen of that moment, where it erases
-  // in the background colour; else, and right of the screen, where no frame draws, in its
-  // own colours.
-  if (!backColourErase_ || columns_ > kColumns) return Pen{};
-  // A window over a background shows that background at both ends of its rows: blanked in
-  // it, the row needs only the window drawn. Otherwise the pen already set costs nothing.
+  // in the background colour; else, and right of the screen, where no frame draws, it must
+  // be blanked in the terminal's own background.
+  const bool anyBackground = backColourErase_ && columns_ == kColumns;
+  auto fills = [&](const Pen& pen) {
+    return !(pen.flags & kSeenOnBlanks) && (anyBackground || pen.bg == Pen::kDefault);
+  };
+  // The pen already set costs nothing; a window over a background shows that background at
+  // both ends of its rows, and blanked in it the row needs only the window drawn.
+  std::array<Pen, 2> fill;
+  size_t count = 0;
+  if (penKnown_ && fills(pen_)) fill[count++] = pen_;
   const Cell& first = want[0];
   const Cell& last = want[kColumns - 1];
-  if (first.ch == U' ' && first == last && first.pen.flags == 0) return first.pen;
-  return penKnown_ && pen_.flags == 0 ? pen_ : Pen{};
+  if (anyBackground && IsBlank(first) && IsBlank(last) && first.pen.bg == last.pen.bg) {
+    const Pen ends = BlankPen(first.pen.bg);
+    if (count == 0 || !(ends == fill[0])) fill[count++] = ends;
+  }
+  if (count == 0) fill[count++] = BlankPen(anyBackground && penKnown_ ? pen_.bg : Pen::kDefault);
+  // Which is cheaper shows only once the row is drawn on it: each is tried, and the row goes
+  // out with the scroll.
+  auto scrollWith = [&](std::string& bytes, const Pen& pen) {
+    SetPen(bytes, pen);
+    if (scroll == 'M') bytes += '\x1b';
+    bytes += scroll;
+    std::fill_n(shown_.begin() + std::ptrdiff_t(size_t(incoming) * kColumns), kColumns,
+                Cell{U' ', pen});
+    DrawRow(bytes, want, incoming, false);
+  };
+  if (count == 1) return scrollWith(out, fill[0]);
+  const Saved before = Save(incoming);
+  trials_[0].clear();
+  scrollWith(trials_[0], fill[0]);
+  const Saved afterFirst = Save(incoming);
+  Restore(before, incoming);
+  trials_[1].clear();
+  scrollWith(trials_[1], fill[1]);
+  if (trials_[1].size() < trials_[0].size()) {
+    out += trials_[1];
+  } else {
+    out += trials_[0];
+    Restore(afterFirst, incoming);
+  }
 }
 
 void ScreenRenderer::DrawCursor(std::string& out, const Machine& machine, int visibleRows) {
@@ -381,7 +633,9 @@ void ScreenRenderer::DrawCursor(std::string& out, const Machine& machine, int vi
   bool mono = machine.crtPort == kMonoCrtPort;
   int style = start >= (mono ? 10 : 5) ? 3 : 1;  // blinking underline, blinking block
   if (cursorShapes_ && style != cursorStyle_) {
-    out += "\x1b[" + std::to_string(style) + " q";
+    out += "\x1b[";
+    AppendNumber(out, style);
+    out += " q";
     cursorStyle_ = style;
   }
   MoveTo(out, machine.cursorRow, machine.cursorColumn);
@@ -400,7 +654,10 @@ std::string ScreenRenderer::Frame(const Machine& machine) {
       SetRegion(out, 0, rows_ - 1);
       out += "\x1b[2J";
       std::vector<std::string> lines = NoticeLines(needRows, rows_, columns_);
-      for (size_t i = 0; i < lines.size(); ++i) out += Absolute(int(i), 0) + lines[i];
+      for (size_t i = 0; i < lines.size(); ++i) {
+        AppendAbsolute(out, int(i), 0);
+        out += lines[i];
+      }
       out += hideCursor_;  // the program's cursor means nothing over the notice
       cursorVisible_ = 0;
       noticeShown_ = true;
@@ -498,12 +755,12 @@ std::string ScreenRenderer::ClosingBlock(const Machine& machine,
     out += "\x1b[2K";  // the whole line in the terminal's own colours, pen reset
     auto [first, last] = spans[size_t(r)];
     if (last >= 0) {
-      if (first > 0) out += Csi(first, 'C');
+      if (first > 0) AppendCsi(out, first, 'C');
       Pen pen;  // reset at the start of the line
       for (int c = first; c <= last; ++c) {
         // A blank between two drawn cells is nothing, as the rest of the line is.
         Cell cell = blank(r, c) ? Cell{} : StoredCell(machine, r, c);
-        out += SgrChange(pen, true, cell.pen, depth_);
+        AppendSgrChange(out, pen, true, cell.pen, depth_);
         pen = cell.pen;
         AppendUtf8(out, cell.ch);
       }
@@ -520,9 +777,10 @@ std::string ScreenRenderer::Leave(int row) const {
   if (cursorShapes_) out += "\x1b[0 q";
   out += showCursor_;
   if (row < rows_) {
-    out += Absolute(std::max(row, 0), 0);
+    AppendAbsolute(out, std::max(row, 0), 0);
   } else {
-    out += Absolute(rows_ - 1, 0) + "\r\n";
+    AppendAbsolute(out, rows_ - 1, 0);
+    out += "\r\n";
   }
   return out;
 }

@@ -7,7 +7,9 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/machine.h"
@@ -65,6 +67,11 @@ class ScreenRenderer {
     Pen pen;
     bool operator==(const Cell&) const = default;
   };
+  static_assert(std::has_unique_object_representations_v<Cell>, "cells compare as bytes");
+  // Row `a` holds the same cells as row `b`, byte for byte.
+  static bool SameRow(const Cell* a, const Cell* b) {
+    return std::memcmp(a, b, sizeof(Cell) * kColumns) == 0;
+  }
   Cell CellAt(const Machine& machine, int row, int column) const;
   // The cell as the video memory holds it, without the mouse pointer, with pens made afresh.
   Cell StoredCell(const Machine& machine, int row, int column) const;
@@ -82,22 +89,61 @@ class ScreenRenderer {
     std::array<int8_t, kMaxRows> movedFrom;  // -1: none
   };
   RowChanges ChangedRows(const Machine& machine, int visible) const;
+  using CellSet = std::bitset<kColumns>;
+  // A blank shows only its background: its foreground and boldness cannot be seen.
+  static constexpr uint8_t kSeenOnBlanks = Pen::kUnderline | Pen::kReverse;
+  static bool IsBlank(const Cell& cell) {
+    return (cell.ch == U' ' || cell.ch == U'\u00A0') && !(cell.pen.flags & kSeenOnBlanks);
+  }
+  // Writing the glyph of `want` in `pen` shows `want`.
+  static bool Draws(const Pen& pen, const Cell& want) {
+    if (!IsBlank(want)) return pen == want.pen;
+    return pen.bg == want.pen.bg && !(pen.flags & kSeenOnBlanks);
+  }
+  // The terminal's `shown` cell looks as `want` does.
+  static bool Matches(const Cell& want, const Cell& shown) {
+    return want.ch == shown.ch && Draws(shown.pen, want);
+  }
+  // The pen of the moment made to draw blanks of background `bg`.
+  Pen BlankPen(uint32_t bg) const;
   void MoveTo(std::string& out, int row, int column);
   // Sets the scroll region to rows top..bottom (0-based) unless it is that already.
   void SetRegion(std::string& out, int top, int bottom);
-  void Put(std::string& out, const Cell& cell);
   void SetPen(std::string& out, const Pen& pen);
-  // `want`: the row's kColumns cells.
+  // Writes `ch` in the pen of the moment at the cursor, which is at row, column.
+  void Write(std::string& out, int row, int column, char32_t ch);
+  // What drawing a row changes: kept to try one way of drawing it and then another.
+  struct Saved {
+    Pen pen;
+    bool penKnown;
+    int cursorRow, cursorColumn;
+    bool pendingWrap;
+    std::array<Cell, kColumns> cells;
+  };
+  Saved Save(int row) const;
+  void Restore(const Saved& saved, int row);
+  // `want`: the row's kColumns cells. Draws those that differ from what the terminal shows
+  // (all of them when `full`), left to right or one pen after another, whichever is shorter.
   void DrawRow(std::string& out, const Cell* want, int row, bool full);
+  // Draws the cells of `todo`, left to right or one pen after another.
+  void DrawCells(std::string& out, const Cell* want, int row, CellSet todo, bool byPen);
+  // Draws cell `c` in the pen of the moment, or erases the run of blanks it starts; takes
+  // what it drew out of `todo` and gives the column after it.
+  int DrawFrom(std::string& out, const Cell* want, int row, CellSet& todo, int c);
+  // The pen to draw cell `c` in, left to right.
+  Pen PenFor(const Cell* want, const CellSet& todo, int c) const;
+  // The pen to draw the most of the cells of `todo` in.
+  Pen NextPen(const Cell* want, const CellSet& todo) const;
   void DrawCursor(std::string& out, const Machine& machine, int visibleRows);
   // Row `wantRow` of the wanted cells (visible rows x kColumns) is what the terminal shows on
   // row `shownRow`.
   bool RowShows(const std::vector<Cell>& want, int wantRow, int shownRow) const;
   // Lets the terminal scroll a band of rows that moved by one, and takes the move into shown_.
   void ScrollWhereRowsMoved(std::string& out, const std::vector<Cell>& want, int visible);
-  // The pen to scroll in, which the terminal blanks the row that comes in (whose wanted cells
-  // are `want`) with.
-  Pen BlankPenFor(const Cell* want) const;
+  // Scrolls the region by one (`scroll`: '\n' up, 'M' down), which brings in row `incoming`
+  // blank, and draws that row's wanted cells `want` on it. The terminal blanks it in the pen
+  // of that moment: of the pens that may, the one that makes the row cheapest to draw.
+  void ScrollIn(std::string& out, const Cell* want, int incoming, char scroll);
 
   ColourDepth depth_ = ColourDepth::Sixteen;
   bool backColourErase_ = false;
@@ -112,6 +158,7 @@ class ScreenRenderer {
   int noticeRows_ = 0;        // the machine rows that notice asks for
   std::vector<Cell> shown_;   // kColumns x rows_ cells
   std::vector<Cell> want_;    // the frame's wanted cells, kept for the next frame's use
+  std::string orders_[2], trials_[2];  // a row drawn each way, scrolls tried: kept for their room
   Pen pen_;
   bool penKnown_ = false;
   int cursorRow_ = -1, cursorColumn_ = -1;  // -1: unknown

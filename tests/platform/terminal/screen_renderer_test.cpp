@@ -24,9 +24,9 @@ TerminalCaps Caps(ColourDepth depth, bool bce = true) {
 }
 
 struct Fixture {
-  explicit Fixture(ColourDepth depth, int termRows = 25, int termColumns = 80, int rows = 25)
-      : machine((host.caps.rows = rows, host)), screen(termRows, termColumns) {
-    renderer.Configure(Caps(depth));
+  explicit Fixture(ColourDepth colours, int termRows = 25, int termColumns = 80, int rows = 25)
+      : depth(colours), machine((host.caps.rows = rows, host)), screen(termRows, termColumns) {
+    renderer.Configure(Caps(colours));
     renderer.Resize(termRows, termColumns);
   }
   void Put(int row, int column, uint8_t ch, uint8_t attribute) {
@@ -39,24 +39,42 @@ struct Fixture {
     screen.Feed(bytes);
     return bytes;
   }
-  // Every cell the terminal shows equals the machine's cell: its glyph and its exact colours.
+  // The terminal shows colour `value` of a pen at the fixture's depth.
+  bool Shows(const testing::ShownColour& shown, uint32_t value) const {
+    if (value == Pen::kDefault) return shown.isDefault;
+    if (shown.isDefault) return false;
+    if (depth == ColourDepth::TrueColour) {
+      return (uint32_t(shown.r) << 16 | uint32_t(shown.g) << 8 | shown.b) == value;
+    }
+    return shown.indexed && uint32_t(shown.index) == value;
+  }
+  // Every cell the terminal shows equals the machine's cell (the pointer's inverted): its
+  // glyph, its exact colours at the fixture's depth and its attributes. Of a blank, which
+  // shows only its background, the foreground and boldness are not seen.
   void ExpectScreenMatches(int visibleRows) {
+    const MouseDriver& mouse = machine.mouse;
     for (int row = 0; row < visibleRows; ++row) {
       for (int c = 0; c < kColumns; ++c) {
         size_t at = (size_t(row) * kColumns + size_t(c)) * 2;
         uint8_t attribute = machine.video[at + 1];
-        ASSERT_EQ(screen.Char(row, c), Cp437ToUnicode(machine.video[at]))
+        if (mouse.PointerVisible() && mouse.y / 8 == row && mouse.x / 8 == c) attribute ^= 0x77;
+        bool invisible = false;
+        const Pen pen = PenOf(attribute, depth, machine.palette, invisible);
+        const char32_t ch = invisible ? U' ' : Cp437ToUnicode(machine.video[at]);
+        ASSERT_EQ(screen.Char(row, c), ch) << "row " << row << " column " << c;
+        ASSERT_TRUE(Shows(screen.Bg(row, c), pen.bg)) << "row " << row << " column " << c;
+        ASSERT_EQ(screen.Underline(row, c), (pen.flags & Pen::kUnderline) != 0)
             << "row " << row << " column " << c;
-        Rgb fg = TextColourRgb(machine.palette, attribute & 15);
-        Rgb bg = TextColourRgb(machine.palette, attribute >> 4);
-        auto shownFg = screen.Fg(row, c), shownBg = screen.Bg(row, c);
-        ASSERT_EQ(Rgb(shownBg.r, shownBg.g, shownBg.b), bg) << "row " << row << " column " << c;
-        if (machine.video[at] != ' ' && machine.video[at] != 0 && machine.video[at] != 255) {
-          ASSERT_EQ(Rgb(shownFg.r, shownFg.g, shownFg.b), fg) << "row " << row << " column " << c;
-        }
+        ASSERT_EQ(screen.Reverse(row, c), (pen.flags & Pen::kReverse) != 0)
+            << "row " << row << " column " << c;
+        if (ch == U' ' || ch == U'\u00A0') continue;
+        ASSERT_TRUE(Shows(screen.Fg(row, c), pen.fg)) << "row " << row << " column " << c;
+        ASSERT_EQ(screen.Bold(row, c), (pen.flags & Pen::kBold) != 0)
+            << "row " << row << " column " << c;
       }
     }
   }
+  ColourDepth depth;
   HeadlessHost host;
   Machine machine;
   ScreenRenderer renderer;
@@ -65,7 +83,9 @@ struct Fixture {
 
 TEST(ScreenRenderer, FirstFrameThenSmallDiffs) {
   Fixture f(ColourDepth::TrueColour);
-  for (int c = 0; c < kColumns; ++c) f.Put(0, c, uint8_t('A' + c % 26), 0x30);
+  // Grey on cyan: the blanks below are drawn on in the same grey, whose foreground no blank
+  // shows.
+  for (int c = 0; c < kColumns; ++c) f.Put(0, c, uint8_t('A' + c % 26), 0x37);
   std::string first = f.Frame();
   f.ExpectScreenMatches(25);
   EXPECT_EQ(f.Frame(), "");  // nothing changed, nothing sent
@@ -80,7 +100,7 @@ TEST(ScreenRenderer, FirstFrameThenSmallDiffs) {
   EXPECT_EQ(f.Frame(), "\x1b[8;11HA  B\x1b[H");
   // A colour change costs only the SGR that differs: here the background alone.
   f.Put(5, 11, 'Y', 0x17);
-  EXPECT_EQ(f.Frame(), "\x1b[6;12H\x1b[48;2;0;0;170mY\x1b[H");
+  EXPECT_EQ(f.Frame(), "\x1b[48;2;0;0;170m\x1b[6;12HY\x1b[H");
   f.ExpectScreenMatches(25);
 }
 
@@ -88,11 +108,16 @@ TEST(ScreenRenderer, RandomFramesAndDiffsShowExactlyTheMachineScreen) {
   struct Case {
     int termRows, termColumns;
     bool bce;
-  } cases[] = {{25, 80, true}, {25, 80, false}, {30, 100, true}};
+    ColourDepth depth;
+  } cases[] = {{25, 80, true, ColourDepth::TrueColour},  {25, 80, false, ColourDepth::TrueColour},
+               {30, 100, true, ColourDepth::TrueColour}, {25, 80, true, ColourDepth::Palette256},
+               {25, 80, true, ColourDepth::Eight},       {25, 80, true, ColourDepth::Monochrome},
+               {30, 100, false, ColourDepth::Monochrome}};
   for (const Case& k : cases) {
-    SCOPED_TRACE(k.termColumns);
-    Fixture f(ColourDepth::TrueColour, k.termRows, k.termColumns);
-    f.renderer.Configure(Caps(ColourDepth::TrueColour, k.bce));
+    SCOPED_TRACE(::testing::Message() << k.termColumns << " columns, bce " << k.bce << ", depth "
+                                    << int(k.depth));
+    Fixture f(k.depth, k.termRows, k.termColumns);
+    f.renderer.Configure(Caps(k.depth, k.bce));
     f.renderer.Resize(k.termRows, k.termColumns);
     std::mt19937 random(7);
     for (int round = 0; round < 75; ++round) {
@@ -492,6 +517,130 @@ TEST(ScreenRenderer, ScrollsLeaveNoColourRightOfAWideScreen) {
       }
     }
   }
+}
+
+// A document in a framed window on a desktop: rows 3-21 of text in black on cyan in columns
+// 3-75 between frame lines, the desktop's blanks (white on blue) at both sides and above and
+// below, under a menu line and over a status line. The lines are of every length, some empty
+// or indented, with blanks between words.
+void ShowDocumentWindow(Fixture& f, int firstLine) {
+  for (int row = 1; row < 24; ++row) {
+    for (int c = 0; c < kColumns; ++c) f.Put(row, c, ' ', 0x1F);
+  }
+  for (int c = 2; c <= 76; ++c) {
+    f.Put(2, c, 0xC4, 0x30);
+    f.Put(22, c, 0xC4, 0x30);
+  }
+  for (int row = 3; row <= 21; ++row) {
+    f.Put(row, 2, 0xB3, 0x30);
+    f.Put(row, 76, 0xB3, 0x30);
+    const int n = firstLine + row - 3;
+    const int indent = n % 5 == 0 ? 4 : 0, length = n % 7 == 3 ? 0 : (n * 37) % 74;
+    for (int c = 0; c < 73; ++c) {
+      const bool letter = c >= indent && c < length && (c + n) % 6 != 0;
+      f.Put(row, 3 + c, letter ? uint8_t('a' + (n * 7 + c) % 26) : uint8_t(' '), 0x30);
+    }
+  }
+}
+
+// Scrolled line by line, down and back up, every frame shows the machine's screen; where the
+// terminal erases in the background colour, a row that comes in costs one colour change, as
+// the desktop's blanks and the window's come in turn: blanked in one, it is drawn in the other.
+TEST(ScreenRenderer, AWindowOverADesktopScrolledLineByLine) {
+  struct Case {
+    ColourDepth depth;
+    int columns;
+    bool bce, pointer;
+  } cases[] = {
+      {ColourDepth::TrueColour, 80, true, false}, {ColourDepth::Palette256, 80, true, false},
+      {ColourDepth::Sixteen, 80, true, false},    {ColourDepth::TrueColour, 80, false, false},
+      {ColourDepth::TrueColour, 100, true, false}, {ColourDepth::TrueColour, 80, true, true},
+      {ColourDepth::Monochrome, 80, true, false},
+  };
+  const std::regex sgr("\x1b\\[[0-9;]*m");
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::Message() << "depth " << int(k.depth) << ", " << k.columns
+                                      << " columns, bce " << k.bce << ", pointer " << k.pointer);
+    Fixture f(k.depth, 25, k.columns);
+    f.renderer.Configure(Caps(k.depth, k.bce));
+    f.renderer.Resize(25, k.columns);
+    f.machine.cursorShape = 0x2000;
+    ShowMenuAndStatus(f, 'M', 'S');
+    if (k.pointer) {
+      // Over the band that scrolls: its row is drawn afresh every frame.
+      f.machine.mouse.installed = true;
+      f.machine.mouse.showCounter = 1;
+      f.machine.MouseInput(40 * 8, 10 * 8, 0);
+    }
+    int firstLine = 1;
+    ShowDocumentWindow(f, firstLine);
+    f.Frame();
+    f.ExpectScreenMatches(25);
+    for (int step = 0; step < 80; ++step) {
+      SCOPED_TRACE(step);
+      firstLine += step < 60 ? 1 : -1;
+      ShowDocumentWindow(f, firstLine);
+      const std::string bytes = f.Frame();
+      f.ExpectScreenMatches(25);
+      if (k.depth == ColourDepth::Monochrome) continue;  // one pen for everything
+      EXPECT_EQ(f.renderer.Scrolled(), true);
+      const auto changes = std::distance(std::sregex_iterator(bytes.begin(), bytes.end(), sgr),
+                                         std::sregex_iterator());
+      // After the first scroll, which starts from the status line's pen, and with a terminal
+      // that blanks the incoming row in its pen's background across the whole row.
+      if (k.bce && k.columns == kColumns && !k.pointer && step != 0) {
+        EXPECT_LE(changes, 1) << "colour changes in one line's scroll: "
+                              << ::testing::PrintToString(bytes);
+      }
+    }
+  }
+}
+
+// A blank shows its background alone: a blank of another foreground on the same background
+// is no change, and neither is the foreground a blank was drawn in.
+TEST(ScreenRenderer, BlanksThatShowTheirBackgroundAreNotRedrawn) {
+  Fixture f(ColourDepth::TrueColour);
+  f.machine.cursorShape = 0x2000;
+  for (int c = 0; c < kColumns; ++c) {
+    f.Put(5, c, ' ', 0x1F);
+    f.Put(6, c, 0xFF, 0x1F);  // the other blank, a no-break space
+  }
+  f.Frame();
+  for (int c = 0; c < kColumns; ++c) {
+    f.Put(5, c, ' ', 0x1E);
+    f.Put(6, c, 0xFF, 0x14);
+  }
+  EXPECT_EQ(f.Frame(), "");
+  f.ExpectScreenMatches(25);
+  // A letter among them is written alone, and blanks that show another background are drawn.
+  f.Put(5, 40, 'x', 0x1E);
+  std::string bytes = f.Frame();
+  EXPECT_EQ(bytes.find(' '), std::string::npos) << bytes;
+  f.ExpectScreenMatches(25);
+  for (int c = 10; c < 14; ++c) f.Put(6, c, 0xFF, 0x2E);
+  bytes = f.Frame();
+  EXPECT_NE(bytes.find("48;2;0;170;0"), std::string::npos);
+  f.ExpectScreenMatches(25);
+}
+
+// An underline or reverse shows on a blank: such blanks are no plain blanks, either way.
+TEST(ScreenRenderer, UnderlinedAndReverseBlanksShowWhatTheyAre) {
+  Fixture f(ColourDepth::Monochrome);
+  f.machine.cursorShape = 0x2000;
+  for (int c = 0; c < kColumns; ++c) f.Put(3, c, ' ', 0x07);
+  f.Frame();
+  for (int c = 10; c < 15; ++c) f.Put(3, c, ' ', 0x70);  // reverse
+  for (int c = 20; c < 25; ++c) f.Put(3, c, ' ', 0x01);  // underline
+  for (int c = 30; c < 35; ++c) f.Put(3, c, ' ', 0x0F);  // bold, which a blank does not show
+  f.Frame();
+  f.ExpectScreenMatches(25);
+  EXPECT_TRUE(f.screen.Reverse(3, 12));
+  EXPECT_TRUE(f.screen.Underline(3, 22));
+  for (int c = 0; c < kColumns; ++c) f.Put(3, c, ' ', 0x07);
+  f.Frame();
+  f.ExpectScreenMatches(25);
+  EXPECT_FALSE(f.screen.Reverse(3, 12));
+  EXPECT_FALSE(f.screen.Underline(3, 22));
 }
 
 TEST(ScreenRenderer, ScatteredChangesAreDrawnWithoutScrolling) {

@@ -687,7 +687,8 @@ TEST(TerminalEndToEnd, RefusesWhenNotATerminal) {
   EXPECT_EQ(text.str(), "terminal_demo: refused (0)\n");
 }
 
-// Every cell as the user sees it: character and both colours.
+// Every cell as the user sees it: character and both colours (of a blank, its background
+// alone, which is all a blank shows).
 struct ShownScreen {
   std::vector<std::string> cells;
   bool operator==(const ShownScreen&) const = default;
@@ -699,9 +700,12 @@ ShownScreen Shown(const VtermScreen& s) {
     for (int column = 0; column < 80; ++column) {
       testing::ShownColour fg = s.Fg(row, column), bg = s.Bg(row, column);
       std::ostringstream cell;
-      cell << row << "," << column << " " << s.Text(row, column, 1) << " " << int(fg.r) << "/"
-           << int(fg.g) << "/" << int(fg.b) << " on " << int(bg.r) << "/" << int(bg.g) << "/"
-           << int(bg.b);
+      const std::string text = s.Text(row, column, 1);
+      cell << row << "," << column << " " << text << " ";
+      if (text != " " && text != "\u00A0") {
+        cell << int(fg.r) << "/" << int(fg.g) << "/" << int(fg.b);
+      }
+      cell << " on " << int(bg.r) << "/" << int(bg.g) << "/" << int(bg.b);
       shown.cells.push_back(cell.str());
     }
   }
