@@ -352,6 +352,24 @@ void ScreenRenderer::Restore(const Saved& saved, int row) {
             shown_.begin() + std::ptrdiff_t(size_t(row) * kColumns));
 }
 
+template <class First, class Second>
+void ScreenRenderer::SendShorter(std::string& out, int row, std::string (&trials)[2], First first,
+                                 Second second) {
+  const Saved before = Save(row);
+  trials[0].clear();
+  first(trials[0]);
+  const Saved afterFirst = Save(row);
+  Restore(before, row);
+  trials[1].clear();
+  second(trials[1]);
+  if (trials[1].size() < trials[0].size()) {
+    out += trials[1];
+  } else {
+    out += trials[0];
+    Restore(afterFirst, row);
+  }
+}
+
 int ScreenRenderer::DrawFrom(std::string& out, const Cell* want, int row, CellSet& todo, int c) {
   const Cell& cell = want[size_t(c)];
   const bool erases =
@@ -479,21 +497,9 @@ void ScreenRenderer::DrawRow(std::string& out, const Cell* want, int row, bool f
   }
   if (todo.any()) {
     // Drawn left to right, or one pen after another: whichever writes less.
-    const Saved before = Save(row);
-    std::string& leftToRight = orders_[0];
-    leftToRight.clear();
-    DrawCells(leftToRight, want, row, todo, false);
-    const Saved afterLeftToRight = Save(row);
-    Restore(before, row);
-    std::string& byPen = orders_[1];
-    byPen.clear();
-    DrawCells(byPen, want, row, todo, true);
-    if (byPen.size() < leftToRight.size()) {
-      out += byPen;
-    } else {
-      out += leftToRight;
-      Restore(afterLeftToRight, row);
-    }
+    SendShorter(
+        out, row, orders_, [&](std::string& bytes) { DrawCells(bytes, want, row, todo, false); },
+        [&](std::string& bytes) { DrawCells(bytes, want, row, todo, true); });
   }
   if (full && columns_ > kColumns) {
     // Columns right of the screen are cleared once, so that nothing of the shell stays there.
@@ -606,19 +612,9 @@ void ScreenRenderer::ScrollIn(std::string& out, const Cell* want, int incoming, 
     DrawRow(bytes, want, incoming, false);
   };
   if (count == 1) return scrollWith(out, fill[0]);
-  const Saved before = Save(incoming);
-  trials_[0].clear();
-  scrollWith(trials_[0], fill[0]);
-  const Saved afterFirst = Save(incoming);
-  Restore(before, incoming);
-  trials_[1].clear();
-  scrollWith(trials_[1], fill[1]);
-  if (trials_[1].size() < trials_[0].size()) {
-    out += trials_[1];
-  } else {
-    out += trials_[0];
-    Restore(afterFirst, incoming);
-  }
+  SendShorter(
+      out, incoming, trials_, [&](std::string& bytes) { scrollWith(bytes, fill[0]); },
+      [&](std::string& bytes) { scrollWith(bytes, fill[1]); });
 }
 
 void ScreenRenderer::DrawCursor(std::string& out, const Machine& machine, int visibleRows) {

@@ -122,6 +122,11 @@ class ScreenRenderer {
   };
   Saved Save(int row) const;
   void Restore(const Saved& saved, int row);
+  // Draws row `row` one way and then the other, each from the same state into its own of
+  // `trials`, and sends the shorter, with the state it leaves.
+  template <class First, class Second>
+  void SendShorter(std::string& out, int row, std::string (&trials)[2], First first,
+                   Second second);
   // `want`: the row's kColumns cells. Draws those that differ from what the terminal shows
   // (all of them when `full`), left to right or one pen after another, whichever is shorter.
   void DrawRow(std::string& out, const Cell* want, int row, bool full);
