@@ -385,6 +385,7 @@ bool ScreenRenderer::MarginsFor(const std::vector<Cell>& want, int top, int bott
   for (int r = top; r <= bottom; ++r) {
     const Cell* w = &want[size_t(r) * kColumns];
     const Cell* s = &shown_[size_t(r) * kColumns];
+    if (SameRow(w, s)) continue;
     for (int c = 0; c < left; ++c) {
       if (!Matches(w[c], s[c])) left = c;
     }
@@ -784,8 +785,8 @@ std::string ScreenRenderer::Frame(const Machine& machine) {
     } else if (changed[size_t(row)]) {
       for (int c = 0; c < kColumns; ++c) cells[c] = CellAt(machine, row, c);
     } else if (mayScroll) {
-      // An unchanged row shows what the terminal shows.
-      std::copy_n(shown_.begin() + std::ptrdiff_t(size_t(row) * kColumns), kColumns, cells);
+      // An unchanged row still holds the cells it was last given: what the terminal shows
+      // there now, unless a scroll moves it.
       draw[size_t(row)] = true;
     }
   }

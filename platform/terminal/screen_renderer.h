@@ -183,7 +183,9 @@ class ScreenRenderer {
   bool noticeShown_ = false;  // the terminal shows the too-small notice
   int noticeRows_ = 0;        // the machine rows that notice asks for
   std::vector<Cell> shown_;   // kColumns x rows_ cells
-  std::vector<Cell> want_;    // the frame's wanted cells, kept for the next frame's use
+  // The cells the machine's screen showed, rows x kColumns: each frame makes its changed rows
+  // afresh and keeps the others, which have not changed since.
+  std::vector<Cell> want_;
   std::string orders_[2], trials_[2];  // a row drawn each way, scrolls tried: kept for their room
   Pen pen_;
   bool penKnown_ = false;
