@@ -599,19 +599,26 @@ bool ScreenRenderer::RowShows(const std::vector<Cell>& want, int wantRow, int sh
 }
 
 void ScreenRenderer::ScrollWhereRowsMoved(std::string& out, const std::vector<Cell>& want,
-                                          int visible) {
+                                          const RowChanges& rows, int visible) {
   // The longest run of rows that the terminal shows one row off (a line inserted or deleted
   // in a window, a viewer scrolled by one): when it spares redrawing two rows or more, the
   // terminal scrolls that band itself and only the row that comes in is drawn.
   int bestDirection = 0, bestFrom = 0, bestTo = 0, bestGain = 1;
   std::bitset<kMaxRows> same;
-  for (int r = 0; r < visible; ++r) same[size_t(r)] = RowShows(want, r, r);
+  // A row that did not change shows what it showed, and a row found one off was made of what
+  // the terminal shows there.
+  for (int r = 0; r < visible; ++r) {
+    same[size_t(r)] = !rows.changed[size_t(r)] || RowShows(want, r, r);
+  }
+  auto shows = [&](int r, int source) {
+    return rows.movedFrom[size_t(r)] == source || RowShows(want, r, source);
+  };
   for (int direction : {1, -1}) {
     // A run of moved rows, from its first to its last changed one.
     int runStart = -1, first = -1, last = -1, gain = 0;
     for (int r = 0; r <= visible; ++r) {
       int source = r + direction;
-      if (r < visible && source >= 0 && source < visible && RowShows(want, r, source)) {
+      if (r < visible && source >= 0 && source < visible && shows(r, source)) {
         if (runStart < 0) runStart = r;
         if (!same[size_t(r)]) {
           if (first < 0) first = r;
@@ -692,6 +699,8 @@ void ScreenRenderer::ScrollIn(std::string& out, const Cell* want, int incoming, 
     if (count == 0 || !(ends == fill[0])) fill[count++] = ends;
   }
   if (count == 0) fill[count++] = BlankPen(anyBackground && penKnown_ ? pen_.bg : Pen::kDefault);
+  // Of one background, both blank the row alike: the pen already set costs nothing.
+  if (count == 2 && fill[0].bg == fill[1].bg) count = 1;
   // Which is cheaper shows only once the row is drawn on it: each is tried, and the row goes
   // out with the scroll.
   auto scrollWith = [&](std::string& bytes, const Pen& pen) {
@@ -730,8 +739,9 @@ void ScreenRenderer::DrawCursor(std::string& out, const Machine& machine, int vi
   cursorVisible_ = 1;
 }
 
-std::string ScreenRenderer::Frame(const Machine& machine) {
-  std::string out;
+const std::string& ScreenRenderer::Frame(const Machine& machine) {
+  std::string& out = frame_;
+  out.clear();
   scrolled_ = false;
   if (TooSmall(machine)) {
     int needRows = int(machine.rowsMinusOne) + 1;
@@ -790,7 +800,7 @@ std::string ScreenRenderer::Frame(const Machine& machine) {
       draw[size_t(row)] = true;
     }
   }
-  if (mayScroll) ScrollWhereRowsMoved(out, want, visible);
+  if (mayScroll) ScrollWhereRowsMoved(out, want, rows, visible);
   for (int row = 0; row < visible; ++row) {
     if (draw[size_t(row)]) DrawRow(out, &want[size_t(row) * kColumns], row, full);
   }

@@ -30,8 +30,9 @@ class ScreenRenderer {
   // `wasOn`: the terminal had the mode on already, so frames before may have shown wrong.
   void AllowMargins(bool wasOn);
 
-  // The bytes that bring the terminal to the machine's screen (empty when nothing changed).
-  std::string Frame(const Machine& machine);
+  // The bytes that bring the terminal to the machine's screen (empty when nothing changed),
+  // good until the next frame.
+  const std::string& Frame(const Machine& machine);
 
   // A scroll region (and margins) are left set between frames, so that a band that keeps
   // scrolling costs a line feed a row; a program stopped or killed outright (SIGSTOP, SIGKILL)
@@ -163,7 +164,8 @@ class ScreenRenderer {
   // row `shownRow`.
   bool RowShows(const std::vector<Cell>& want, int wantRow, int shownRow) const;
   // Lets the terminal scroll a band of rows that moved by one, and takes the move into shown_.
-  void ScrollWhereRowsMoved(std::string& out, const std::vector<Cell>& want, int visible);
+  void ScrollWhereRowsMoved(std::string& out, const std::vector<Cell>& want,
+                            const RowChanges& rows, int visible);
   // Scrolls the region by one (`scroll`: '\n' up, 'M' down), which brings in row `incoming`
   // blank between columns left..right, and draws that row's wanted cells `want` on it. The terminal blanks it in the pen
   // of that moment: of the pens that may, the one that makes the row cheapest to draw.
@@ -186,6 +188,7 @@ class ScreenRenderer {
   // The cells the machine's screen showed, rows x kColumns: each frame makes its changed rows
   // afresh and keeps the others, which have not changed since.
   std::vector<Cell> want_;
+  std::string frame_;  // the frame's bytes: kept for their room
   std::string orders_[2], trials_[2];  // a row drawn each way, scrolls tried: kept for their room
   Pen pen_;
   bool penKnown_ = false;

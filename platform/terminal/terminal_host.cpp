@@ -186,7 +186,7 @@ void TerminalHost::TakeEvents() {
 void TerminalHost::Present(const Machine& machine) {
   if (!open_) return;
   TakeEvents();
-  std::string frame = renderer_.Frame(machine);
+  const std::string& frame = renderer_.Frame(machine);
   if (frame.empty()) return;
   WriteAll(frame);
   if (renderer_.Scrolled()) lastScrollMillis_ = MonotonicMillis();
