@@ -44,6 +44,11 @@ void AppendAbsolute(std::string& out, int row, int column) {
   out += 'H';
 }
 
+// The video memory of the screen's rows: what lies below them is never shown.
+size_t ScreenBytes(const Machine& machine) {
+  return std::min<size_t>((size_t(machine.rowsMinusOne) + 1) * kColumns * 2, kVideoBytes);
+}
+
 int Utf8Length(char32_t ch) { return ch < 0x80 ? 1 : ch < 0x800 ? 2 : ch < 0x10000 ? 3 : 4; }
 
 // Erasing with EL or ECH instead of writing blanks pays from these many changed blanks on.
@@ -153,7 +158,8 @@ bool ScreenRenderer::SameLook(const Machine& machine) const {
 }
 
 bool ScreenRenderer::Unchanged(const Machine& machine) const {
-  return SameLook(machine) && machine.video == lastVideo_ &&
+  return SameLook(machine) &&
+         std::memcmp(machine.video.data(), lastVideo_.data(), ScreenBytes(machine)) == 0 &&
          machine.cursorShape == lastCursorShape_ && machine.crtPort == lastCrtPort_ &&
          machine.cursorRow == lastCursorRow_ && machine.cursorColumn == lastCursorColumn_;
 }
@@ -194,7 +200,7 @@ void ScreenRenderer::Remember(const Machine& machine) {
     }
     pensValid_ = true;
   }
-  lastVideo_ = machine.video;
+  std::memcpy(lastVideo_.data(), machine.video.data(), ScreenBytes(machine));
   lastPalette_ = machine.palette;
   lastGlyphs_ = machine.glyphLoaded;
   lastStandIns_ = machine.glyphStandIns;
@@ -599,7 +605,8 @@ bool ScreenRenderer::RowShows(const std::vector<Cell>& want, int wantRow, int sh
 }
 
 void ScreenRenderer::ScrollWhereRowsMoved(std::string& out, const std::vector<Cell>& want,
-                                          const RowChanges& rows, int visible) {
+                                          const RowChanges& rows, int visible,
+                                          std::bitset<kMaxRows>& draw) {
   // The longest run of rows that the terminal shows one row off (a line inserted or deleted
   // in a window, a viewer scrolled by one): when it spares redrawing two rows or more, the
   // terminal scrolls that band itself and only the row that comes in is drawn.
@@ -647,6 +654,8 @@ void ScreenRenderer::ScrollWhereRowsMoved(std::string& out, const std::vector<Ce
       gain = 0;
     }
   }
+  // Rows that show alike need no drawing; nor, once scrolled, do the band's rows.
+  draw &= ~same;
   if (bestDirection == 0) return;
   // The region (and the margins) stay set after the scroll: the next scroll of the same band
   // is then a line feed alone.
@@ -675,6 +684,7 @@ void ScreenRenderer::ScrollWhereRowsMoved(std::string& out, const std::vector<Ce
     for (int r = bottom; r > top; --r) std::copy_n(at(r - 1), count, at(r));
   }
   ScrollIn(out, &want[size_t(incoming) * kColumns], incoming, left, right, up ? '\n' : 'M');
+  for (int r = top; r <= bottom; ++r) draw.reset(size_t(r));
 }
 
 void ScreenRenderer::ScrollIn(std::string& out, const Cell* want, int incoming, int left,
@@ -800,7 +810,7 @@ const std::string& ScreenRenderer::Frame(const Machine& machine) {
       draw[size_t(row)] = true;
     }
   }
-  if (mayScroll) ScrollWhereRowsMoved(out, want, rows, visible);
+  if (mayScroll) ScrollWhereRowsMoved(out, want, rows, visible, draw);
   for (int row = 0; row < visible; ++row) {
     if (draw[size_t(row)]) DrawRow(out, &want[size_t(row) * kColumns], row, full);
   }

@@ -163,9 +163,10 @@ class ScreenRenderer {
   // Row `wantRow` of the wanted cells (visible rows x kColumns) is what the terminal shows on
   // row `shownRow`.
   bool RowShows(const std::vector<Cell>& want, int wantRow, int shownRow) const;
-  // Lets the terminal scroll a band of rows that moved by one, and takes the move into shown_.
+  // Lets the terminal scroll a band of rows that moved by one, and takes the move into shown_;
+  // the rows that then show what they should are taken out of `draw`.
   void ScrollWhereRowsMoved(std::string& out, const std::vector<Cell>& want,
-                            const RowChanges& rows, int visible);
+                            const RowChanges& rows, int visible, std::bitset<kMaxRows>& draw);
   // Scrolls the region by one (`scroll`: '\n' up, 'M' down), which brings in row `incoming`
   // blank between columns left..right, and draws that row's wanted cells `want` on it. The terminal blanks it in the pen
   // of that moment: of the pens that may, the one that makes the row cheapest to draw.
