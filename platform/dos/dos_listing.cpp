@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -38,6 +39,11 @@ namespace {
 
 // The first eight bytes of a name as a number that orders as the bytes do.
 uint64_t Prefix(std::string_view name) {
+  if (std::endian::native == std::endian::little && name.size() >= 8) {
+    uint64_t bytes;
+    std::memcpy(&bytes, name.data(), 8);
+    return __builtin_bswap64(bytes);
+  }
   uint64_t key = 0;
   for (size_t i = 0; i < 8; ++i) key = key << 8 | (i < name.size() ? uint8_t(name[i]) : 0);
   return key;
