@@ -49,23 +49,30 @@ uint64_t Prefix(std::string_view name) {
   return key;
 }
 
-// Sorts (prefix, entry) pairs by prefix: by bytes from the last to the first, skipping the
-// bytes every prefix shares, which in a large directory is most of them.
-void SortByPrefix(std::vector<std::pair<uint64_t, uint32_t>>& order) {
+// An entry as it is sorted: its leading bytes as one number beside where its name lies, so
+// that the sort reads and moves nothing else.
+struct SortKey {
+  uint64_t prefix;
+  DirectoryNames::Entry entry;
+};
+
+// Sorts by prefix: by bytes from the last to the first, skipping the bytes every prefix
+// shares, which in a large directory is most of them.
+void SortByPrefix(std::vector<SortKey>& order) {
   if (order.size() < 256) {
     std::sort(order.begin(), order.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+              [](const SortKey& a, const SortKey& b) { return a.prefix < b.prefix; });
     return;
   }
   std::vector<std::array<uint32_t, 256>> counts(8);
   for (auto& c : counts) c.fill(0);
-  for (const auto& o : order) {
-    for (size_t b = 0; b < 8; ++b) ++counts[b][(o.first >> (8 * b)) & 0xFF];
+  for (const SortKey& o : order) {
+    for (size_t b = 0; b < 8; ++b) ++counts[b][(o.prefix >> (8 * b)) & 0xFF];
   }
-  std::vector<std::pair<uint64_t, uint32_t>> other(order.size());
+  std::vector<SortKey> other(order.size());
   for (size_t b = 0; b < 8; ++b) {
     std::array<uint32_t, 256>& c = counts[b];
-    const uint32_t first = uint32_t((order.front().first >> (8 * b)) & 0xFF);
+    const uint32_t first = uint32_t((order.front().prefix >> (8 * b)) & 0xFF);
     if (c[first] == order.size()) continue;   // the same byte everywhere
     uint32_t at = 0;
     for (uint32_t& n : c) {
@@ -73,7 +80,7 @@ void SortByPrefix(std::vector<std::pair<uint64_t, uint32_t>>& order) {
       n = at;
       at += here;
     }
-    for (const auto& o : order) other[c[(o.first >> (8 * b)) & 0xFF]++] = o;
+    for (const SortKey& o : order) other[c[(o.prefix >> (8 * b)) & 0xFF]++] = o;
     order.swap(other);
   }
 }
@@ -82,41 +89,39 @@ void SortByPrefix(std::vector<std::pair<uint64_t, uint32_t>>& order) {
 
 std::shared_ptr<Listing> BuildListing(const std::string& hostDir, DirectoryNames&& names) {
   // Sorted bytewise: by the leading bytes as one number, then, among equal leading bytes, by
-  // the whole name; only the pairs move.
+  // the whole name.
   const size_t count = names.entries.size();
-  std::vector<std::pair<uint64_t, uint32_t>> order(count);
-  for (size_t i = 0; i < count; ++i) order[i] = {Prefix(names.Name(i)), uint32_t(i)};
+  std::vector<SortKey> order(count);
+  for (size_t i = 0; i < count; ++i) order[i] = {Prefix(names.Name(i)), names.entries[i]};
+  std::vector<DirectoryNames::Entry>().swap(names.entries);
   SortByPrefix(order);
+  auto name = [&names](const SortKey& k) {
+    return std::string_view(names.bytes.data() + k.entry.at, k.entry.size);
+  };
   for (size_t from = 0; from < order.size();) {
     size_t to = from + 1;
-    while (to < order.size() && order[to].first == order[from].first) ++to;
+    while (to < order.size() && order[to].prefix == order[from].prefix) ++to;
     if (to - from > 1) {
-      std::sort(order.begin() + long(from), order.begin() + long(to), [&](const auto& a, const auto& b) {
-        return names.Name(a.second) < names.Name(b.second);
-      });
+      std::sort(order.begin() + long(from), order.begin() + long(to),
+                [&](const SortKey& a, const SortKey& b) { return name(a) < name(b); });
     }
     from = to;
   }
-  std::vector<NameTable::Entry> sorted(count);
   auto listing = std::make_shared<Listing>();
-  listing->types.reserve(count);
-  for (size_t i = 0; i < count; ++i) {
-    const DirectoryNames::Entry& e = names.entries[order[i].second];
-    sorted[i].hostAt = e.at;
-    sorted[i].hostSize = e.size;
-    listing->types.push_back(e.type);
-  }
-  std::vector<std::pair<uint64_t, uint32_t>>().swap(order);
-  std::vector<DirectoryNames::Entry>().swap(names.entries);
+  listing->types.resize(count);
+  std::vector<NameTable::Entry> sorted(count);
   // The names laid out again in sorted order, so that going through the listing goes through
   // its buffer from one end to the other; room is left for the 8.3 names that differ.
   std::string bytes;
   bytes.reserve(2 * names.bytes.size());
-  for (NameTable::Entry& e : sorted) {
-    const uint32_t at = uint32_t(bytes.size());
-    bytes.append(names.bytes, e.hostAt, size_t(e.hostSize) + 1);
-    e.hostAt = at;
+  for (size_t i = 0; i < count; ++i) {
+    const DirectoryNames::Entry& e = order[i].entry;
+    sorted[i].hostAt = uint32_t(bytes.size());
+    sorted[i].hostSize = e.size;
+    listing->types[i] = e.type;
+    bytes.append(names.bytes, e.at, size_t(e.size) + 1);
   }
+  std::vector<SortKey>().swap(order);
   std::string().swap(names.bytes);
   listing->hostDir = hostDir;
   listing->names = AssignDosNames(std::move(bytes), std::move(sorted));

@@ -92,13 +92,15 @@ bool ValidParts(size_t size, size_t dot) {
   return dot == std::string_view::npos || extLength > 0;  // "FOO." is not a stored name
 }
 
+// Whether a place of a padded pattern takes the character `c` (a blank past the name's part):
+// `?` takes any, every other the same character, compared upper-cased.
+bool Fits(char want, char c) { return want == '?' || want == char(UpperCode(uint8_t(c))); }
+
 // Whether one part of a name (`text`) fills the `width` places of a padded pattern's part as
-// DOS compares them: cut to the width, upper-cased and padded with blanks, where `?` takes
-// any character or the blank.
+// DOS compares them: cut to the width and padded with blanks.
 bool PartMatches(const char* want, size_t width, std::string_view text) {
   for (size_t i = 0; i < width; ++i) {
-    const char c = i < text.size() ? char(UpperCode(uint8_t(text[i]))) : ' ';
-    if (want[i] != '?' && want[i] != c) return false;
+    if (!Fits(want[i], i < text.size() ? text[i] : ' ')) return false;
   }
   return true;
 }
@@ -210,23 +212,30 @@ bool UpperInto(std::string_view host, std::string& upper) {
 }
 
 // `host` upper-cased in code page 437 into `upper`, where that is a valid 8.3 name as it
-// stands; false otherwise. A name of ASCII characters, as most are, is taken in one pass.
-bool PlainShortName(std::string_view host, std::string& upper) {
+// stands; false otherwise. `same`: the name is that already. A name of ASCII characters, as
+// most are, is taken in one pass.
+bool PlainShortName(std::string_view host, std::string& upper, bool& same) {
   constexpr size_t kLongest = 12;   // "FILENAME.EXT"
   const size_t length = std::min(host.size(), kLongest);
   upper.resize(length);
   char* out = upper.data();
   size_t dot = std::string_view::npos;
+  uint8_t changed = 0;
   for (size_t k = 0; k < length; ++k) {
     const auto c = uint8_t(host[k]);
     const ByteKind kind = kChars.kind[c];
     if (kind != ByteKind::Short) {
-      if (kind == ByteKind::Wide) return UpperInto(host, upper) && IsValid83(upper);
+      if (kind == ByteKind::Wide) {
+        same = false;   // code page 437 takes fewer bytes than UTF-8
+        return UpperInto(host, upper) && IsValid83(upper);
+      }
       if (kind == ByteKind::Other || dot != std::string_view::npos) return false;
       dot = k;
     }
     out[k] = char(kChars.upper[c]);
+    changed |= uint8_t(out[k] ^ c);
   }
+  same = changed == 0;
   // Past twelve characters of ASCII, no 8.3 name.
   return host.size() <= kLongest && ValidParts(length, dot);
 }
@@ -261,7 +270,7 @@ class TakenNames {
       h = mix(h ^ word);
     }
     uint64_t tail = 0;
-    for (size_t k = 0; at + k < name.size(); ++k) tail |= uint64_t(uint8_t(name[at + k])) << (8 * k);
+    std::memcpy(&tail, name.data() + at, name.size() - at);   // fewer than eight
     return size_t(mix(h ^ tail));
   }
   // Brings the slot a name of hash `hash` starts at nearer, ahead of its look-up.
@@ -334,14 +343,14 @@ NameTable AssignDosNames(std::string bytes, std::vector<NameTable::Entry> sorted
   // a few entries ahead, so that its slot of the table is on its way while others are looked up.
   struct Candidate {
     std::string upper;
-    bool plain = false;
+    bool plain = false, same = false;
     size_t hash = 0;
   };
   constexpr size_t kAhead = 8;
   std::array<Candidate, kAhead> ahead;
   auto prepare = [&](size_t i) {
     Candidate& c = ahead[i % kAhead];
-    c.plain = PlainShortName(table.Host(i), c.upper);
+    c.plain = PlainShortName(table.Host(i), c.upper, c.same);
     if (!c.plain) return;
     c.hash = TakenNames::Hash(c.upper);
     taken.Prefetch(c.hash);
@@ -351,7 +360,7 @@ NameTable AssignDosNames(std::string bytes, std::vector<NameTable::Entry> sorted
     const Candidate& c = ahead[i % kAhead];
     if (c.plain && taken.Add(i, c.upper, c.hash)) {
       NameTable::Entry& e = table.entries_[i];
-      e.dosAt = c.upper == table.Host(i) ? e.hostAt : table.Append(c.upper);
+      e.dosAt = c.same ? e.hostAt : table.Append(c.upper);
       e.dosSize = uint8_t(c.upper.size());
     } else {
       needAlias.push_back(uint32_t(i));
@@ -434,12 +443,17 @@ std::string WildcardFreeName(const std::string& pattern) {
 DosPattern MakePattern(const std::string& pattern) { return {PaddedPattern(pattern)}; }
 
 bool WildcardMatch(const DosPattern& pattern, std::string_view dosName) {
+  const char* want = pattern.padded.data();
   // The directory's own entries are names without extension.
   const bool dots = dosName == "." || dosName == "..";
-  const size_t dot = dots ? std::string_view::npos : dosName.find('.');
-  const std::string_view ext = dot == std::string_view::npos ? std::string_view() : dosName.substr(dot + 1);
-  return PartMatches(pattern.padded.data(), 8, dosName.substr(0, dot)) &&
-         PartMatches(pattern.padded.data() + 8, 3, ext);
+  // The base is compared as its end is looked for, so that most names that do not match are
+  // told at their first characters.
+  size_t end = 0;
+  for (; end < dosName.size() && (dots || dosName[end] != '.'); ++end) {
+    if (end < 8 && !Fits(want[end], dosName[end])) return false;
+  }
+  if (end < 8 && !PartMatches(want + end, 8 - end, {})) return false;
+  return PartMatches(want + 8, 3, end < dosName.size() ? dosName.substr(end + 1) : std::string_view());
 }
 
 bool WildcardMatch(const std::string& pattern, std::string_view dosName) {
