@@ -14,27 +14,6 @@
 
 namespace dos {
 
-int ReadNames(const std::string& hostDir, off_t directoryBytes, DirectoryNames& names) {
-  names.bytes.clear();
-  names.entries.clear();
-  if (directoryBytes > 0) {
-    // Pages of the reservation left unfilled are never touched.
-    names.bytes.reserve(size_t(std::min<off_t>(directoryBytes, off_t(1) << 26)));
-    names.entries.reserve(size_t(std::min<off_t>(directoryBytes / 16 + 16, 1 << 20)));
-  }
-  DIR* dir = opendir(hostDir.c_str());
-  if (dir == nullptr) return errno == ENOENT ? PathNotFound : ErrorFromErrno(errno);
-  while (dirent* d = readdir(dir)) {
-    const char* name = d->d_name;
-    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-    const size_t size = strlen(name);
-    names.entries.push_back({uint32_t(names.bytes.size()), uint16_t(size), d->d_type});
-    names.bytes.append(name, size + 1);   // with its NUL, to be handed to the host as it lies
-  }
-  closedir(dir);
-  return Ok;
-}
-
 namespace {
 
 // The first eight bytes of a name as a number that orders as the bytes do.
@@ -49,27 +28,46 @@ uint64_t Prefix(std::string_view name) {
   return key;
 }
 
-// An entry as it is sorted: its leading bytes as one number beside where its name lies, so
-// that the sort reads and moves nothing else.
-struct SortKey {
-  uint64_t prefix;
-  DirectoryNames::Entry entry;
-};
+}  // namespace
+
+int ReadNames(const std::string& hostDir, off_t directoryBytes, DirectoryNames& names) {
+  names.bytes.clear();
+  names.entries.clear();
+  if (directoryBytes > 0) {
+    // Pages of the reservation left unfilled are never touched.
+    names.bytes.reserve(size_t(std::min<off_t>(directoryBytes, off_t(1) << 26)));
+    names.entries.reserve(size_t(std::min<off_t>(directoryBytes / 16 + 16, 1 << 20)));
+  }
+  DIR* dir = opendir(hostDir.c_str());
+  if (dir == nullptr) return errno == ENOENT ? PathNotFound : ErrorFromErrno(errno);
+  while (dirent* d = readdir(dir)) {
+    const char* name = d->d_name;
+    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+    const size_t size = strlen(name);
+    names.entries.push_back(
+        {Prefix({name, size}), uint32_t(names.bytes.size()), uint16_t(size), d->d_type});
+    names.bytes.append(name, size + 1);   // with its NUL, to be handed to the host as it lies
+  }
+  closedir(dir);
+  return Ok;
+}
+
+namespace {
 
 // Sorts by prefix: by bytes from the last to the first, skipping the bytes every prefix
 // shares, which in a large directory is most of them.
-void SortByPrefix(std::vector<SortKey>& order) {
+void SortByPrefix(std::vector<DirectoryNames::Entry>& order) {
   if (order.size() < 256) {
     std::sort(order.begin(), order.end(),
-              [](const SortKey& a, const SortKey& b) { return a.prefix < b.prefix; });
+              [](const auto& a, const auto& b) { return a.prefix < b.prefix; });
     return;
   }
   std::vector<std::array<uint32_t, 256>> counts(8);
   for (auto& c : counts) c.fill(0);
-  for (const SortKey& o : order) {
+  for (const auto& o : order) {
     for (size_t b = 0; b < 8; ++b) ++counts[b][(o.prefix >> (8 * b)) & 0xFF];
   }
-  std::vector<SortKey> other(order.size());
+  std::vector<DirectoryNames::Entry> other(order.size());
   for (size_t b = 0; b < 8; ++b) {
     std::array<uint32_t, 256>& c = counts[b];
     const uint32_t first = uint32_t((order.front().prefix >> (8 * b)) & 0xFF);
@@ -80,7 +78,7 @@ void SortByPrefix(std::vector<SortKey>& order) {
       n = at;
       at += here;
     }
-    for (const SortKey& o : order) other[c[(o.prefix >> (8 * b)) & 0xFF]++] = o;
+    for (const auto& o : order) other[c[(o.prefix >> (8 * b)) & 0xFF]++] = o;
     order.swap(other);
   }
 }
@@ -90,38 +88,39 @@ void SortByPrefix(std::vector<SortKey>& order) {
 std::shared_ptr<Listing> BuildListing(const std::string& hostDir, DirectoryNames&& names) {
   // Sorted bytewise: by the leading bytes as one number, then, among equal leading bytes, by
   // the whole name.
-  const size_t count = names.entries.size();
-  std::vector<SortKey> order(count);
-  for (size_t i = 0; i < count; ++i) order[i] = {Prefix(names.Name(i)), names.entries[i]};
-  std::vector<DirectoryNames::Entry>().swap(names.entries);
+  std::vector<DirectoryNames::Entry>& order = names.entries;
+  const size_t count = order.size();
   SortByPrefix(order);
-  auto name = [&names](const SortKey& k) {
-    return std::string_view(names.bytes.data() + k.entry.at, k.entry.size);
+  auto name = [&names](const DirectoryNames::Entry& e) {
+    return std::string_view(names.bytes.data() + e.at, e.size);
   };
-  for (size_t from = 0; from < order.size();) {
+  for (size_t from = 0; from < count;) {
     size_t to = from + 1;
-    while (to < order.size() && order[to].prefix == order[from].prefix) ++to;
+    while (to < count && order[to].prefix == order[from].prefix) ++to;
     if (to - from > 1) {
       std::sort(order.begin() + long(from), order.begin() + long(to),
-                [&](const SortKey& a, const SortKey& b) { return name(a) < name(b); });
+                [&](const auto& a, const auto& b) { return name(a) < name(b); });
     }
     from = to;
   }
+  std::vector<NameTable::Entry> sorted(count);
   auto listing = std::make_shared<Listing>();
   listing->types.resize(count);
-  std::vector<NameTable::Entry> sorted(count);
+  for (size_t i = 0; i < count; ++i) {
+    sorted[i].hostAt = order[i].at;
+    sorted[i].hostSize = order[i].size;
+    listing->types[i] = order[i].type;
+  }
+  std::vector<DirectoryNames::Entry>().swap(order);
   // The names laid out again in sorted order, so that going through the listing goes through
   // its buffer from one end to the other; room is left for the 8.3 names that differ.
   std::string bytes;
   bytes.reserve(2 * names.bytes.size());
-  for (size_t i = 0; i < count; ++i) {
-    const DirectoryNames::Entry& e = order[i].entry;
-    sorted[i].hostAt = uint32_t(bytes.size());
-    sorted[i].hostSize = e.size;
-    listing->types[i] = e.type;
-    bytes.append(names.bytes, e.at, size_t(e.size) + 1);
+  for (NameTable::Entry& e : sorted) {
+    const uint32_t at = uint32_t(bytes.size());
+    bytes.append(names.bytes, e.hostAt, size_t(e.hostSize) + 1);
+    e.hostAt = at;
   }
-  std::vector<SortKey>().swap(order);
   std::string().swap(names.bytes);
   listing->hostDir = hostDir;
   listing->names = AssignDosNames(std::move(bytes), std::move(sorted));

@@ -453,7 +453,8 @@ bool WildcardMatch(const DosPattern& pattern, std::string_view dosName) {
     if (end < 8 && !Fits(want[end], dosName[end])) return false;
   }
   if (end < 8 && !PartMatches(want + end, 8 - end, {})) return false;
-  return PartMatches(want + 8, 3, end < dosName.size() ? dosName.substr(end + 1) : std::string_view());
+  const std::string_view ext = end < dosName.size() ? dosName.substr(end + 1) : std::string_view();
+  return PartMatches(want + 8, 3, ext);
 }
 
 bool WildcardMatch(const std::string& pattern, std::string_view dosName) {
