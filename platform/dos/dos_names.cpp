@@ -269,8 +269,18 @@ class TakenNames {
       std::memcpy(&word, name.data() + at, 8);
       h = mix(h ^ word);
     }
+    // The last bytes, fewer than eight: two words of four that may overlap, or each byte.
+    const char* last = name.data() + at;
+    const size_t left = name.size() - at;
     uint64_t tail = 0;
-    std::memcpy(&tail, name.data() + at, name.size() - at);   // fewer than eight
+    if (left >= 4) {
+      uint32_t low, high;
+      std::memcpy(&low, last, 4);
+      std::memcpy(&high, last + left - 4, 4);
+      tail = uint64_t(high) << 32 | low;
+    } else {
+      for (size_t k = 0; k < left; ++k) tail |= uint64_t(uint8_t(last[k])) << (8 * k);
+    }
     return size_t(mix(h ^ tail));
   }
   // Brings the slot a name of hash `hash` starts at nearer, ahead of its look-up.
