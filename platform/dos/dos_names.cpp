@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 #include <string_view>
 
@@ -345,38 +346,46 @@ NameTable AssignDosNames(std::string bytes, std::vector<NameTable::Entry> sorted
   table.bytes_ = std::move(bytes);
   table.entries_ = std::move(sorted);
   const size_t count = table.size();
-  // The 8.3 names given so far.
-  TakenNames taken(table, count);
-  std::vector<uint32_t> needAlias;
-  // First the names that are valid 8.3 names as they stand; the first of several that are
-  // equal but for case keeps the plain name, the others get aliases. Each name is made ready
-  // a few entries ahead, so that its slot of the table is on its way while others are looked up.
-  struct Candidate {
-    std::string upper;
-    bool plain = false, same = false;
-    size_t hash = 0;
-  };
-  constexpr size_t kAhead = 8;
-  std::array<Candidate, kAhead> ahead;
-  auto prepare = [&](size_t i) {
-    Candidate& c = ahead[i % kAhead];
-    c.plain = PlainShortName(table.Host(i), c.upper, c.same);
-    if (!c.plain) return;
-    c.hash = TakenNames::Hash(c.upper);
-    taken.Prefetch(c.hash);
-  };
-  for (size_t i = 0; i < std::min(count, kAhead); ++i) prepare(i);
+  // First the names that are valid 8.3 names as they stand, upper-cased.
+  std::string upper;
+  bool anyUpperCased = false;
   for (size_t i = 0; i < count; ++i) {
-    const Candidate& c = ahead[i % kAhead];
-    if (c.plain && taken.Add(i, c.upper, c.hash)) {
-      NameTable::Entry& e = table.entries_[i];
-      e.dosAt = c.same ? e.hostAt : table.Append(c.upper);
-      e.dosSize = uint8_t(c.upper.size());
-    } else {
-      needAlias.push_back(uint32_t(i));
-    }
-    if (i + kAhead < count) prepare(i + kAhead);
+    bool same = false;
+    if (!PlainShortName(table.Host(i), upper, same)) continue;   // no name yet
+    NameTable::Entry& e = table.entries_[i];
+    e.dosAt = same ? e.hostAt : table.Append(upper);
+    e.dosSize = uint8_t(upper.size());
+    anyUpperCased = anyUpperCased || !same;
   }
+  // The 8.3 names given so far, needed where two of those names can be the same (only when one
+  // of them was upper-cased) and where aliases must keep clear of them. Of several plain names
+  // equal but for case, the first keeps its name and the others get aliases (the bytes of
+  // their upper-cased names stay unused). Each name's hash is worked out a few entries ahead,
+  // so that its slot of the table is on its way while others are looked up.
+  std::optional<TakenNames> taken;
+  auto takePlainNames = [&] {
+    taken.emplace(table, count);
+    constexpr size_t kAhead = 8;
+    std::array<size_t, kAhead> hashes{};
+    auto prepare = [&](size_t i) {
+      if (table.entries_[i].dosSize == 0) return;
+      hashes[i % kAhead] = TakenNames::Hash(table.Dos(i));
+      taken->Prefetch(hashes[i % kAhead]);
+    };
+    for (size_t i = 0; i < std::min(count, kAhead); ++i) prepare(i);
+    for (size_t i = 0; i < count; ++i) {
+      NameTable::Entry& e = table.entries_[i];
+      if (e.dosSize != 0 && !taken->Add(i, table.Dos(i), hashes[i % kAhead])) e.dosSize = 0;
+      if (i + kAhead < count) prepare(i + kAhead);
+    }
+  };
+  if (anyUpperCased) takePlainNames();
+  std::vector<uint32_t> needAlias;
+  for (size_t i = 0; i < count; ++i) {
+    if (table.entries_[i].dosSize == 0) needAlias.push_back(uint32_t(i));
+  }
+  if (needAlias.empty()) return table;
+  if (!taken) takePlainNames();
 
   // Then the aliases, in sorted order: basis of up to 6 characters, "~N", extension of up to 3.
   // One counter per basis keeps this linear however many names share it.
@@ -410,7 +419,7 @@ NameTable AssignDosNames(std::string bytes, std::vector<NameTable::Entry> sorted
       std::string tail = "~" + std::to_string(number);
       std::string candidate = base.substr(0, 8 - tail.size()) + tail + suffix;
       const size_t hash = TakenNames::Hash(candidate);
-      if (taken.Add(i, candidate, hash)) {
+      if (taken->Add(i, candidate, hash)) {
         NameTable::Entry& e = table.entries_[i];
         e.dosAt = table.Append(candidate);
         e.dosSize = uint8_t(candidate.size());
