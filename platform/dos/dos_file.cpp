@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_find.h"
@@ -40,7 +41,7 @@ int OpenRegular(int dirFd, const char* name, int flags, struct stat& st) {
 // Only regular files are files to DOS: a directory, FIFO, socket or device is refused before
 // it is opened. `hostPath` is the entry's whole path, and from `nameAt` on its name from
 // `dirFd`; `type` is the directory's word on it (DT_*).
-int OpenEntry(int dirFd, const std::string& hostPath, size_t nameAt, unsigned char type,
+int OpenEntry(int dirFd, std::string hostPath, size_t nameAt, unsigned char type,
               int flags, bool forCreate, File& f) {
   const char* name = hostPath.c_str() + nameAt;
   // The directory's own word on the entry spares a look-up; a link or an entry of unknown
@@ -62,7 +63,7 @@ int OpenEntry(int dirFd, const std::string& hostPath, size_t nameAt, unsigned ch
   if (fd < 0) return -fd;
   // O_NONBLOCK stays: it only ever changes anything for FIFOs and devices, which are refused.
   f.fd = fd;
-  f.hostPath = hostPath;
+  f.hostPath = std::move(hostPath);
   f.timeKnown = true;
   f.modifiedSeconds = st.st_mtim.tv_sec;
   return Ok;
@@ -73,7 +74,7 @@ int OpenHost(const std::string& dosPath, int flags, bool forCreate, File& f) {
   HostEntry entry;
   int err = ResolveEntry(dosPath, forCreate, entry);
   if (err != Ok) return err;
-  return OpenEntry(AT_FDCWD, entry.path, entry.nameAt, entry.type, flags, forCreate, f);
+  return OpenEntry(AT_FDCWD, std::move(entry.path), entry.nameAt, entry.type, flags, forCreate, f);
 }
 
 // The host time of the last stamp asked for. A run usually sets many files to one time, and
@@ -125,9 +126,9 @@ int OpenFoundRead(const SearchRec& search, const DirEntry& entry, File& f) {
   f = File{};
   FoundEntry found;
   if (!LocateFound(search, entry, found)) return (entry.attr & Directory) ? AccessDenied : FileNotFound;
-  const std::string hostPath = HostPathIn(*found.hostDir, found.hostName);
-  return OpenEntry(found.dirFd, hostPath, hostPath.size() - found.hostName.size(), found.type,
-                   O_RDONLY, false, f);
+  std::string hostPath = HostPathIn(*found.hostDir, found.hostName);
+  const size_t nameAt = hostPath.size() - found.hostName.size();
+  return OpenEntry(found.dirFd, std::move(hostPath), nameAt, found.type, O_RDONLY, false, f);
 }
 
 int OpenReadWrite(const std::string& dosPath, File& f) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -12,6 +13,22 @@
 #include "platform/dos/dos_error.h"
 
 namespace dos {
+
+namespace {
+
+// The first eight bytes of a name as a number that orders as the bytes do.
+uint64_t Prefix(std::string_view name) {
+  if (std::endian::native == std::endian::little && name.size() >= 8) {
+    uint64_t bytes;
+    std::memcpy(&bytes, name.data(), 8);
+    return __builtin_bswap64(bytes);
+  }
+  uint64_t key = 0;
+  for (size_t i = 0; i < 8; ++i) key = key << 8 | (i < name.size() ? uint8_t(name[i]) : 0);
+  return key;
+}
+
+}  // namespace
 
 int ReadNames(const std::string& hostDir, off_t directoryBytes, DirectoryNames& names) {
   names.bytes.clear();
@@ -27,7 +44,8 @@ int ReadNames(const std::string& hostDir, off_t directoryBytes, DirectoryNames& 
     const char* name = d->d_name;
     if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
     const size_t size = strlen(name);
-    names.entries.push_back({uint32_t(names.bytes.size()), uint16_t(size), d->d_type});
+    names.entries.push_back(
+        {Prefix({name, size}), uint32_t(names.bytes.size()), uint16_t(size), d->d_type});
     names.bytes.append(name, size + 1);   // with its NUL, to be handed to the host as it lies
   }
   closedir(dir);
@@ -36,30 +54,23 @@ int ReadNames(const std::string& hostDir, off_t directoryBytes, DirectoryNames& 
 
 namespace {
 
-// The first eight bytes of a name as a number that orders as the bytes do.
-uint64_t Prefix(std::string_view name) {
-  uint64_t key = 0;
-  for (size_t i = 0; i < 8; ++i) key = key << 8 | (i < name.size() ? uint8_t(name[i]) : 0);
-  return key;
-}
-
-// Sorts (prefix, entry) pairs by prefix: by bytes from the last to the first, skipping the
-// bytes every prefix shares, which in a large directory is most of them.
-void SortByPrefix(std::vector<std::pair<uint64_t, uint32_t>>& order) {
+// Sorts by prefix: by bytes from the last to the first, skipping the bytes every prefix
+// shares, which in a large directory is most of them.
+void SortByPrefix(std::vector<DirectoryNames::Entry>& order) {
   if (order.size() < 256) {
     std::sort(order.begin(), order.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+              [](const auto& a, const auto& b) { return a.prefix < b.prefix; });
     return;
   }
   std::vector<std::array<uint32_t, 256>> counts(8);
   for (auto& c : counts) c.fill(0);
   for (const auto& o : order) {
-    for (size_t b = 0; b < 8; ++b) ++counts[b][(o.first >> (8 * b)) & 0xFF];
+    for (size_t b = 0; b < 8; ++b) ++counts[b][(o.prefix >> (8 * b)) & 0xFF];
   }
-  std::vector<std::pair<uint64_t, uint32_t>> other(order.size());
+  std::vector<DirectoryNames::Entry> other(order.size());
   for (size_t b = 0; b < 8; ++b) {
     std::array<uint32_t, 256>& c = counts[b];
-    const uint32_t first = uint32_t((order.front().first >> (8 * b)) & 0xFF);
+    const uint32_t first = uint32_t((order.front().prefix >> (8 * b)) & 0xFF);
     if (c[first] == order.size()) continue;   // the same byte everywhere
     uint32_t at = 0;
     for (uint32_t& n : c) {
@@ -67,7 +78,7 @@ void SortByPrefix(std::vector<std::pair<uint64_t, uint32_t>>& order) {
       n = at;
       at += here;
     }
-    for (const auto& o : order) other[c[(o.first >> (8 * b)) & 0xFF]++] = o;
+    for (const auto& o : order) other[c[(o.prefix >> (8 * b)) & 0xFF]++] = o;
     order.swap(other);
   }
 }
@@ -76,32 +87,31 @@ void SortByPrefix(std::vector<std::pair<uint64_t, uint32_t>>& order) {
 
 std::shared_ptr<Listing> BuildListing(const std::string& hostDir, DirectoryNames&& names) {
   // Sorted bytewise: by the leading bytes as one number, then, among equal leading bytes, by
-  // the whole name; only the pairs move.
-  const size_t count = names.entries.size();
-  std::vector<std::pair<uint64_t, uint32_t>> order(count);
-  for (size_t i = 0; i < count; ++i) order[i] = {Prefix(names.Name(i)), uint32_t(i)};
+  // the whole name.
+  std::vector<DirectoryNames::Entry>& order = names.entries;
+  const size_t count = order.size();
   SortByPrefix(order);
-  for (size_t from = 0; from < order.size();) {
+  auto name = [&names](const DirectoryNames::Entry& e) {
+    return std::string_view(names.bytes.data() + e.at, e.size);
+  };
+  for (size_t from = 0; from < count;) {
     size_t to = from + 1;
-    while (to < order.size() && order[to].first == order[from].first) ++to;
+    while (to < count && order[to].prefix == order[from].prefix) ++to;
     if (to - from > 1) {
-      std::sort(order.begin() + long(from), order.begin() + long(to), [&](const auto& a, const auto& b) {
-        return names.Name(a.second) < names.Name(b.second);
-      });
+      std::sort(order.begin() + long(from), order.begin() + long(to),
+                [&](const auto& a, const auto& b) { return name(a) < name(b); });
     }
     from = to;
   }
   std::vector<NameTable::Entry> sorted(count);
   auto listing = std::make_shared<Listing>();
-  listing->types.reserve(count);
+  listing->types.resize(count);
   for (size_t i = 0; i < count; ++i) {
-    const DirectoryNames::Entry& e = names.entries[order[i].second];
-    sorted[i].hostAt = e.at;
-    sorted[i].hostSize = e.size;
-    listing->types.push_back(e.type);
+    sorted[i].hostAt = order[i].at;
+    sorted[i].hostSize = order[i].size;
+    listing->types[i] = order[i].type;
   }
-  std::vector<std::pair<uint64_t, uint32_t>>().swap(order);
-  std::vector<DirectoryNames::Entry>().swap(names.entries);
+  std::vector<DirectoryNames::Entry>().swap(order);
   // The names laid out again in sorted order, so that going through the listing goes through
   // its buffer from one end to the other; room is left for the 8.3 names that differ.
   std::string bytes;

@@ -33,9 +33,11 @@ struct Listing {
 
 // A directory's names as read: all in one buffer, each followed by a NUL byte, each entry an
 // offset into it, so that a large directory costs a few large blocks in place of a string for
-// every entry.
+// every entry. Each entry also holds its name's first eight bytes as a number that orders as
+// the bytes do, by which the listing is sorted without going back to the names.
 struct DirectoryNames {
   struct Entry {
+    uint64_t prefix;
     uint32_t at;
     uint16_t size;   // a host name is at most 255 bytes
     uint8_t type;

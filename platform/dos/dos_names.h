@@ -63,7 +63,7 @@ NameTable AssignDosNames(const std::vector<std::string>& sortedHostNames);
 std::string HostUpper(std::string_view host);
 
 // True when `name` (code page 437, already upper-cased) is a valid 8.3 name of DOS characters.
-bool IsValid83(const std::string& name);
+bool IsValid83(std::string_view name);
 
 // Upper-cases code page 437 text: ASCII letters and the accented letters that have a capital.
 std::string DosUpper(const std::string& text);

@@ -22,6 +22,11 @@ tm LocalFields(const DateTime& t) {
 }
 
 DateTime Clamped(const DateTime& t) {
+  if (t.year >= 1980 && t.year <= 2107 && t.month >= 1 && t.month <= 12 && t.day >= 1 &&
+      t.day <= 31 && t.hour >= 0 && t.hour <= 23 && t.minute >= 0 && t.minute <= 59 &&
+      t.second >= 0 && t.second <= 59) {
+    return t;   // as nearly every time is
+  }
   if (t.year < 1980) return {1980, 1, 1, 0, 0, 0};
   if (t.year > 2107) return {2107, 12, 31, 23, 59, 58};
   return {t.year,

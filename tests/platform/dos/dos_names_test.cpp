@@ -57,6 +57,27 @@ TEST(DosNames, CodePage437NamesConvertAndUpperCase) {
   EXPECT_EQ(cp437, "\xc4");
 }
 
+TEST(DosNames, AHostNameIsJudgedByItsCodePage437FormWhateverItsLengthInBytes) {
+  struct Case { const char* host; const char* dos; };
+  const Case cases[] = {
+      {"ABCDEFGH.TXT", "ABCDEFGH.TXT"},   // twelve characters: the longest 8.3 name
+      {"abcdefgh.txt", "ABCDEFGH.TXT"},
+      {"ABCDEFGHI.TX", "ABCDEF~1.TX"},    // twelve, but a base of nine
+      {"ABCDEFGH.TXTX", "ABCDEF~1.TXT"},  // thirteen
+      {"ABCDEFGH.TXT\xc3\xa9", "ABCDEF~1.TXT"},   // past twelve, whatever follows
+      // Fourteen bytes of UTF-8, nine characters in code page 437: a valid name as it stands.
+      {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9.txt", "\x90\x90\x90\x90\x90.TXT"},
+      {"A.B.C", "AB~1.C"},                // a second dot
+      {"A+B", "A_B~1"},
+      {".A", "A~1"},
+  };
+  for (const Case& c : cases) {
+    auto names = AssignDosNames(std::vector<std::string>{c.host});
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names.Dos(0), c.dos) << c.host;
+  }
+}
+
 TEST(DosNames, NamesEqualButForCaseAreAllReachable) {
   // Sorted bytewise, "Foo.txt" comes first and keeps the plain name.
   EXPECT_EQ(DosNamesOf({"foo.txt", "Foo.txt", "FOO.TXT"}),
