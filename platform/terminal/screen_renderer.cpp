@@ -377,8 +377,8 @@ void ScreenRenderer::SetMargins(std::string& out, int left, int right) {
   marginMode_ = 1;
   marginLeft_ = left;
   marginRight_ = right;
-  // Setting the margins puts the cursor home.
-  cursorRow_ = cursorColumn_ = 0;
+  // Setting the margins puts the cursor home on some terminals, not on all.
+  cursorRow_ = cursorColumn_ = -1;
   pendingWrap_ = false;
 }
 
