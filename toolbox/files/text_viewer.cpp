@@ -308,21 +308,48 @@ void LineOffsets::Append(const uint32_t* offsets, size_t count) {
   size_t size = size_, used = used_;
   uint32_t last = last_;
   uint8_t* block = used % kBlockBytes == 0 ? nullptr : blocks_.back().get();
-  for (size_t i = 0; i < count; ++i, ++size) {
-    const uint32_t offset = offsets[i];
-    if (size % kStride == 0) {
-      anchors_.push_back({offset, uint32_t(used)});
-      last = offset;
-      continue;
-    }
-    uint32_t distance = offset - last;
-    last = offset;
+  const auto put = [&](uint32_t distance) {
     do {
       if (block == nullptr) block = blocks_.emplace_back(new uint8_t[kBlockBytes]).get();
       block[used % kBlockBytes] = uint8_t(distance >= 0x80 ? (distance & 0x7F) | 0x80 : distance);
       distance >>= 7;
       if (++used % kBlockBytes == 0) block = nullptr;
     } while (distance != 0);
+  };
+  for (size_t i = 0; i < count;) {
+    if (size % kStride == 0) {
+      anchors_.push_back({offsets[i], uint32_t(used)});
+      last = offsets[i];
+      ++i;
+      ++size;
+      continue;
+    }
+    // The entries before the next whole one. Nearly every line of a text is shorter than 128
+    // bytes: where the block has room for a byte each, they are written so, and then looked
+    // at; where one was longer, they are written again one by one.
+    const size_t run = std::min(count - i, kStride - size % kStride);
+    if (block != nullptr && used % kBlockBytes + run <= kBlockBytes) {
+      uint8_t* const bytes = block + used % kBlockBytes;
+      uint32_t before = last, all = 0;
+      for (size_t k = 0; k < run; ++k) {
+        const uint32_t distance = offsets[i + k] - before;
+        before = offsets[i + k];
+        bytes[k] = uint8_t(distance);
+        all |= distance;
+      }
+      if (all < 0x80) {
+        used += run;
+        if (used % kBlockBytes == 0) block = nullptr;
+        last = before;
+        i += run;
+        size += run;
+        continue;
+      }
+    }
+    for (const size_t end = i + run; i < end; ++i, ++size) {
+      put(offsets[i] - last);
+      last = offsets[i];
+    }
   }
   size_ = size;
   used_ = used;
