@@ -133,6 +133,10 @@ void Start(Copy& c, const Program& program, const std::string& dir) {
   fcntl(c.master, F_SETFL, O_NONBLOCK);
 }
 
+void Send(const Copy& c, const std::string& bytes) {
+  if (write(c.master, bytes.data(), bytes.size()) < 0) kill(c.pid, SIGTERM);
+}
+
 // Reads what every copy writes, for `seconds`.
 void Pump(std::vector<Copy>& copies, double seconds) {
   const double until = bench::WallSeconds() + seconds;
@@ -147,13 +151,12 @@ void Pump(std::vector<Copy>& copies, double seconds) {
         c.screen->Feed(std::string_view(buffer, size_t(n)));
         c.bytes += size_t(n);
       }
+      const std::string answers = c.screen->TakeAnswers();  // as a terminal answers
+      if (!answers.empty()) Send(c, answers);
     }
   } while (bench::WallSeconds() < until);
 }
 
-void Send(const Copy& c, const std::string& bytes) {
-  if (write(c.master, bytes.data(), bytes.size()) < 0) kill(c.pid, SIGTERM);
-}
 
 // Waits for every copy to wait, lets the first frames settle, measures the same idle time of
 // all of them, then ends them. False when a copy never came to wait.

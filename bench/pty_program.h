@@ -192,6 +192,9 @@ class PtyProgram {
       bytesWritten += size_t(n);
       got = true;
     }
+    // The terminal's answers to the program's questions go back as a terminal sends them.
+    const std::string answers = screen.TakeAnswers();
+    if (!answers.empty() && write(master_, answers.data(), answers.size()) < 0) hungUp_ = true;
     if (got) lastOutput_ = WallSeconds();
     if (!got && (fd.revents & (POLLHUP | POLLERR))) hungUp_ = true;  // the program has gone
     return got;

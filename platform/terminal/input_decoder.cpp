@@ -237,6 +237,16 @@ size_t InputDecoder::DecodeCsi(std::string_view in, bool final, std::vector<Inpu
     if ((f == 'M' || f == 'm') && p.size() >= 3) Mouse(p[0], p[1], p[2], f == 'm', out);
     return length;
   }
+  if (marker == '?' && f == 'y' && in.substr(parametersTo, i - parametersTo) == "$" &&
+      p.size() == 2) {
+    answers_.mode = p[0];
+    answers_.modeState = p[1];
+    return length;
+  }
+  if (marker == '?' && f == 'c' && parametersTo == i) {
+    answers_.attributes = true;
+    return length;
+  }
   if (marker != 0 || parametersTo != i) return length;  // reports we never asked for
   int modifier = p.size() >= 2 ? p[1] : 1;
   if (f == 'Z') {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/input_event.h"
@@ -34,6 +35,15 @@ class InputDecoder {
   // The buttons are known to be up (their release was lost): later motion reports start from
   // nothing held.
   void ReleaseButtons() { buttons_ = 0; }
+  // What the terminal answered to the host's questions since the last call; answers are no
+  // keys. A mode's state (DECRPM: 0 not known, 1 set, 2 reset, 3 always set, 4 always
+  // reset), and its device attributes, which every terminal sends and which come after the
+  // answers to anything asked before them.
+  struct Answers {
+    int mode = -1, modeState = 0;  // mode -1: none came
+    bool attributes = false;
+  };
+  Answers TakeAnswers() { return std::exchange(answers_, Answers{}); }
   // Whether a typed character was dropped since the last call.
   bool TakeRefused() {
     bool refused = refused_;
@@ -57,6 +67,7 @@ class InputDecoder {
   uint64_t lastByteMillis_ = 0;
   uint8_t buttons_ = 0;
   bool refused_ = false;
+  Answers answers_;
 };
 
 }  // namespace pc

@@ -77,8 +77,14 @@ void ScreenRenderer::Invalidate() {
   cursorRow_ = cursorColumn_ = -1;
   pendingWrap_ = false;
   regionTop_ = regionBottom_ = -1;
+  marginMode_ = marginsAllowed_ ? -1 : 0;
   cursorVisible_ = -1;
   cursorStyle_ = -1;
+}
+
+void ScreenRenderer::AllowMargins(bool wasOn) {
+  marginsAllowed_ = true;
+  if (wasOn) Invalidate();
 }
 
 bool ScreenRenderer::TooSmall(const Machine& machine) const {
@@ -219,8 +225,10 @@ void ScreenRenderer::SetPen(std::string& out, const Pen& pen) {
 void ScreenRenderer::Write(std::string& out, int row, int column, char32_t ch) {
   AppendUtf8(out, ch);
   shown_[size_t(row) * kColumns + size_t(column)] = Cell{ch, pen_};
-  if (++cursorColumn_ >= columns_) {
-    cursorColumn_ = columns_ - 1;
+  // At the right margin, as at the screen's edge, the next character would wrap.
+  const int edge = marginMode_ == 1 && column <= marginRight_ ? marginRight_ : columns_ - 1;
+  if (++cursorColumn_ > edge) {
+    cursorColumn_ = edge;
     pendingWrap_ = true;
   }
 }
@@ -237,7 +245,11 @@ void ScreenRenderer::MoveTo(std::string& out, int row, int column) {
   // scrolls: only absolute moves cross one.
   const bool crosses = dr > 0 ? cursorRow_ <= regionBottom_ && row > regionBottom_
                               : cursorRow_ >= regionTop_ && row < regionTop_;
-  if (known && !crosses) {
+  // Where margins are on, a carriage return from the left margin on goes to the margin on
+  // some terminals and to the first column on others: it is used from left of it alone. A
+  // pending wrap there ends by an absolute move.
+  const bool returns = marginMode_ != 1 || cursorColumn_ < marginLeft_;
+  if (known && !crosses && !(pendingWrap_ && marginMode_ == 1)) {
     const int vertical = dr == 0 ? 0 : dr == 1 ? 1 : CsiLength(std::abs(dr));
     // A carriage return ends a pending wrap; only then do relative moves count from there.
     const int fromColumn = pendingWrap_ ? 0 : cursorColumn_;
@@ -251,7 +263,7 @@ void ScreenRenderer::MoveTo(std::string& out, int row, int column) {
     };
     if (dc == 0) {
       consider(Across::Forward, 0);
-    } else if (dc > 0) {
+    } else if (dc > 0 && !AcrossMargin(fromColumn, column)) {
       const int forward = CsiLength(dc);
       consider(Across::Forward, forward);
       if (dr == 0 && penKnown_ && !pendingWrap_) {
@@ -264,9 +276,13 @@ void ScreenRenderer::MoveTo(std::string& out, int row, int column) {
         }
         if (c == column && length < forward) consider(Across::Rewrite, length);
       }
-    } else {
-      consider(-dc <= 3 ? Across::Backspaces : Across::Back, -dc <= 3 ? -dc : CsiLength(-dc));
-      if (!pendingWrap_) consider(Across::FromStart, column == 0 ? 1 : 1 + CsiLength(column));
+    } else if (dc < 0) {
+      if (!AcrossMargin(fromColumn, column)) {
+        consider(-dc <= 3 ? Across::Backspaces : Across::Back, -dc <= 3 ? -dc : CsiLength(-dc));
+      }
+      if (!pendingWrap_ && returns && !AcrossMargin(0, column)) {
+        consider(Across::FromStart, column == 0 ? 1 : 1 + CsiLength(column));
+      }
     }
     if (!pendingWrap_ && dc != 0) consider(Across::ToColumn, CsiLength(column + 1));
   }
@@ -335,6 +351,67 @@ void ScreenRenderer::SetRegion(std::string& out, int top, int bottom) {
   pendingWrap_ = false;
 }
 
+void ScreenRenderer::SetMargins(std::string& out, int left, int right) {
+  if (left < 0) {
+    if (marginMode_ == 0) return;
+    // Off, the margins are the whole width again; where the cursor stays is not certain.
+    out += "\x1b[?69l";
+    marginMode_ = 0;
+    cursorRow_ = cursorColumn_ = -1;
+    pendingWrap_ = false;
+    return;
+  }
+  if (marginMode_ == 1 && left == marginLeft_ && right == marginRight_) return;
+  if (marginMode_ != 1) out += "\x1b[?69h";
+  out += "\x1b[";
+  AppendNumber(out, left + 1);
+  out += ';';
+  AppendNumber(out, right + 1);
+  out += 's';
+  marginMode_ = 1;
+  marginLeft_ = left;
+  marginRight_ = right;
+  // Setting the margins puts the cursor home.
+  cursorRow_ = cursorColumn_ = 0;
+  pendingWrap_ = false;
+}
+
+bool ScreenRenderer::MarginsFor(const std::vector<Cell>& want, int top, int bottom, int& left,
+                                int& right) const {
+  if (!marginsAllowed_) return false;
+  // The columns where the band's rows change...
+  left = kColumns;
+  right = -1;
+  for (int r = top; r <= bottom; ++r) {
+    const Cell* w = &want[size_t(r) * kColumns];
+    const Cell* s = &shown_[size_t(r) * kColumns];
+    if (SameRow(w, s)) continue;
+    for (int c = 0; c < left; ++c) {
+      if (!Matches(w[c], s[c])) left = c;
+    }
+    for (int c = kColumns - 1; c > right; --c) {
+      if (!Matches(w[c], s[c])) right = c;
+    }
+  }
+  // ...and beside them the columns that are blank in one background all down the band,
+  // which scroll for nothing: a window's text area keeps the same margins from one line to
+  // the next however its lines begin and end.
+  auto blankDown = [&](int c) {
+    const uint32_t bg = shown_[size_t(top) * kColumns + size_t(c)].pen.bg;
+    for (int r = top; r <= bottom; ++r) {
+      for (const Cell* cell : {&want[size_t(r) * kColumns + size_t(c)],
+                               &shown_[size_t(r) * kColumns + size_t(c)]}) {
+        if (!IsBlank(*cell) || cell->pen.bg != bg) return false;
+      }
+    }
+    return true;
+  };
+  if (right <= left) return false;
+  while (left > 0 && blankDown(left - 1)) --left;
+  while (right < kColumns - 1 && blankDown(right + 1)) ++right;
+  return left > 0 || right < kColumns - 1;
+}
+
 ScreenRenderer::Saved ScreenRenderer::Save(int row) const {
   Saved saved{pen_, penKnown_, cursorRow_, cursorColumn_, pendingWrap_, {}};
   std::copy_n(shown_.begin() + std::ptrdiff_t(size_t(row) * kColumns), kColumns,
@@ -385,10 +462,12 @@ int ScreenRenderer::DrawFrom(std::string& out, const Cell* want, int row, CellSe
       }
       ++end;
     }
-    const bool toLineEnd = end == kColumns && columns_ == kColumns;
-    if ((toLineEnd && changed >= kEraseLineFrom) || changed >= kEraseCharsFrom) {
+    const bool toLineEnd = end == kColumns && columns_ == kColumns && marginMode_ != 1;
+    const int stop = toLineEnd ? kColumns : lastChanged + 1;
+    // Not every terminal stops erasing at a margin: where margins are on, only between them.
+    const bool fits = marginMode_ != 1 || (c >= marginLeft_ && stop - 1 <= marginRight_);
+    if (fits && ((toLineEnd && changed >= kEraseLineFrom) || changed >= kEraseCharsFrom)) {
       MoveTo(out, row, c);
-      const int stop = toLineEnd ? kColumns : lastChanged + 1;
       if (toLineEnd) {
         out += "\x1b[K";
       } else {
@@ -562,30 +641,42 @@ void ScreenRenderer::ScrollWhereRowsMoved(std::string& out, const std::vector<Ce
     }
   }
   if (bestDirection == 0) return;
-  auto rowAt = [this](int row) { return shown_.begin() + std::ptrdiff_t(size_t(row) * kColumns); };
-  // The region stays set after the scroll: the next scroll of the same band is then a line
-  // feed alone.
+  // The region (and the margins) stay set after the scroll: the next scroll of the same band
+  // is then a line feed alone.
   const bool up = bestDirection > 0;
   const int top = up ? bestFrom : bestFrom - 1, bottom = up ? bestTo + 1 : bestTo;
   const int incoming = up ? bottom : top;
+  int left = 0, right = kColumns - 1;
+  const bool between = MarginsFor(want, top, bottom, left, right);
+  if (!between) left = 0, right = kColumns - 1;
+  SetMargins(out, between ? left : -1, right);
   SetRegion(out, top, bottom);
   scrolled_ = true;
   // A line feed (a reverse index) keeps the cursor's column: on the row it scrolls from,
-  // the cursor needs no move.
-  if (cursorRow_ != incoming || cursorColumn_ < 0 || pendingWrap_) MoveTo(out, incoming, 0);
-  if (up) {
-    std::copy(rowAt(top + 1), rowAt(bottom + 1), rowAt(top));
-  } else {
-    std::copy_backward(rowAt(top), rowAt(bottom), rowAt(bottom + 1));
+  // the cursor needs no move; between margins, it scrolls from a column between them.
+  if (cursorRow_ != incoming || cursorColumn_ < 0 || pendingWrap_ ||
+      (between && (cursorColumn_ < left || cursorColumn_ > right))) {
+    MoveTo(out, incoming, left);
   }
-  ScrollIn(out, &want[size_t(incoming) * kColumns], incoming, up ? '\n' : 'M');
+  const size_t count = size_t(right - left + 1);
+  auto at = [this, left](int row) {
+    return shown_.begin() + std::ptrdiff_t(size_t(row) * kColumns + size_t(left));
+  };
+  if (up) {
+    for (int r = top; r < bottom; ++r) std::copy_n(at(r + 1), count, at(r));
+  } else {
+    for (int r = bottom; r > top; --r) std::copy_n(at(r - 1), count, at(r));
+  }
+  ScrollIn(out, &want[size_t(incoming) * kColumns], incoming, left, right, up ? '\n' : 'M');
 }
 
-void ScreenRenderer::ScrollIn(std::string& out, const Cell* want, int incoming, char scroll) {
-  // The terminal blanks the row that comes in with the pen of that moment, where it erases
-  // in the background colour; else, and right of the screen, where no frame draws, it must
-  // be blanked in the terminal's own background.
-  const bool anyBackground = backColourErase_ && columns_ == kColumns;
+void ScreenRenderer::ScrollIn(std::string& out, const Cell* want, int incoming, int left,
+                              int right, char scroll) {
+  // The terminal blanks the row that comes in (between the margins) with the pen of that
+  // moment, where it erases in the background colour; else, and right of the screen, where
+  // no frame draws, it must be blanked in the terminal's own background.
+  const bool anyBackground =
+      backColourErase_ && (columns_ == kColumns || left > 0 || right < kColumns - 1);
   auto fills = [&](const Pen& pen) {
     return !(pen.flags & kSeenOnBlanks) && (anyBackground || pen.bg == Pen::kDefault);
   };
@@ -594,8 +685,8 @@ void ScreenRenderer::ScrollIn(std::string& out, const Cell* want, int incoming, 
   std::array<Pen, 2> fill;
   size_t count = 0;
   if (penKnown_ && fills(pen_)) fill[count++] = pen_;
-  const Cell& first = want[0];
-  const Cell& last = want[kColumns - 1];
+  const Cell& first = want[left];
+  const Cell& last = want[right];
   if (anyBackground && IsBlank(first) && IsBlank(last) && first.pen.bg == last.pen.bg) {
     const Pen ends = BlankPen(first.pen.bg);
     if (count == 0 || !(ends == fill[0])) fill[count++] = ends;
@@ -607,8 +698,8 @@ void ScreenRenderer::ScrollIn(std::string& out, const Cell* want, int incoming, 
     SetPen(bytes, pen);
     if (scroll == 'M') bytes += '\x1b';
     bytes += scroll;
-    std::fill_n(shown_.begin() + std::ptrdiff_t(size_t(incoming) * kColumns), kColumns,
-                Cell{U' ', pen});
+    std::fill_n(shown_.begin() + std::ptrdiff_t(size_t(incoming) * kColumns + size_t(left)),
+                right - left + 1, Cell{U' ', pen});
     DrawRow(bytes, want, incoming, false);
   };
   if (count == 1) return scrollWith(out, fill[0]);
@@ -647,6 +738,7 @@ std::string ScreenRenderer::Frame(const Machine& machine) {
     if (!noticeShown_ || noticeRows_ != needRows) {
       Invalidate();
       out = "\x1b[m";
+      SetMargins(out, -1, 0);
       SetRegion(out, 0, rows_ - 1);
       out += "\x1b[2J";
       std::vector<std::string> lines = NoticeLines(needRows, rows_, columns_);
@@ -676,6 +768,7 @@ std::string ScreenRenderer::Frame(const Machine& machine) {
   }
   bool full = repaint_;
   // A terminal just taken over, resized or resumed may have any scroll region.
+  if (marginMode_ < 0) SetMargins(out, -1, 0);
   if (regionTop_ < 0) SetRegion(out, 0, rows_ - 1);
   // Only the rows that changed are drawn (a clock turning is one row), unless rows may have
   // moved: then every row, to find the band that scrolls and draw what it moved over.
@@ -692,8 +785,8 @@ std::string ScreenRenderer::Frame(const Machine& machine) {
     } else if (changed[size_t(row)]) {
       for (int c = 0; c < kColumns; ++c) cells[c] = CellAt(machine, row, c);
     } else if (mayScroll) {
-      // An unchanged row shows what the terminal shows.
-      std::copy_n(shown_.begin() + std::ptrdiff_t(size_t(row) * kColumns), kColumns, cells);
+      // An unchanged row still holds the cells it was last given: what the terminal shows
+      // there now, unless a scroll moves it.
       draw[size_t(row)] = true;
     }
   }
@@ -719,6 +812,7 @@ std::string ScreenRenderer::Settle() {
   if (!RegionKept()) return out;
   // Setting the region homes the cursor: a cursor on show goes back where it was.
   int row = cursorRow_, column = cursorColumn_;
+  SetMargins(out, -1, 0);
   SetRegion(out, 0, rows_ - 1);
   if (cursorVisible_ == 1 && row >= 0 && column >= 0) MoveTo(out, row, column);
   return out;
@@ -769,7 +863,7 @@ std::string ScreenRenderer::ClosingBlock(const Machine& machine,
 
 std::string ScreenRenderer::Leave(int row) const {
   // Whatever the last frame left, the shell gets the whole screen to scroll.
-  std::string out = "\x1b[r\x1b[m";
+  std::string out = marginsAllowed_ ? "\x1b[?69l\x1b[r\x1b[m" : "\x1b[r\x1b[m";
   if (cursorShapes_) out += "\x1b[0 q";
   out += showCursor_;
   if (row < rows_) {

@@ -25,15 +25,21 @@ class ScreenRenderer {
   void Resize(int rows, int columns);
   // The terminal's contents are unknown (after a suspend): the next frame repaints everything.
   void Invalidate();
+  // The terminal has said that it takes left and right margins (DECLRMM): a band that scrolls
+  // inside a window is then scrolled between the window's sides, which stay as they are.
+  // `wasOn`: the terminal had the mode on already, so frames before may have shown wrong.
+  void AllowMargins(bool wasOn);
 
   // The bytes that bring the terminal to the machine's screen (empty when nothing changed).
   std::string Frame(const Machine& machine);
 
-  // A scroll region is left set between frames, so that a band that keeps scrolling costs a
-  // line feed a row; a program stopped or killed outright (SIGSTOP, SIGKILL) would leave the
-  // shell scrolling inside that band. Once the screen is still, Settle gives back the whole
-  // screen to scroll, with the cursor where it was (empty when nothing is kept).
-  bool RegionKept() const { return regionTop_ >= 0 && !(regionTop_ == 0 && regionBottom_ == rows_ - 1); }
+  // A scroll region (and margins) are left set between frames, so that a band that keeps
+  // scrolling costs a line feed a row; a program stopped or killed outright (SIGSTOP, SIGKILL)
+  // would leave the shell scrolling inside that band. Once the screen is still, Settle gives
+  // back the whole screen to scroll, with the cursor where it was (empty when nothing is kept).
+  bool RegionKept() const {
+    return marginMode_ == 1 || (regionTop_ >= 0 && !(regionTop_ == 0 && regionBottom_ == rows_ - 1));
+  }
   std::string Settle();
   // The last frame scrolled a band of rows.
   bool Scrolled() const { return scrolled_; }
@@ -109,6 +115,19 @@ class ScreenRenderer {
   void MoveTo(std::string& out, int row, int column);
   // Sets the scroll region to rows top..bottom (0-based) unless it is that already.
   void SetRegion(std::string& out, int top, int bottom);
+  // Left and right margins at columns left..right, or none (left < 0), unless so already.
+  void SetMargins(std::string& out, int left, int right);
+  // Where the margins are on, the terminals that have them differ at their edges (whether
+  // writing wraps there, whether a carriage return or a relative move stops there): nothing
+  // drawn relies on that. The path from column `a` to `b` passes a margin.
+  bool AcrossMargin(int a, int b) const {
+    if (marginMode_ != 1) return false;
+    auto inside = [this](int c) { return c >= marginLeft_ && c <= marginRight_; };
+    return inside(a) != inside(b) || (a < marginLeft_) != (b < marginLeft_);
+  }
+  // The columns of the band top..bottom that a scroll of it by one changes, between margins
+  // where the terminal has them; false to scroll whole rows.
+  bool MarginsFor(const std::vector<Cell>& want, int top, int bottom, int& left, int& right) const;
   void SetPen(std::string& out, const Pen& pen);
   // Writes `ch` in the pen of the moment at the cursor, which is at row, column.
   void Write(std::string& out, int row, int column, char32_t ch);
@@ -146,13 +165,15 @@ class ScreenRenderer {
   // Lets the terminal scroll a band of rows that moved by one, and takes the move into shown_.
   void ScrollWhereRowsMoved(std::string& out, const std::vector<Cell>& want, int visible);
   // Scrolls the region by one (`scroll`: '\n' up, 'M' down), which brings in row `incoming`
-  // blank, and draws that row's wanted cells `want` on it. The terminal blanks it in the pen
+  // blank between columns left..right, and draws that row's wanted cells `want` on it. The terminal blanks it in the pen
   // of that moment: of the pens that may, the one that makes the row cheapest to draw.
-  void ScrollIn(std::string& out, const Cell* want, int incoming, char scroll);
+  void ScrollIn(std::string& out, const Cell* want, int incoming, int left, int right,
+                char scroll);
 
   ColourDepth depth_ = ColourDepth::Sixteen;
   bool backColourErase_ = false;
   bool scrollRegion_ = true;
+  bool marginsAllowed_ = false;  // the terminal answered that it takes left and right margins
   bool cursorShapes_ = false;
   std::string hideCursor_ = "\x1b[?25l", showCursor_ = "\x1b[?25h";
   int rows_ = 25, columns_ = 80;
@@ -162,7 +183,9 @@ class ScreenRenderer {
   bool noticeShown_ = false;  // the terminal shows the too-small notice
   int noticeRows_ = 0;        // the machine rows that notice asks for
   std::vector<Cell> shown_;   // kColumns x rows_ cells
-  std::vector<Cell> want_;    // the frame's wanted cells, kept for the next frame's use
+  // The cells the machine's screen showed, rows x kColumns: each frame makes its changed rows
+  // afresh and keeps the others, which have not changed since.
+  std::vector<Cell> want_;
   std::string orders_[2], trials_[2];  // a row drawn each way, scrolls tried: kept for their room
   Pen pen_;
   bool penKnown_ = false;
@@ -171,6 +194,9 @@ class ScreenRenderer {
   // The terminal's scroll region (rows, 0-based, inclusive), kept set between frames so that
   // the next scroll of the same band costs a line feed; top -1: not known, reset it first.
   int regionTop_ = -1, regionBottom_ = -1;
+  // The margin mode: -1 not known, 0 off (whole rows scroll), 1 on between these columns.
+  int marginMode_ = 0;
+  int marginLeft_ = 0, marginRight_ = 0;
   bool scrolled_ = false;     // the last frame scrolled a band
   int cursorVisible_ = -1;    // -1 unknown, 0 hidden, 1 shown
   int cursorStyle_ = -1;      // DECSCUSR style sent, -1 none

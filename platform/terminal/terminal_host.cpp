@@ -35,6 +35,12 @@ constexpr uint64_t kBellSpacingMicros = 100000;
 // a held key and of a reader going line by line (each scroll after a pause would set the
 // region again), short against the time a user takes to stop or kill the program.
 constexpr uint64_t kSettleMillis = 2000;
+// Whether the terminal takes left and right margins (DECRQM of DECLRMM), then its device
+// attributes, which every terminal answers, after the answer before if it gave one.
+constexpr const char* kAskMargins = "\x1b[?69$p\x1b[c";
+// How long answers may take to come; a program that ends sooner waits for them that long at
+// most, so that they do not reach the shell as typed text.
+constexpr uint64_t kAnswerMillis = 500;
 
 uint64_t MonotonicMillis() {
   timespec ts{};
@@ -113,7 +119,33 @@ bool TerminalHost::Open(TerminalRefusal& refusal) {
     return false;
   }
   open_ = true;
+  // The Linux console has no margins, and GNU screen answers for itself; before anything is
+  // drawn, so that a terminal that shows part of the question has it drawn over.
+  const bool linuxConsole = term != nullptr && std::string_view(term).starts_with("linux");
+  if (caps_.scrollRegion && !linuxConsole && !InsideGnuScreen(term, env)) {
+    WriteAll(kAskMargins);
+    answersDueMillis_ = MonotonicMillis() + kAnswerMillis;
+  }
   return true;
+}
+
+void TerminalHost::TakeAnswers() {
+  const InputDecoder::Answers answers = decoder_.TakeAnswers();
+  // Set or reset, the mode can be turned on and off; "always set" could not be given back.
+  if (answers.mode == 69 && (answers.modeState == 1 || answers.modeState == 2)) {
+    renderer_.AllowMargins(answers.modeState == 1);
+    tty::SetLeaveBytes(LeaveBytes(std::min(machineRows_, renderer_.rows())));
+  }
+  if (answers.attributes) answersDueMillis_ = 0;
+}
+
+void TerminalHost::AwaitAnswers() {
+  std::vector<InputEvent> dropped;  // typed as the program ends
+  for (uint64_t now = MonotonicMillis(); answersDueMillis_ > now; now = MonotonicMillis()) {
+    WaitReadable(int(answersDueMillis_ - now));
+    ReadInput(dropped);
+  }
+  answersDueMillis_ = 0;
 }
 
 std::string TerminalHost::LeaveBytes(int row) const {
@@ -223,6 +255,7 @@ void TerminalHost::ReadInput(std::vector<InputEvent>& events) {
     decoder_.Feed(std::string_view(buffer, size_t(n)), MonotonicMillis(), events);
     MarkRead(events, before, ++reads_);
     RingIfRefused();
+    TakeAnswers();
     // A read that left room in the buffer took all the terminal had: a burst that goes on
     // meanwhile ends the next wait at once.
     if (size_t(n) < sizeof buffer) break;
@@ -330,6 +363,7 @@ void TerminalHost::WriteStdout(std::string_view bytes) {
 
 void TerminalHost::Shutdown(const Machine& machine, const ProgramEnd& end) {
   if (!open_) return;
+  AwaitAnswers();
   Present(machine);
   const bool tooSmall = renderer_.TooSmall(machine);
   int visible = tooSmall ? 1 : renderer_.VisibleRows(machine);

@@ -61,6 +61,11 @@ class TerminalHost : public Host {
   void WaitReadable(int timeoutMillis);
   // Decodes what the terminal has sent (never blocks), each event marked with its read.
   void ReadInput(std::vector<InputEvent>& events);
+  // Acts on what the terminal answered to the questions asked of it.
+  void TakeAnswers();
+  // Answers still due when the program ends would reach the shell as typed text: read and
+  // dropped, a short while at most.
+  void AwaitAnswers();
   // The bell for typed characters the decoder had to drop (code page 437 has no code for them).
   void RingIfRefused();
   // While the terminal is smaller than the screen, the program is held here, behind the
@@ -90,6 +95,7 @@ class TerminalHost : public Host {
   // when unknown.
   enum class InputSeen { Unknown, Nothing, Waiting };
   InputSeen inputSeen_ = InputSeen::Unknown;
+  uint64_t answersDueMillis_ = 0;  // monotonic time by which the terminal's answers are due; 0: none due
   std::vector<InputEvent> events_;  // the input of one pass, its room kept from pass to pass
 };
 

@@ -134,6 +134,35 @@ TEST(InputDecoder, AChunkBoundaryAnywhereGivesTheSameKeys) {
   }
 }
 
+// The terminal's answers to the host's questions come among the keys, cut anywhere between
+// two reads: they are taken as answers, and the keys around them as keys.
+TEST(InputDecoder, AnswersAreTakenApartFromTheKeys) {
+  const struct {
+    std::string answer;
+    int mode, modeState;
+    bool attributes;
+  } cases[] = {
+      {"\x1b[?69;2$y", 69, 2, false},  {"\x1b[?69;1$y", 69, 1, false},
+      {"\x1b[?69;0$y", 69, 0, false},  {"\x1b[?1;2c", -1, 0, true},
+      {"\x1b[?62;22;52c", -1, 0, true}, {"\x1b[?69;2$y\x1b[?64;1;2;6c", 69, 2, true},
+      {"\x1b[?69$y", -1, 0, false},    // no state: no answer, and no key either
+  };
+  for (const auto& k : cases) {
+    const std::string bytes = "a" + k.answer + "\x1bOB";
+    for (size_t cut = 1; cut < bytes.size(); ++cut) {
+      SCOPED_TRACE(::testing::PrintToString(bytes) + " cut at " + std::to_string(cut));
+      InputDecoder decoder(TerminfoKeys("xterm-256color"));
+      const std::vector<Key> keys = Keys(Decode(decoder, {bytes.substr(0, cut), bytes.substr(cut)}));
+      EXPECT_EQ(keys, (std::vector<Key>{{'a', ScanCodeOfCharacter('a')}, {0, scan::Down}}));
+      const InputDecoder::Answers answers = decoder.TakeAnswers();
+      EXPECT_EQ(answers.mode, k.mode);
+      EXPECT_EQ(answers.modeState, k.modeState);
+      EXPECT_EQ(answers.attributes, k.attributes);
+      EXPECT_EQ(decoder.TakeAnswers().mode, -1) << "taken once";
+    }
+  }
+}
+
 TEST(InputDecoder, WhatCannotBeTypedIsDroppedAndNoted) {
   // Characters code page 437 lacks (the euro sign, an emoji, the glyphs it shows for control
   // codes, which would act as controls) and bytes that are no UTF-8 are noted once taken.

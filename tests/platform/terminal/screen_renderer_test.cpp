@@ -109,29 +109,37 @@ TEST(ScreenRenderer, RandomFramesAndDiffsShowExactlyTheMachineScreen) {
     int termRows, termColumns;
     bool bce;
     ColourDepth depth;
+    bool margins = false;
   } cases[] = {{25, 80, true, ColourDepth::TrueColour},  {25, 80, false, ColourDepth::TrueColour},
                {30, 100, true, ColourDepth::TrueColour}, {25, 80, true, ColourDepth::Palette256},
                {25, 80, true, ColourDepth::Eight},       {25, 80, true, ColourDepth::Monochrome},
-               {30, 100, false, ColourDepth::Monochrome}};
+               {30, 100, false, ColourDepth::Monochrome},
+               {25, 80, true, ColourDepth::TrueColour, true},
+               {30, 100, false, ColourDepth::Sixteen, true}};
   for (const Case& k : cases) {
     SCOPED_TRACE(::testing::Message() << k.termColumns << " columns, bce " << k.bce << ", depth "
-                                    << int(k.depth));
+                                    << int(k.depth) << ", margins " << k.margins);
     Fixture f(k.depth, k.termRows, k.termColumns);
     f.renderer.Configure(Caps(k.depth, k.bce));
     f.renderer.Resize(k.termRows, k.termColumns);
+    if (k.margins) f.renderer.AllowMargins(false);
     std::mt19937 random(7);
     for (int round = 0; round < 75; ++round) {
       int kind = round % 5;
       // Kind 4 changes one row only (a clock, a field typed in): the other rows are not looked at.
       int changes = kind == 0 ? 2000 : kind == 1 ? 40 : kind == 2 ? 300 : kind == 3 ? 3 : 1;
       if (kind == 3) {
-        // A band of rows moves by one, as a window's inserted or deleted line moves it.
+        // A band of rows moves by one, as a window's inserted or deleted line moves it: whole
+        // rows, or the columns of a window, whose sides stay.
         int top = int(random() % 20), bottom = top + 2 + int(random() % (24 - top - 1));
-        auto rowAt = [&](int row) { return f.machine.video.begin() + row * kColumns * 2; };
+        const bool whole = random() % 2;
+        const int left = whole ? 0 : int(random() % 40), right = whole ? 79 : left + 2 + int(random() % 38);
+        auto at = [&](int row) { return f.machine.video.begin() + (row * kColumns + left) * 2; };
+        const int bytes = (right - left + 1) * 2;
         if (random() % 2) {
-          std::copy(rowAt(top + 1), rowAt(bottom + 1), rowAt(top));
+          for (int r = top; r < bottom; ++r) std::copy_n(at(r + 1), bytes, at(r));
         } else {
-          std::copy_backward(rowAt(top), rowAt(bottom), rowAt(bottom + 1));
+          for (int r = bottom; r > top; --r) std::copy_n(at(r - 1), bytes, at(r));
         }
       }
       for (int i = 0; i < changes; ++i) {
@@ -551,19 +559,25 @@ TEST(ScreenRenderer, AWindowOverADesktopScrolledLineByLine) {
     ColourDepth depth;
     int columns;
     bool bce, pointer;
+    bool margins = false;
   } cases[] = {
       {ColourDepth::TrueColour, 80, true, false}, {ColourDepth::Palette256, 80, true, false},
       {ColourDepth::Sixteen, 80, true, false},    {ColourDepth::TrueColour, 80, false, false},
       {ColourDepth::TrueColour, 100, true, false}, {ColourDepth::TrueColour, 80, true, true},
       {ColourDepth::Monochrome, 80, true, false},
+      {ColourDepth::TrueColour, 80, true, false, true}, {ColourDepth::TrueColour, 100, true, false, true},
+      {ColourDepth::TrueColour, 80, false, false, true}, {ColourDepth::TrueColour, 80, true, true, true},
+      {ColourDepth::Monochrome, 80, true, false, true},
   };
   const std::regex sgr("\x1b\\[[0-9;]*m");
   for (const Case& k : cases) {
     SCOPED_TRACE(::testing::Message() << "depth " << int(k.depth) << ", " << k.columns
-                                      << " columns, bce " << k.bce << ", pointer " << k.pointer);
+                                      << " columns, bce " << k.bce << ", pointer " << k.pointer
+                                      << ", margins " << k.margins);
     Fixture f(k.depth, 25, k.columns);
     f.renderer.Configure(Caps(k.depth, k.bce));
     f.renderer.Resize(25, k.columns);
+    if (k.margins) f.renderer.AllowMargins(false);
     f.machine.cursorShape = 0x2000;
     ShowMenuAndStatus(f, 'M', 'S');
     if (k.pointer) {
@@ -588,12 +602,81 @@ TEST(ScreenRenderer, AWindowOverADesktopScrolledLineByLine) {
                                          std::sregex_iterator());
       // After the first scroll, which starts from the status line's pen, and with a terminal
       // that blanks the incoming row in its pen's background across the whole row.
-      if (k.bce && k.columns == kColumns && !k.pointer && step != 0) {
+      if (k.margins && k.bce && !k.pointer && step > 1) {
+        // Between the window's sides the row comes in blank in the window's colours: once the
+        // text's colours are set, only its text is written, and not the sides.
+        EXPECT_EQ(changes, 0) << ::testing::PrintToString(bytes);
+        EXPECT_EQ(bytes.find("\u2502"), std::string::npos) << ::testing::PrintToString(bytes);
+      } else if (k.bce && k.columns == kColumns && !k.pointer && step != 0) {
         EXPECT_LE(changes, 1) << "colour changes in one line's scroll: "
                               << ::testing::PrintToString(bytes);
       }
     }
   }
+}
+
+// Where the terminal takes margins, they are on only while a band keeps scrolling between
+// them: once the screen is still, and when the shell takes over, whole rows scroll again.
+TEST(ScreenRenderer, MarginsAreOnOnlyWhileABandScrollsBetweenThem) {
+  Fixture f(ColourDepth::TrueColour);
+  f.renderer.AllowMargins(false);
+  ShowMenuAndStatus(f, 'M', 'S');
+  f.machine.cursorShape = 0x0607;
+  f.machine.cursorRow = 24;
+  f.machine.cursorColumn = 3;
+  ShowDocumentWindow(f, 1);
+  EXPECT_EQ(f.Frame().find("69"), std::string::npos) << "nothing scrolled: no margins";
+  ShowDocumentWindow(f, 2);
+  EXPECT_NE(f.Frame().find("\x1b[?69h\x1b[4;76s"), std::string::npos);
+  f.ExpectScreenMatches(25);
+  ASSERT_TRUE(f.renderer.RegionKept());
+  const std::string settle = f.renderer.Settle();
+  EXPECT_NE(settle.find("\x1b[?69l"), std::string::npos);
+  f.screen.Feed(settle);
+  EXPECT_FALSE(f.renderer.RegionKept());
+  EXPECT_EQ(f.screen.CursorRow(), 24);
+  EXPECT_EQ(f.screen.CursorColumn(), 3);
+  // A killed program's shell scrolls every row, the window's sides too.
+  f.screen.Feed("\r\nafter");
+  EXPECT_EQ(f.screen.Char(23, 0), U'S');
+  EXPECT_EQ(f.screen.Char(1, 2), U'\u2500');  // the window's top left of its old margin
+  f.screen.Feed("\x1b[H\x1b[2J");
+  f.renderer.Invalidate();
+  f.Frame();
+  // A whole-row scroll after one between margins turns them off first.
+  ShowDocumentWindow(f, 3);
+  f.Frame();
+  auto showWholeRows = [&](int firstLine) {
+    for (int row = 2; row <= 22; ++row) {
+      for (int c = 0; c < kColumns; ++c) f.Put(row, c, uint8_t('a' + (firstLine + row + c) % 26), 0x1F);
+    }
+  };
+  showWholeRows(1);
+  f.Frame();
+  showWholeRows(2);
+  EXPECT_NE(f.Frame().find("\x1b[?69l"), std::string::npos);
+  f.ExpectScreenMatches(25);
+  ShowDocumentWindow(f, 4);
+  f.Frame();
+  ShowDocumentWindow(f, 5);
+  f.Frame();
+  f.ExpectScreenMatches(25);
+  f.screen.Feed(f.renderer.Leave(25));  // its last line feed scrolls the screen
+  EXPECT_EQ(f.screen.Char(23, 0), U'S');
+  EXPECT_EQ(f.screen.Char(1, 2), U'\u2500');  // the window's top left of its old margin
+}
+
+// A terminal that had the mode on already (another program left it so) has shown the frames
+// before its answer wrongly: the next frame turns the mode off and draws everything.
+TEST(ScreenRenderer, MarginsFoundOnAlreadyRepaintTheScreen) {
+  Fixture f(ColourDepth::TrueColour);
+  f.machine.cursorShape = 0x2000;
+  ShowMenuAndStatus(f, 'M', 'S');
+  f.Frame();
+  f.renderer.AllowMargins(true);
+  const std::string bytes = f.Frame();
+  EXPECT_LT(bytes.find("\x1b[?69l"), bytes.find("MMMMMMMM")) << ::testing::PrintToString(bytes);
+  EXPECT_NE(bytes.find("MMMMMMMM"), std::string::npos);
 }
 
 // A blank shows its background alone: a blank of another foreground on the same background

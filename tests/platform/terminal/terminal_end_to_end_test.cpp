@@ -175,6 +175,11 @@ class PtyProgram {
   }
   void Send(const std::string& bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
   pid_t pid() const { return pid_; }
+  // Bytes the terminal has sent that nobody has read: a shell would read them as typed.
+  int UnreadInput() const {
+    int unread = -1;
+    return ioctl(slave_, FIONREAD, &unread) == 0 ? unread : -1;
+  }
   bool Running() {
     int status = 0;
     return waitpid(pid_, &status, WNOHANG) == 0;
@@ -234,6 +239,7 @@ class PtyProgram {
   VtermScreen screen;
   std::string output;
   termios before{};
+  bool answersOn = true;
 
  private:
   bool ReadSome(int timeoutMillis) {
@@ -244,6 +250,11 @@ class PtyProgram {
     if (n <= 0) return false;
     output.append(buffer, size_t(n));
     screen.Feed(std::string_view(buffer, size_t(n)));
+    // The terminal answers what the program asks, unless told to keep quiet.
+    const std::string answers = screen.TakeAnswers();
+    if (answersOn && !answers.empty() && write(master_, answers.data(), answers.size()) < 0) {
+      ADD_FAILURE() << "the answers could not be sent";
+    }
     return true;
   }
 
@@ -317,6 +328,35 @@ TEST(TerminalEndToEnd, DrawsReadsKeysAndClicksAndLeavesTheLastScreen) {
   EXPECT_EQ(program.output.find("\x1b[?1049"), std::string::npos);
   program.ExpectModesRestored();
   program.ExpectSettingsRestored();
+}
+
+// The program asks the terminal whether it takes margins: a terminal that answers has the
+// mode turned off again at the end, one that does not is not waited for past a short while;
+// either way nothing of the answers is left for the shell to read.
+TEST(TerminalEndToEnd, TheTerminalsAnswersAreTakenAndNeverReachTheShell) {
+  for (bool answers : {true, false}) {
+    SCOPED_TRACE(answers ? "a terminal that answers" : "one that keeps quiet");
+    PtyProgram program("closing", 25, 80);
+    program.answersOn = answers;
+    ASSERT_TRUE(program.WaitForText(9, "Disk not ready"));
+    program.Send(" ");
+    ASSERT_TRUE(program.WaitFor([&] { return program.screen.Text(9, 0, 80).find("Disk") == std::string::npos; }));
+    program.Send("\x1b");
+    const int status = program.WaitForExit();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const size_t asked = program.output.find("\x1b[?69$p\x1b[c");
+    ASSERT_NE(asked, std::string::npos);
+    EXPECT_LT(asked, program.output.find("File")) << "asked before anything is drawn";
+    const size_t off = program.output.rfind("\x1b[?69l");
+    if (answers) {
+      EXPECT_GT(off, program.output.find("Closing box")) << "the mode is off at the end";
+    } else {
+      EXPECT_EQ(off, std::string::npos) << "never told of margins, it never touches them";
+    }
+    EXPECT_EQ(program.UnreadInput(), 0);
+    program.ExpectModesRestored();
+  }
 }
 
 // On the alternate screen the shell's screen comes back, lines and all; at a normal end the

@@ -26,6 +26,10 @@ int OnBell(void* user) {
   return 1;
 }
 
+void OnOutput(const char* bytes, size_t length, void* user) {
+  static_cast<VtermScreen*>(user)->answers.append(bytes, length);
+}
+
 const VTermScreenCallbacks kCallbacks = {nullptr, nullptr, nullptr, OnTermProp,
                                          OnBell,  nullptr, nullptr, nullptr};
 
@@ -54,6 +58,7 @@ VtermScreen::VtermScreen(int rowCount, int columnCount)
   vterm_set_utf8(vt_, 1);
   screen_ = vterm_obtain_screen(vt_);
   vterm_screen_set_callbacks(screen_, &kCallbacks, this);
+  vterm_output_set_callback(vt_, OnOutput, this);
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 struct VTerm;
 struct VTermScreen;
@@ -26,6 +27,9 @@ class VtermScreen {
   VtermScreen& operator=(const VtermScreen&) = delete;
 
   void Feed(std::string_view bytes);
+  // What the terminal answered to what it was fed (its replies to questions), since the
+  // last call: for the program's input.
+  std::string TakeAnswers() { return std::exchange(answers, std::string()); }
   void Resize(int rows, int columns);
 
   // 0-based positions.
@@ -45,6 +49,7 @@ class VtermScreen {
   int mouseMode = 0;    // 0 off
   bool altScreen = false;  // the alternate screen is shown (as xterm, it has one)
   int bells = 0;
+  std::string answers;
   int rows, columns;
 
  private:
