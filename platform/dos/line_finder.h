@@ -33,7 +33,7 @@ void FinishLines(LineFinder& finder, uint64_t at);
 
 // The ways of scanning there are. Each finds the same starts; FindLines takes the fastest
 // the processor offers, and tests compare each that is available with the others.
-enum class LineScan { Portable, Sse2, Avx2 };
+enum class LineScan { Portable, Sse2, Avx2, Avx512 };
 bool LineScanAvailable(LineScan scan);
 // FindLines by the given way; one that is not available scans the portable way.
 void FindLinesBy(LineScan scan, LineFinder& finder, const char* text, uint32_t n, uint64_t base);

@@ -1,5 +1,6 @@
 #include "platform/headless/headless_host.h"
 
+#include <chrono>
 #include <ctime>
 
 #include "platform/cp437.h"
@@ -25,20 +26,21 @@ void HeadlessHost::SetClock(time_t when) {
 }
 
 LocalTime HeadlessHost::Now() const {
+  namespace chrono = std::chrono;
   uint64_t total = startMicros_ + micros_;
   uint64_t days = total / 86400000000ull;
   uint64_t ofDay = total % 86400000000ull;
-  std::tm tm{};
-  tm.tm_year = year_ - 1900;
-  tm.tm_mon = month_ - 1;
-  tm.tm_mday = day_ + int(days);
-  tm.tm_hour = 12;
-  timegm(&tm);  // normalises the date and fills the day of the week
+  // Calendar arithmetic alone, with months and days past their ends carried over: the C
+  // library's would read the time zone first, which a clock of its own has no use for.
+  const chrono::year_month month =
+      chrono::year(year_) / chrono::January + chrono::months(month_ - 1);
+  const chrono::sys_days date = chrono::sys_days(month / 1) + chrono::days(day_ - 1 + int(days));
+  const chrono::year_month_day ymd(date);
   LocalTime t;
-  t.year = tm.tm_year + 1900;
-  t.month = tm.tm_mon + 1;
-  t.day = tm.tm_mday;
-  t.dayOfWeek = tm.tm_wday;
+  t.year = int(ymd.year());
+  t.month = int(unsigned(ymd.month()));
+  t.day = int(unsigned(ymd.day()));
+  t.dayOfWeek = int(chrono::weekday(date).c_encoding());
   t.microsOfDay = ofDay;
   uint64_t seconds = ofDay / 1000000ull;
   t.hour = int(seconds / 3600);

@@ -25,7 +25,7 @@ namespace {
 constexpr uint8_t kUpMarker = 30, kDownMarker = 31, kFrameLine = 196;
 constexpr uint16_t kMaxLines = 65535;
 // The file is read for its index in blocks of this size, and scanned in slices of the other.
-constexpr uint32_t kIndexBlock = 16 * 1024, kScanSlice = 1024;
+constexpr uint32_t kIndexBlock = 32 * 1024, kScanSlice = 4096;
 
 // The file stays open for the whole call and is closed on every way out. A read that fails
 // keeps its error here; what it would have shown stays blank, the reads after it are not
@@ -77,7 +77,7 @@ int BuildIndex(ViewerState& v, dos::File& file) {
   dos::LineFinder finder{starts, 0};
   uint32_t lines = 0;  // starts kept
   auto keep = [&] {
-    for (uint32_t i = 0; i < finder.count; ++i) v.LineIndex.Append(starts[i]);
+    v.LineIndex.Append(starts, finder.count);
     lines += finder.count;
     finder.count = 0;
     finder.limit = std::min(kScanSlice, limit - lines);
@@ -300,6 +300,60 @@ uint32_t LineOffsets::operator[](size_t k) const {
     offset += distance;
   }
   return offset;
+}
+
+void LineOffsets::Append(const uint32_t* offsets, size_t count) {
+  // Kept in locals while the distances are written: a byte stored could otherwise be any of
+  // the members, and each would be fetched again after every byte.
+  size_t size = size_, used = used_;
+  uint32_t last = last_;
+  uint8_t* block = used % kBlockBytes == 0 ? nullptr : blocks_.back().get();
+  const auto put = [&](uint32_t distance) {
+    do {
+      if (block == nullptr) block = blocks_.emplace_back(new uint8_t[kBlockBytes]).get();
+      block[used % kBlockBytes] = uint8_t(distance >= 0x80 ? (distance & 0x7F) | 0x80 : distance);
+      distance >>= 7;
+      if (++used % kBlockBytes == 0) block = nullptr;
+    } while (distance != 0);
+  };
+  for (size_t i = 0; i < count;) {
+    if (size % kStride == 0) {
+      anchors_.push_back({offsets[i], uint32_t(used)});
+      last = offsets[i];
+      ++i;
+      ++size;
+      continue;
+    }
+    // The entries before the next whole one. Nearly every line of a text is shorter than 128
+    // bytes: where the block has room for a byte each, they are written so, and then looked
+    // at; where one was longer, they are written again one by one.
+    const size_t run = std::min(count - i, kStride - size % kStride);
+    if (block != nullptr && used % kBlockBytes + run <= kBlockBytes) {
+      uint8_t* const bytes = block + used % kBlockBytes;
+      uint32_t before = last, all = 0;
+      for (size_t k = 0; k < run; ++k) {
+        const uint32_t distance = offsets[i + k] - before;
+        before = offsets[i + k];
+        bytes[k] = uint8_t(distance);
+        all |= distance;
+      }
+      if (all < 0x80) {
+        used += run;
+        if (used % kBlockBytes == 0) block = nullptr;
+        last = before;
+        i += run;
+        size += run;
+        continue;
+      }
+    }
+    for (const size_t end = i + run; i < end; ++i, ++size) {
+      put(offsets[i] - last);
+      last = offsets[i];
+    }
+  }
+  size_ = size;
+  used_ = used;
+  last_ = last;
 }
 
 void LineOffsets::clear() {

@@ -34,17 +34,9 @@ class LineOffsets {
   size_t size() const { return size_; }
   void clear();
   // Appends `offset`, at least the last entry.
-  void Append(uint32_t offset) {
-    if (size_ % kStride == 0) {
-      anchors_.push_back({offset, uint32_t(used_)});
-    } else {
-      uint32_t distance = offset - last_;
-      for (; distance >= 0x80; distance >>= 7) Put(uint8_t(distance | 0x80));
-      Put(uint8_t(distance));
-    }
-    last_ = offset;
-    ++size_;
-  }
+  void Append(uint32_t offset) { Append(&offset, 1); }
+  // Appends `count` offsets in rising order, the first at least the last entry.
+  void Append(const uint32_t* offsets, size_t count);
   // The heap this takes.
   size_t Bytes() const;
 
@@ -54,11 +46,6 @@ class LineOffsets {
     uint32_t offset;  // of entry k * kStride
     uint32_t at;      // where the distances after it start (at most 5 bytes an entry)
   };
-  void Put(uint8_t byte) {
-    if (used_ % kBlockBytes == 0) blocks_.emplace_back(new uint8_t[kBlockBytes]);
-    blocks_.back()[used_ % kBlockBytes] = byte;
-    ++used_;
-  }
   uint8_t At(size_t at) const { return blocks_[at / kBlockBytes][at % kBlockBytes]; }
 
   std::vector<std::unique_ptr<uint8_t[]>> blocks_;

@@ -53,7 +53,12 @@ Starts Found(LineScan scan, const std::string& text, uint32_t limit, size_t bloc
   size_t fed = 0;
   while (fed < text.size() && finder.Busy()) {
     const size_t n = std::min(block, text.size() - fed);
+    // The byte after the block is not the block's: a scan that looked at it would take a CR
+    // there for the first half of a CR LF.
+    const char after = at[fed + n];
+    at[fed + n] = '\n';
     dos::FindLinesBy(scan, finder, at + fed, uint32_t(n), fed);
+    at[fed + n] = after;
     fed += n;
   }
   dos::FinishLines(finder, fed);
@@ -68,13 +73,16 @@ Starts Found(LineScan scan, const std::string& text, uint32_t limit, size_t bloc
 
 std::vector<LineScan> Scans() {
   std::vector<LineScan> scans;
-  for (LineScan s : {LineScan::Portable, LineScan::Sse2, LineScan::Avx2})
+  for (LineScan s : {LineScan::Portable, LineScan::Sse2, LineScan::Avx2, LineScan::Avx512})
     if (dos::LineScanAvailable(s)) scans.push_back(s);
   return scans;
 }
 
 const char* Name(LineScan s) {
-  return s == LineScan::Portable ? "portable" : s == LineScan::Sse2 ? "SSE2" : "AVX2";
+  return s == LineScan::Portable ? "portable"
+         : s == LineScan::Sse2    ? "SSE2"
+         : s == LineScan::Avx2    ? "AVX2"
+                                  : "AVX-512";
 }
 
 void ExpectSame(const std::string& text, uint32_t limit, size_t block, size_t shift) {
@@ -120,7 +128,9 @@ TEST(LineFinder, TextsMadeOfLineEndsAtEveryLengthAndAlignment) {
 }
 
 TEST(LineFinder, ACrAtTheEndOfAChunkOrBlockAndItsLfInTheNext) {
-  for (size_t edge : {size_t(31), size_t(32), size_t(63), size_t(64), size_t(127), size_t(200)}) {
+  // Edges of 32-byte loads, of chunks and of the pairs of chunks a scan may take at once.
+  for (size_t edge : {size_t(31), size_t(32), size_t(63), size_t(64), size_t(127), size_t(128),
+                      size_t(129), size_t(192), size_t(200), size_t(256)}) {
     for (const char* around : {"\r\n", "\r", "\n", "\r\r", "\n\r", "\r\x1A", "\x1A", "\r\n\x1A"}) {
       std::string text(edge + 70, 'x');
       text.replace(edge - 1, std::strlen(around), around);

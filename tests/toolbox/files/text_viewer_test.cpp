@@ -809,7 +809,8 @@ TEST_F(ViewerTest, AFileThatCannotBeReadIsReportedInAPopUpAndTheViewerCloses) {
 TEST(LineOffsets, GivesBackEveryOffsetAtAnyDistanceAndTakesAboutAByteALine) {
   // Distances of every width the index writes (one to five bytes), at and beside each edge,
   // among many short ones, so that entries fall on both sides of the kept whole ones and the
-  // blocks' ends.
+  // blocks' ends. Appended one at a time, then in runs of any length, as the viewer appends
+  // what a slice of the file holds.
   const uint32_t edges[] = {0, 1, 127, 128, 16383, 16384, 2097151, 2097152, 268435455, 268435456};
   std::mt19937 random(5);
   kx::LineOffsets index;
@@ -822,7 +823,12 @@ TEST(LineOffsets, GivesBackEveryOffsetAtAnyDistanceAndTakesAboutAByteALine) {
       if (offset + distance > 0xFFFFFFFFu) break;
       offset += distance;
       expected.push_back(uint32_t(offset));
-      index.Append(uint32_t(offset));
+      if (round == 0) index.Append(uint32_t(offset));
+    }
+    for (size_t k = 0; round == 1 && k < expected.size();) {
+      const size_t run = std::min<size_t>(random() % 200 + 1, expected.size() - k);
+      index.Append(expected.data() + k, run);
+      k += run;
     }
     ASSERT_EQ(index.size(), expected.size());
     for (size_t k = 0; k < expected.size(); ++k) ASSERT_EQ(index[k], expected[k]) << "entry " << k;
