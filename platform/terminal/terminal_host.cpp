@@ -363,8 +363,8 @@ void TerminalHost::WriteStdout(std::string_view bytes) {
 
 void TerminalHost::Shutdown(const Machine& machine, const ProgramEnd& end) {
   if (!open_) return;
-  AwaitAnswers();
   Present(machine);
+  AwaitAnswers();
   const bool tooSmall = renderer_.TooSmall(machine);
   int visible = tooSmall ? 1 : renderer_.VisibleRows(machine);
   int row = machine.cursorRow;
