@@ -143,6 +143,7 @@ void TerminalHost::AwaitAnswers() {
   std::vector<InputEvent> dropped;  // typed as the program ends
   for (uint64_t now = MonotonicMillis(); answersDueMillis_ > now; now = MonotonicMillis()) {
     WaitReadable(int(answersDueMillis_ - now));
+    TakeEvents();  // a signal's wake-up is taken, or the wait would not wait again
     ReadInput(dropped);
   }
   answersDueMillis_ = 0;
