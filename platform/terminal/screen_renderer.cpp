@@ -384,7 +384,13 @@ void ScreenRenderer::SetMargins(std::string& out, int left, int right) {
 
 bool ScreenRenderer::MarginsFor(const std::vector<Cell>& want, int top, int bottom, int& left,
                                 int& right) const {
-  if (!marginsAllowed_) return false;
+  // Whole rows unless told otherwise.
+  auto wholeRows = [&] {
+    left = 0;
+    right = kColumns - 1;
+    return false;
+  };
+  if (!marginsAllowed_) return wholeRows();
   // The columns where the band's rows change...
   left = kColumns;
   right = -1;
@@ -412,7 +418,7 @@ bool ScreenRenderer::MarginsFor(const std::vector<Cell>& want, int top, int bott
     }
     return true;
   };
-  if (right <= left) return false;
+  if (right <= left) return wholeRows();
   while (left > 0 && blankDown(left - 1)) --left;
   while (right < kColumns - 1 && blankDown(right + 1)) ++right;
   return left > 0 || right < kColumns - 1;
@@ -662,9 +668,8 @@ void ScreenRenderer::ScrollWhereRowsMoved(std::string& out, const std::vector<Ce
   const bool up = bestDirection > 0;
   const int top = up ? bestFrom : bestFrom - 1, bottom = up ? bestTo + 1 : bestTo;
   const int incoming = up ? bottom : top;
-  int left = 0, right = kColumns - 1;
+  int left, right;
   const bool between = MarginsFor(want, top, bottom, left, right);
-  if (!between) left = 0, right = kColumns - 1;
   SetMargins(out, between ? left : -1, right);
   SetRegion(out, top, bottom);
   scrolled_ = true;

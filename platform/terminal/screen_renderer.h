@@ -127,7 +127,7 @@ class ScreenRenderer {
     return inside(a) != inside(b) || (a < marginLeft_) != (b < marginLeft_);
   }
   // The columns of the band top..bottom that a scroll of it by one changes, between margins
-  // where the terminal has them; false to scroll whole rows.
+  // where the terminal has them; false (left..right the whole row) to scroll whole rows.
   bool MarginsFor(const std::vector<Cell>& want, int top, int bottom, int& left, int& right) const;
   void SetPen(std::string& out, const Pen& pen);
   // Writes `ch` in the pen of the moment at the cursor, which is at row, column.

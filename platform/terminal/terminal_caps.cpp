@@ -71,6 +71,7 @@ bool ReadTerminalCaps(const char* termName, const TerminalEnvironment& env, Term
   std::string term = termName ? termName : "";
   const bool screen = InsideGnuScreen(termName, env);
   const bool mouseAllowed = !screen || env.mouseInScreen;
+  const bool marginsPossible = !screen && !StartsWith(term, "linux");
   int error = 0;
   if (term.empty() || setupterm(term.c_str(), -1, &error) != OK) {
     // No entry: the common ANSI terminal, with what its name promises.
@@ -78,6 +79,7 @@ bool ReadTerminalCaps(const char* termName, const TerminalEnvironment& env, Term
     caps.mouse = mouseAllowed && MouseByName(term) && term != "linux";
     caps.cursorShapes = XtermLike(term);
     caps.altSendsEscape = XtermLike(term);
+    caps.mayHaveMargins = marginsPossible;
     return true;
   }
   TERMINAL* entry = cur_term;
@@ -89,6 +91,7 @@ bool ReadTerminalCaps(const char* termName, const TerminalEnvironment& env, Term
   caps.cursorShapes = !StringCap("Ss").empty() || XtermLike(term);
   caps.backColourErase = FlagCap("bce");
   caps.scrollRegion = !StringCap("csr").empty();
+  caps.mayHaveMargins = marginsPossible && caps.scrollRegion;
   caps.altSendsEscape = XtermLike(term);
   if (std::string s = StringCap("civis"); !s.empty()) caps.hideCursor = s;
   if (std::string s = StringCap("cnorm"); !s.empty()) caps.showCursor = s;

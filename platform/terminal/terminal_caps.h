@@ -32,6 +32,9 @@ struct TerminalCaps {
   bool backColourErase = false;  // erasing fills with the current background
   bool scrollRegion = true;      // DECSTBM sets the rows that line feeds and reverse index scroll
   bool altSendsEscape = false;   // xterm's modes 1036/1039 make Alt send ESC before the key
+  // The terminal may take left and right margins, which no terminfo entry tells: worth asking
+  // it. Not the Linux console, which has none, nor GNU screen, which answers for itself.
+  bool mayHaveMargins = false;
   std::string hideCursor = "\x1b[?25l";
   std::string showCursor = "\x1b[?25h";
   std::string keypadOn, keypadOff;

@@ -119,10 +119,9 @@ bool TerminalHost::Open(TerminalRefusal& refusal) {
     return false;
   }
   open_ = true;
-  // The Linux console has no margins, and GNU screen answers for itself; before anything is
-  // drawn, so that a terminal that shows part of the question has it drawn over.
-  const bool linuxConsole = term != nullptr && std::string_view(term).starts_with("linux");
-  if (caps_.scrollRegion && !linuxConsole && !InsideGnuScreen(term, env)) {
+  // Before anything is drawn, so that a terminal that shows part of the question has it
+  // drawn over.
+  if (caps_.mayHaveMargins) {
     WriteAll(kAskMargins);
     answersDueMillis_ = MonotonicMillis() + kAnswerMillis;
   }
