@@ -25,23 +25,24 @@ namespace {
 constexpr uint8_t kUpMarker = 30, kDownMarker = 31, kFrameLine = 196;
 constexpr uint16_t kMaxLines = 65535;
 // The file is read for its index in blocks of this size, and scanned in slices of the other.
-constexpr uint32_t kIndexBlock = 32 * 1024, kScanSlice = 4096;
+constexpr uint32_t kIndexBlock = 8 * 1024, kScanSlice = 1024;
 
 // The file stays open for the whole call and is closed on every way out. A read that fails
 // keeps its error here; what it would have shown stays blank, the reads after it are not
 // tried, and the viewer reports it and closes.
-struct OpenFile {
+struct OpenFile final : LineSource {
   dos::File file;
   int error = dos::Ok;
   // What the file holds around the row read last: scrolling by a line shows the lines next to
   // it, so one read brings those that come next in the direction it went. A page drawn reads
-  // afresh and lets it go.
+  // afresh and lets it go. The index reads the starts of lines it does not keep from here too.
   static constexpr uint32_t kAheadBytes = 4096;
   char ahead[kAheadBytes];
   uint32_t aheadStart = 0, aheadGot = 0;
   ~OpenFile() {
     if (file.fd >= 0) dos::Close(file);
   }
+  std::string_view BytesFrom(uint32_t offset) override;
 };
 
 void FreeIndex(ViewerState& v) {
@@ -107,7 +108,7 @@ int BuildIndex(ViewerState& v, dos::File& file) {
   keep();
   bool stopped = finder.stopped;
   // A last line without an ending is a line too.
-  if (!stopped && finder.end > v.LineIndex[lines]) {
+  if (!stopped && finder.end > v.LineIndex.back()) {
     if (lines < limit) {
       v.LineIndex.Append(uint32_t(finder.end));
       ++lines;
@@ -154,11 +155,19 @@ uint32_t ReadAt(OpenFile& open, uint32_t offset, char* buffer, uint32_t count) {
   return open.error == dos::Ok ? got : 0;
 }
 
+std::string_view OpenFile::BytesFrom(uint32_t offset) {
+  if (offset < aheadStart || offset - aheadStart >= aheadGot) {
+    aheadStart = offset;
+    aheadGot = ReadAt(*this, offset, ahead, kAheadBytes);
+  }
+  return {ahead + (offset - aheadStart), aheadGot - (offset - aheadStart)};
+}
+
 // One row, from what was read ahead, or else from one read that reads ahead from the line on
 // (the line below the last one read) or up to its end (a line above).
 void DrawRow(const ViewerState& v, OpenFile& file, const Window& w, int line, int row) {
-  const uint32_t start = v.LineIndex[size_t(line - 1)];
-  const uint32_t length = std::min<uint32_t>(v.LineIndex[size_t(line)] - start, kViewerLineMax);
+  const uint32_t start = v.LineIndex.At(size_t(line - 1), file);
+  const uint32_t length = std::min<uint32_t>(v.LineIndex.At(size_t(line), file) - start, kViewerLineMax);
   const bool held = start >= file.aheadStart && start - file.aheadStart + length <= file.aheadGot;
   if (!held) {
     const bool below = file.aheadGot == 0 || start >= file.aheadStart;
@@ -175,8 +184,8 @@ void DrawPage(const ViewerState& v, OpenFile& file, const Window& w) {
   file.aheadGot = 0;
   const int last = std::min<int>(v.topLine + w.rows - 1, v.lineCount);
   if (last < v.topLine) return;
-  const uint32_t from = v.LineIndex[size_t(v.topLine - 1)];
-  const uint32_t span = v.LineIndex[size_t(last)] - from;
+  const uint32_t from = v.LineIndex.At(size_t(v.topLine - 1), file);
+  const uint32_t span = v.LineIndex.At(size_t(last), file) - from;
   if (span > kPageReadMax) {
     for (int line = v.topLine; line <= last; ++line) DrawRow(v, file, w, line, line - v.topLine + 1);
     return;
@@ -185,7 +194,7 @@ void DrawPage(const ViewerState& v, OpenFile& file, const Window& w) {
   const uint32_t got = ReadAt(file, from, page.get(), span);
   uint32_t at = 0;
   for (int line = v.topLine; line <= last; ++line) {
-    const uint32_t next = v.LineIndex[size_t(line)] - from;
+    const uint32_t next = v.LineIndex.At(size_t(line), file) - from;
     ShowRow(v, w, line - v.topLine + 1, page.get() + at, at < got ? std::min(next, got) - at : 0);
     at = next;
   }
@@ -285,89 +294,6 @@ bool Act(ViewerState& v, OpenFile& file, const Window& w, uint8_t scanCode, bool
 }
 
 }  // namespace
-
-uint32_t LineOffsets::operator[](size_t k) const {
-  const Anchor& anchor = anchors_[k / kStride];
-  uint32_t offset = anchor.offset;
-  size_t at = anchor.at;
-  for (size_t steps = k % kStride; steps > 0; --steps) {
-    uint32_t distance = 0;
-    uint8_t byte = 0;
-    for (int shift = 0; shift == 0 || (byte & 0x80); shift += 7) {
-      byte = At(at++);
-      distance |= uint32_t(byte & 0x7F) << shift;
-    }
-    offset += distance;
-  }
-  return offset;
-}
-
-void LineOffsets::Append(const uint32_t* offsets, size_t count) {
-  // Kept in locals while the distances are written: a byte stored could otherwise be any of
-  // the members, and each would be fetched again after every byte.
-  size_t size = size_, used = used_;
-  uint32_t last = last_;
-  uint8_t* block = used % kBlockBytes == 0 ? nullptr : blocks_.back().get();
-  const auto put = [&](uint32_t distance) {
-    do {
-      if (block == nullptr) block = blocks_.emplace_back(new uint8_t[kBlockBytes]).get();
-      block[used % kBlockBytes] = uint8_t(distance >= 0x80 ? (distance & 0x7F) | 0x80 : distance);
-      distance >>= 7;
-      if (++used % kBlockBytes == 0) block = nullptr;
-    } while (distance != 0);
-  };
-  for (size_t i = 0; i < count;) {
-    if (size % kStride == 0) {
-      anchors_.push_back({offsets[i], uint32_t(used)});
-      last = offsets[i];
-      ++i;
-      ++size;
-      continue;
-    }
-    // The entries before the next whole one. Nearly every line of a text is shorter than 128
-    // bytes: where the block has room for a byte each, they are written so, and then looked
-    // at; where one was longer, they are written again one by one.
-    const size_t run = std::min(count - i, kStride - size % kStride);
-    if (block != nullptr && used % kBlockBytes + run <= kBlockBytes) {
-      uint8_t* const bytes = block + used % kBlockBytes;
-      uint32_t before = last, all = 0;
-      for (size_t k = 0; k < run; ++k) {
-        const uint32_t distance = offsets[i + k] - before;
-        before = offsets[i + k];
-        bytes[k] = uint8_t(distance);
-        all |= distance;
-      }
-      if (all < 0x80) {
-        used += run;
-        if (used % kBlockBytes == 0) block = nullptr;
-        last = before;
-        i += run;
-        size += run;
-        continue;
-      }
-    }
-    for (const size_t end = i + run; i < end; ++i, ++size) {
-      put(offsets[i] - last);
-      last = offsets[i];
-    }
-  }
-  size_ = size;
-  used_ = used;
-  last_ = last;
-}
-
-void LineOffsets::clear() {
-  // Swapped out, so that the memory is given back, not only emptied.
-  std::vector<std::unique_ptr<uint8_t[]>>().swap(blocks_);
-  std::vector<Anchor>().swap(anchors_);
-  used_ = size_ = 0;
-  last_ = 0;
-}
-
-size_t LineOffsets::Bytes() const {
-  return blocks_.size() * kBlockBytes + blocks_.capacity() * sizeof(blocks_[0]) +
-         anchors_.capacity() * sizeof(Anchor);
-}
 
 ViewerState& Viewer() { return pc::TheMachine().State<ViewerState>(); }
 

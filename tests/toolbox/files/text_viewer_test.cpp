@@ -37,6 +37,18 @@ constexpr int X1 = 3, Y1 = 2, X2 = 77, Y2 = 23;
 constexpr int kRows = 20, kCols = 73;
 constexpr uint8_t kCtrlRight = scan::CtrlRight, kCtrlLeft = scan::CtrlLeft;
 
+// A file's bytes as the index reads them again: `piece` at a time, from any offset.
+struct TextSource final : kx::LineSource {
+  explicit TextSource(const std::string& bytes, size_t most = 4096) : text(bytes), piece(most) {}
+  std::string_view BytesFrom(uint32_t offset) override {
+    ++reads;
+    return offset < text.size() ? std::string_view(text).substr(offset, piece) : std::string_view();
+  }
+  std::string text;
+  size_t piece;
+  int reads = 0;
+};
+
 std::string Numbered(int n) {
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "Line %03d", n);
@@ -235,7 +247,8 @@ TEST_F(ViewerTest, ALongLineShowsItsFirst255CharactersAndTheNextLineStartsRight)
   std::string longLine(400, 'x');
   longLine[254] = 'E';
   longLine[255] = 'Z';
-  const std::string file = Write("LONG.TXT", longLine + "\r\nnext\r\n");
+  const std::string text = longLine + "\r\nnext\r\n";
+  const std::string file = Write("LONG.TXT", text);
   t().host.Extended(kCtrlRight);
   for (int i = 0; i < 5; ++i) t().host.Extended(kCtrlRight);
   Probe();
@@ -245,7 +258,8 @@ TEST_F(ViewerTest, ALongLineShowsItsFirst255CharactersAndTheNextLineStartsRight)
   const Seen& s = seen.at(0);
   EXPECT_EQ(s.rows[0].back(), 'E');
   EXPECT_EQ(s.rows[0].find('Z'), std::string::npos);
-  EXPECT_EQ(kx::Viewer().LineIndex[1], 402u);
+  TextSource source(text);
+  EXPECT_EQ(kx::Viewer().LineIndex.At(1, source), 402u);
 }
 
 TEST_F(ViewerTest, ReopeningTheSameFileShowsTheSamePlace) {
@@ -699,13 +713,17 @@ TEST_F(ViewerTest, TheIndexAgreesWithAByteByByteReadingAcrossEveryBoundary) {
     const std::vector<uint32_t> expected = ReferenceIndex(text);
     const kx::ViewerState& v = kx::Viewer();
     ASSERT_EQ(v.lineCount + 1u, expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(v.LineIndex[i], expected[i]) << "entry " << i;
+    TextSource source(text);
+    for (size_t i = 0; i < expected.size(); ++i) {
+      ASSERT_EQ(v.LineIndex.At(i, source), expected[i]) << "entry " << i;
+    }
   }
 }
 
 TEST_F(ViewerTest, TheIndexAgreesWithAByteByByteReadingRightAtEachBoundary) {
   // Line ends and Ctrl-Z placed exactly on both sides of each boundary of 32 and 64 bytes and
-  // of the 64 KB blocks, a CR LF split across it, and files dense with line ends.
+  // of the blocks the file is read in (64 KB is one of those too), a CR LF split across it,
+  // and files dense with line ends.
   std::mt19937 random(11);
   auto text = [&](size_t n, const std::string& alphabet) {
     std::string t;
@@ -736,7 +754,8 @@ TEST_F(ViewerTest, TheIndexAgreesWithAByteByByteReadingRightAtEachBoundary) {
     const std::vector<uint32_t> expected = ReferenceIndex(bytes);
     const auto& v = kx::Viewer();
     ASSERT_EQ(size_t(v.lineCount) + 1, expected.size());
-    for (size_t k = 0; k < expected.size(); ++k) ASSERT_EQ(v.LineIndex[k], expected[k]) << k;
+    TextSource source(bytes);
+    for (size_t k = 0; k < expected.size(); ++k) ASSERT_EQ(v.LineIndex.At(k, source), expected[k]) << k;
   }
 }
 
@@ -806,40 +825,84 @@ TEST_F(ViewerTest, AFileThatCannotBeReadIsReportedInAPopUpAndTheViewerCloses) {
   }
 }
 
-TEST(LineOffsets, GivesBackEveryOffsetAtAnyDistanceAndTakesAboutAByteALine) {
-  // Distances of every width the index writes (one to five bytes), at and beside each edge,
-  // among many short ones, so that entries fall on both sides of the kept whole ones and the
-  // blocks' ends. Appended one at a time, then in runs of any length, as the viewer appends
-  // what a slice of the file holds.
-  const uint32_t edges[] = {0, 1, 127, 128, 16383, 16384, 2097151, 2097152, 268435455, 268435456};
+TEST(LineIndex, FindsEveryEntryAgainFromTheFileInAnyOrderAndKeepsFewOfThem) {
+  // Lines of every length, empty ones and ones far longer than a stretch among many short
+  // ones, with each kind of line end; appended in runs of any length, as the viewer appends a
+  // slice of the file at a time; read back in order, backwards and at random, from a file
+  // that gives a few bytes a read or many.
   std::mt19937 random(5);
-  kx::LineOffsets index;
-  std::vector<uint32_t> expected;
-  uint64_t offset = 0;
-  for (int round = 0; round < 2; ++round) {
-    for (int k = 0; k < 20000; ++k) {
-      const uint32_t distance =
-          random() % 40 == 0 ? edges[random() % std::size(edges)] : uint32_t(random() % 120);
-      if (offset + distance > 0xFFFFFFFFu) break;
-      offset += distance;
-      expected.push_back(uint32_t(offset));
-      if (round == 0) index.Append(uint32_t(offset));
-    }
-    for (size_t k = 0; round == 1 && k < expected.size();) {
-      const size_t run = std::min<size_t>(random() % 200 + 1, expected.size() - k);
-      index.Append(expected.data() + k, run);
-      k += run;
-    }
-    ASSERT_EQ(index.size(), expected.size());
-    for (size_t k = 0; k < expected.size(); ++k) ASSERT_EQ(index[k], expected[k]) << "entry " << k;
-    // Emptied, it starts afresh.
-    index.clear();
-    EXPECT_EQ(index.size(), 0u);
-    expected.clear();
-    offset = 0;
+  const char* const ends[] = {"\r\n", "\n", "\r"};
+  std::string text;
+  for (int k = 0; k < 3000; ++k) {
+    const int kind = int(random() % 50);
+    const size_t length = kind == 0 ? 4000 + random() % 20000 : kind == 1 ? 0 : random() % 120;
+    text.append(length, 'x');
+    text += ends[random() % std::size(ends)];
   }
-  // The largest count of lines of a manual: some 80 bytes each.
+  text += "no end";
+  const std::vector<uint32_t> expected = ReferenceIndex(text);
+  kx::LineIndex index;
+  for (size_t k = 0; k < expected.size();) {
+    const size_t run = std::min<size_t>(random() % 200 + 1, expected.size() - k);
+    index.Append(expected.data() + k, run);
+    k += run;
+  }
+  ASSERT_EQ(index.size(), expected.size());
+  EXPECT_EQ(index.back(), expected.back());
+  for (size_t piece : {size_t(1), size_t(7), size_t(4096), text.size()}) {
+    SCOPED_TRACE(piece);
+    TextSource source(text, piece);
+    for (size_t k = 0; k < expected.size(); ++k) ASSERT_EQ(index.At(k, source), expected[k]) << k;
+    for (size_t k = expected.size(); k-- > 0;) ASSERT_EQ(index.At(k, source), expected[k]) << k;
+    for (int n = 0; n < 2000; ++n) {
+      const size_t k = random() % expected.size();
+      ASSERT_EQ(index.At(k, source), expected[k]) << k;
+    }
+  }
+  // Stepping through the lines reads each stretch of the file once, not once a line.
+  TextSource source(text);
+  for (size_t k = 0; k < expected.size(); ++k) index.At(k, source);
+  EXPECT_LT(source.reads, int(expected.size() / 20));
+
+  // Emptied, it starts afresh.
+  index.clear();
+  EXPECT_EQ(index.size(), 0u);
+  // The largest count of lines of a manual, some 80 bytes each: about 8 kB.
   for (uint32_t k = 0; k <= 65535; ++k) index.Append(k * 80);
-  EXPECT_EQ(index[65535], 65535u * 80);
-  EXPECT_LT(index.Bytes(), 65536u * 5 / 4) << "about a byte a line";
+  TextSource none("");
+  EXPECT_EQ(index.At(65535, none), 65535u * 80);
+  EXPECT_EQ(index.At(64 * 1000, none), 64u * 80 * 1000) << "a kept entry needs no reading";
+  EXPECT_LT(index.Bytes(), size_t(16 * 1024));
+}
+
+TEST(LineIndex, AFileChangedOrUnreadableSinceItWasIndexedStillGivesRisingEntries) {
+  std::string text;
+  std::vector<uint32_t> entries = {0};
+  for (int k = 0; k < 1000; ++k) {
+    text += "line " + std::to_string(k) + "\r\n";
+    entries.push_back(uint32_t(text.size()));
+  }
+  const struct {
+    const char* name;
+    std::string now;
+  } cases[] = {
+      {"cut short", text.substr(0, text.size() / 3)},
+      {"its line ends gone", std::string(text.size(), 'x')},
+      {"twice as many line ends", std::string(text.size() / 2, '\n')},
+      {"a Ctrl-Z early on", "abc\n\x1A" + text},
+      {"unreadable", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextSource source(c.now, 100);
+    kx::LineIndex index;
+    index.Append(entries.data(), entries.size());
+    uint32_t before = 0;
+    for (size_t k = 0; k < entries.size(); ++k) {
+      const uint32_t at = index.At(k, source);
+      ASSERT_GE(at, before) << k;
+      ASSERT_LE(at, entries.back()) << k;
+      before = at;
+    }
+  }
 }
