@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "platform/terminal/terminal_caps.h"
@@ -30,7 +31,8 @@ struct Pen {
   uint8_t flags = 0;                      // kBold | kUnderline | kReverse
   uint8_t unused[3] = {};  // no padding: screens of pens compare as bytes
   static constexpr uint8_t kBold = 1, kUnderline = 2, kReverse = 4;
-  bool operator==(const Pen&) const = default;
+  // Compared as bytes: a few loads, where field by field is a branch for each.
+  bool operator==(const Pen& other) const { return std::memcmp(this, &other, sizeof(Pen)) == 0; }
 };
 
 // The pen of an attribute byte at `depth`. On a monochrome display the attribute is read as

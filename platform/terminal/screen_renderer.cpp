@@ -391,6 +391,13 @@ bool ScreenRenderer::MarginsFor(const std::vector<Cell>& want, int top, int bott
     return false;
   };
   if (!marginsAllowed_) return wholeRows();
+  // Margins already set serve again where nothing changes outside them: a band that goes on
+  // scrolling keeps its margins without their being worked out anew.
+  if (marginMode_ == 1 && OnlyBetween(want, top, bottom, marginLeft_, marginRight_)) {
+    left = marginLeft_;
+    right = marginRight_;
+    return true;
+  }
   // The columns where the band's rows change...
   left = kColumns;
   right = -1;
@@ -422,6 +429,21 @@ bool ScreenRenderer::MarginsFor(const std::vector<Cell>& want, int top, int bott
   while (left > 0 && blankDown(left - 1)) --left;
   while (right < kColumns - 1 && blankDown(right + 1)) ++right;
   return left > 0 || right < kColumns - 1;
+}
+
+bool ScreenRenderer::OnlyBetween(const std::vector<Cell>& want, int top, int bottom, int left,
+                                 int right) const {
+  for (int r = top; r <= bottom; ++r) {
+    const Cell* w = &want[size_t(r) * kColumns];
+    const Cell* s = &shown_[size_t(r) * kColumns];
+    for (int c = 0; c < left; ++c) {
+      if (!Matches(w[c], s[c])) return false;
+    }
+    for (int c = right + 1; c < kColumns; ++c) {
+      if (!Matches(w[c], s[c])) return false;
+    }
+  }
+  return true;
 }
 
 ScreenRenderer::Saved ScreenRenderer::Save(int row) const {
@@ -581,12 +603,32 @@ void ScreenRenderer::DrawCells(std::string& out, const Cell* want, int row, Cell
 void ScreenRenderer::DrawRow(std::string& out, const Cell* want, int row, bool full) {
   const Cell* shown = &shown_[size_t(row) * kColumns];
   CellSet todo;
+  int first = -1;
+  // One pen draws every cell to draw (a line of text in one colour on its background), so
+  // far as seen.
+  const Pen* onePen = nullptr;
+  bool byOnePen = true;
   if (full || !SameRow(want, shown)) {
     for (int c = 0; c < kColumns; ++c) {
-      if (full || !Matches(want[size_t(c)], shown[c])) todo.set(size_t(c));
+      if (!full && Matches(want[size_t(c)], shown[c])) continue;
+      todo.set(size_t(c));
+      if (first < 0) first = c;
+      if (!IsBlank(want[size_t(c)])) {
+        if (onePen == nullptr) onePen = &want[size_t(c)].pen;
+        byOnePen = byOnePen && *onePen == want[size_t(c)].pen;
+      }
     }
   }
-  if (todo.any()) {
+  if (byOnePen && onePen != nullptr) {
+    for (int c = first; c < kColumns && byOnePen; ++c) {
+      byOnePen = !todo[size_t(c)] || Draws(*onePen, want[size_t(c)]);
+    }
+  }
+  if (todo.any() && byOnePen && onePen != nullptr) {
+    // Left to right is then as short as one pen after another, which would only start from
+    // the cursor instead and come round.
+    DrawCells(out, want, row, todo, false);
+  } else if (todo.any()) {
     // Drawn left to right, or one pen after another: whichever writes less.
     SendShorter(
         out, row, orders_, [&](std::string& bytes) { DrawCells(bytes, want, row, todo, false); },

@@ -109,6 +109,8 @@ class ScreenRenderer {
   }
   // The terminal's `shown` cell looks as `want` does.
   static bool Matches(const Cell& want, const Cell& shown) {
+    // Most cells compared are the same byte for byte.
+    if (std::memcmp(&want, &shown, sizeof(Cell)) == 0) return true;
     return want.ch == shown.ch && Draws(shown.pen, want);
   }
   // The pen of the moment made to draw blanks of background `bg`.
@@ -129,6 +131,8 @@ class ScreenRenderer {
   // The columns of the band top..bottom that a scroll of it by one changes, between margins
   // where the terminal has them; false (left..right the whole row) to scroll whole rows.
   bool MarginsFor(const std::vector<Cell>& want, int top, int bottom, int& left, int& right) const;
+  // The band's rows change between columns left and right alone.
+  bool OnlyBetween(const std::vector<Cell>& want, int top, int bottom, int left, int right) const;
   void SetPen(std::string& out, const Pen& pen);
   // Writes `ch` in the pen of the moment at the cursor, which is at row, column.
   void Write(std::string& out, int row, int column, char32_t ch);
