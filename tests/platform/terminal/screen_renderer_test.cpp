@@ -666,6 +666,29 @@ TEST(ScreenRenderer, MarginsAreOnOnlyWhileABandScrollsBetweenThem) {
   EXPECT_EQ(f.screen.Char(1, 2), U'\u2500');  // the window's top left of its old margin
 }
 
+// Margins set for one scroll serve the next only while nothing changes outside them: marks
+// beside the window that scroll with its lines scroll too.
+TEST(ScreenRenderer, MarginsServeAgainOnlyWhileNothingChangesOutsideThem) {
+  Fixture f(ColourDepth::TrueColour);
+  f.renderer.AllowMargins(false);
+  f.machine.cursorShape = 0x2000;
+  ShowMenuAndStatus(f, 'M', 'S');
+  ShowDocumentWindow(f, 1);
+  f.Frame();
+  for (int line = 2; line < 30; ++line) {
+    SCOPED_TRACE(line);
+    ShowDocumentWindow(f, line);
+    for (int row = 3; line >= 6 && row <= 21; ++row) {
+      if ((line + row) % 4 == 0) f.Put(row, 78, 0xB2, 0x1F);
+    }
+    const std::string bytes = f.Frame();
+    f.ExpectScreenMatches(25);
+    if (line > 2 && line < 6) {
+      EXPECT_EQ(bytes.find("\x1b[4;76s"), std::string::npos) << "the margins already set serve";
+    }
+  }
+}
+
 // A terminal that had the mode on already (another program left it so) has shown the frames
 // before its answer wrongly: the next frame turns the mode off and draws everything.
 TEST(ScreenRenderer, MarginsFoundOnAlreadyRepaintTheScreen) {
