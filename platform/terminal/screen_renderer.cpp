@@ -600,31 +600,27 @@ void ScreenRenderer::DrawCells(std::string& out, const Cell* want, int row, Cell
   }
 }
 
+bool ScreenRenderer::OnePenDraws(const Cell* want, const CellSet& todo) {
+  const Pen* pen = nullptr;
+  for (int c = 0; c < kColumns && pen == nullptr; ++c) {
+    if (todo[size_t(c)] && !IsBlank(want[size_t(c)])) pen = &want[size_t(c)].pen;
+  }
+  if (pen == nullptr) return false;
+  for (int c = 0; c < kColumns; ++c) {
+    if (todo[size_t(c)] && !Draws(*pen, want[size_t(c)])) return false;
+  }
+  return true;
+}
+
 void ScreenRenderer::DrawRow(std::string& out, const Cell* want, int row, bool full) {
   const Cell* shown = &shown_[size_t(row) * kColumns];
   CellSet todo;
-  int first = -1;
-  // One pen draws every cell to draw (a line of text in one colour on its background), so
-  // far as seen.
-  const Pen* onePen = nullptr;
-  bool byOnePen = true;
   if (full || !SameRow(want, shown)) {
     for (int c = 0; c < kColumns; ++c) {
-      if (!full && Matches(want[size_t(c)], shown[c])) continue;
-      todo.set(size_t(c));
-      if (first < 0) first = c;
-      if (!IsBlank(want[size_t(c)])) {
-        if (onePen == nullptr) onePen = &want[size_t(c)].pen;
-        byOnePen = byOnePen && *onePen == want[size_t(c)].pen;
-      }
+      if (full || !Matches(want[size_t(c)], shown[c])) todo.set(size_t(c));
     }
   }
-  if (byOnePen && onePen != nullptr) {
-    for (int c = first; c < kColumns && byOnePen; ++c) {
-      byOnePen = !todo[size_t(c)] || Draws(*onePen, want[size_t(c)]);
-    }
-  }
-  if (todo.any() && byOnePen && onePen != nullptr) {
+  if (todo.any() && OnePenDraws(want, todo)) {
     // Left to right is then as short as one pen after another, which would only start from
     // the cursor instead and come round.
     DrawCells(out, want, row, todo, false);

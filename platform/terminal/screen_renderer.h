@@ -133,6 +133,9 @@ class ScreenRenderer {
   bool MarginsFor(const std::vector<Cell>& want, int top, int bottom, int& left, int& right) const;
   // The band's rows change between columns left and right alone.
   bool OnlyBetween(const std::vector<Cell>& want, int top, int bottom, int left, int right) const;
+  // The pen of the first text among the cells to draw draws them all: a line of text in one
+  // colour on its background.
+  static bool OnePenDraws(const Cell* want, const CellSet& todo);
   void SetPen(std::string& out, const Pen& pen);
   // Writes `ch` in the pen of the moment at the cursor, which is at row, column.
   void Write(std::string& out, int row, int column, char32_t ch);

@@ -43,6 +43,8 @@ struct OpenFile final : LineSource {
     if (file.fd >= 0) dos::Close(file);
   }
   std::string_view BytesFrom(uint32_t offset) override;
+  // Reads ahead from `from` on.
+  void ReadAhead(uint32_t from);
 };
 
 void FreeIndex(ViewerState& v) {
@@ -155,11 +157,13 @@ uint32_t ReadAt(OpenFile& open, uint32_t offset, char* buffer, uint32_t count) {
   return open.error == dos::Ok ? got : 0;
 }
 
+void OpenFile::ReadAhead(uint32_t from) {
+  aheadStart = from;
+  aheadGot = ReadAt(*this, from, ahead, kAheadBytes);
+}
+
 std::string_view OpenFile::BytesFrom(uint32_t offset) {
-  if (offset < aheadStart || offset - aheadStart >= aheadGot) {
-    aheadStart = offset;
-    aheadGot = ReadAt(*this, offset, ahead, kAheadBytes);
-  }
+  if (offset < aheadStart || offset - aheadStart >= aheadGot) ReadAhead(offset);
   return {ahead + (offset - aheadStart), aheadGot - (offset - aheadStart)};
 }
 
@@ -167,13 +171,13 @@ std::string_view OpenFile::BytesFrom(uint32_t offset) {
 // (the line below the last one read) or up to its end (a line above).
 void DrawRow(const ViewerState& v, OpenFile& file, const Window& w, int line, int row) {
   const uint32_t start = v.LineIndex.At(size_t(line - 1), file);
-  const uint32_t length = std::min<uint32_t>(v.LineIndex.At(size_t(line), file) - start, kViewerLineMax);
+  const uint32_t length =
+      std::min<uint32_t>(v.LineIndex.At(size_t(line), file) - start, kViewerLineMax);
   const bool held = start >= file.aheadStart && start - file.aheadStart + length <= file.aheadGot;
   if (!held) {
     const bool below = file.aheadGot == 0 || start >= file.aheadStart;
     const uint32_t end = start + length;
-    file.aheadStart = below ? start : end > OpenFile::kAheadBytes ? end - OpenFile::kAheadBytes : 0;
-    file.aheadGot = ReadAt(file, file.aheadStart, file.ahead, OpenFile::kAheadBytes);
+    file.ReadAhead(below ? start : end > OpenFile::kAheadBytes ? end - OpenFile::kAheadBytes : 0);
   }
   const uint32_t at = start - file.aheadStart;
   ShowRow(v, w, row, file.ahead + at, at < file.aheadGot ? std::min(length, file.aheadGot - at) : 0);
